@@ -1,0 +1,49 @@
+# Shared build rules: warnings, sanitizers, test registration.
+
+set(CORVEX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(CORVEX_ROOT ${CORVEX_ROOT} ABSOLUTE)
+set(CORVEX_RIG ${CORVEX_ROOT}/tests/netns/rig)
+
+if(CORVEX_SANITIZE)
+  add_compile_options(-fsanitize=${CORVEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${CORVEX_SANITIZE})
+endif()
+
+# Warnings for the system's own targets.
+function(corvex_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wformat=2 -Wno-missing-field-initializers
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+  if(CORVEX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_include_directories(${target} PUBLIC ${CORVEX_ROOT})
+endfunction()
+
+# corvex_library(name [C] SOURCES ... [LIBS ...])
+function(corvex_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  corvex_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
+endfunction()
+
+# corvex_gtest(name SOURCES ... [LIBS ...] [RIG] [TIMEOUT s])
+# RIG: every test case runs inside a private network of its own (tests/netns/rig):
+# a computer namespace, a camera namespace and a veth link between them.
+function(corvex_gtest name)
+  cmake_parse_arguments(A "RIG" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  corvex_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(A_RIG)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS rig)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${A_TIMEOUT})
+  endif()
+endfunction()

@@ -1,0 +1,199 @@
+#include "settings/settings.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+extern char **environ;
+
+namespace corvex {
+
+namespace {
+
+// Built-in defaults: only values that are not secret.
+const std::pair<std::string_view, std::string_view> kDefaults[] = {
+    {keys::kCodePage, "UTF-8"},
+    {keys::kOpener, "xdg-open"},
+};
+
+std::mutex g_lock;
+std::shared_ptr<const Settings> g_settings;
+
+std::string Trim(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string ExeDir()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+} // namespace
+
+std::string Settings::EnvName(std::string_view key)
+{
+    std::string name = "CORVEX_";
+    for (char c : key) name += (c == '.') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+Settings::Sources Settings::StandardSources()
+{
+    Sources s;
+    if (const char *sys = std::getenv("CORVEX_SYSTEM_CONFIG"); sys && *sys) {
+        s.files.emplace_back(sys);
+    } else if (std::string dir = ExeDir(); !dir.empty()) {
+        s.files.push_back(dir + "/../share/corvex/corvex.conf");
+    }
+    if (const char *user = std::getenv("CORVEX_CONFIG"); user && *user) {
+        s.files.emplace_back(user);
+    } else if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        s.files.push_back(std::string(xdg) + "/corvex/corvex.conf");
+    } else if (const char *home = std::getenv("HOME"); home && *home) {
+        s.files.push_back(std::string(home) + "/.config/corvex/corvex.conf");
+    }
+    for (char **e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        if (entry.rfind("CORVEX_", 0) != 0) continue;
+        size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        s.environment.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+    }
+    return s;
+}
+
+Settings Settings::Load(const Sources &sources)
+{
+    Settings s;
+    for (const auto &[k, v] : kDefaults) s.values_.emplace(std::string(k), std::string(v));
+    for (const auto &path : sources.files) s.ReadFile(path);
+    // Environment variables name keys by their upper-case form; map the ones
+    // that match a key we know (from defaults or files) or a well-known key.
+    const std::string_view known[] = {keys::kPayloadKey, keys::kDefaultCredential, keys::kCodePage,
+                                      keys::kOpener, keys::kDesktopDir};
+    std::map<std::string, std::string> byEnv;
+    for (const auto &[k, v] : s.values_) byEnv.emplace(EnvName(k), k);
+    for (auto k : known) byEnv.emplace(EnvName(k), std::string(k));
+    for (const auto &[name, value] : sources.environment) {
+        auto it = byEnv.find(name);
+        if (it != byEnv.end()) {
+            s.values_[it->second] = value;
+        } else if (name.size() > 7) {
+            // An unknown key: keep it under its lower-case, dotted form.
+            std::string key;
+            for (char c : name.substr(7))
+                key += (c == '_') ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (key != "config" && key != "system.config") s.values_[key] = value;
+        }
+    }
+    return s;
+}
+
+void Settings::ReadFile(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in) return;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string t = Trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        size_t eq = t.find('=');
+        std::string key = eq == std::string::npos ? std::string() : Trim(std::string_view(t).substr(0, eq));
+        if (key.empty()) {
+            warnings_.push_back(path + ":" + std::to_string(number) + ": not a \"key = value\" line, ignored");
+            continue;
+        }
+        values_[key] = Trim(std::string_view(t).substr(eq + 1));
+    }
+}
+
+const Settings &Settings::Get()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_settings) g_settings = std::make_shared<const Settings>(Load(StandardSources()));
+    return *g_settings;
+}
+
+void Settings::Install(Settings settings)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    // The previous object stays alive for references already handed out.
+    static std::vector<std::shared_ptr<const Settings>> retired;
+    if (g_settings) retired.push_back(g_settings);
+    g_settings = std::make_shared<const Settings>(std::move(settings));
+}
+
+std::optional<std::string> Settings::Value(std::string_view key) const
+{
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Settings::String(std::string_view key, std::string_view fallback) const
+{
+    auto v = Value(key);
+    return v ? *v : std::string(fallback);
+}
+
+void Settings::Set(std::string_view key, std::string_view value)
+{
+    values_[std::string(key)] = std::string(value);
+}
+
+std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view hex)
+{
+    if (hex.size() % 2) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+    }
+    return out;
+}
+
+std::optional<std::array<std::uint8_t, 16>> Settings::PayloadKey() const
+{
+    auto v = Value(keys::kPayloadKey);
+    if (!v) return std::nullopt;
+    auto bytes = ParseHex(*v);
+    if (!bytes || bytes->size() != 16) return std::nullopt;
+    std::array<std::uint8_t, 16> key{};
+    std::copy(bytes->begin(), bytes->end(), key.begin());
+    return key;
+}
+
+std::optional<std::string> Settings::DefaultCredential() const
+{
+    return Value(keys::kDefaultCredential);
+}
+
+std::string Settings::DesktopDir() const
+{
+    if (auto v = Value(keys::kDesktopDir); v && !v->empty()) return *v;
+    if (const char *xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && *xdg) return xdg;
+    const char *home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/Desktop";
+}
+
+} // namespace corvex

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "settings/settings.h"
+
+namespace {
+
+using corvex::Settings;
+
+std::string WriteFile(const std::string &name, const std::string &text)
+{
+    auto path = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+TEST(Settings, LayersWinInOrder)
+{
+    std::string sys = WriteFile("sys", "# shipped\nkesl.payload_key = 00112233445566778899aabbccddeeff\n"
+                                       "camera.default_credential = kelpo\ntext.codepage = CP1252\n");
+    std::string user = WriteFile("user", "text.codepage=GBK\n  web.opener =  /bin/echo  \nnot a line\n");
+    Settings s = Settings::Load({{sys, user, "/nonexistent/file"}, {{"CORVEX_CAMERA_DEFAULT_CREDENTIAL", "other"}}});
+    EXPECT_EQ(s.String(corvex::keys::kCodePage), "GBK");
+    EXPECT_EQ(s.String(corvex::keys::kOpener), "/bin/echo");
+    EXPECT_EQ(s.DefaultCredential(), "other");
+    auto key = s.PayloadKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ((*key)[0], 0x00);
+    EXPECT_EQ((*key)[15], 0xff);
+    ASSERT_EQ(s.Warnings().size(), 1u);
+    EXPECT_NE(s.Warnings()[0].find(":3:"), std::string::npos);
+    std::remove(sys.c_str());
+    std::remove(user.c_str());
+}
+
+TEST(Settings, SecretsAreNotBuiltIn)
+{
+    Settings s = Settings::Load({});
+    EXPECT_FALSE(s.PayloadKey());
+    EXPECT_FALSE(s.DefaultCredential());
+    EXPECT_EQ(s.String(corvex::keys::kCodePage), "UTF-8");
+}
+
+TEST(Settings, MalformedPayloadKeyIsRefused)
+{
+    for (const char *bad : {"", "0011", "zz112233445566778899aabbccddeeff", "00112233445566778899aabbccddeeff00"}) {
+        Settings s = Settings::Load({{}, {{"CORVEX_KESL_PAYLOAD_KEY", bad}}});
+        EXPECT_FALSE(s.PayloadKey()) << '"' << bad << '"';
+    }
+}
+
+TEST(Settings, ShippedFileHoldsTheSecrets)
+{
+    // The build copies the shipped file beside the test programs.
+    Settings s = Settings::Load(Settings::StandardSources());
+    EXPECT_TRUE(s.PayloadKey());
+    EXPECT_EQ(s.DefaultCredential(), "kelpo");
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+// Per-thread last error, as GetLastError/SetLastError keep it.
+#pragma once
+
+#include "windows/platform/windef.h"
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
