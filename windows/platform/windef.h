@@ -26,6 +26,7 @@ using LPCWSTR = const wchar_t *;
 using LPVOID = void *;
 using LPCVOID = const void *;
 using LPBOOL = BOOL *;
+using LPDWORD = DWORD *;
 using UINT_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
@@ -47,3 +48,47 @@ inline constexpr BYTE LOBYTE(WORD w) { return static_cast<BYTE>(w & 0xff); }
 inline constexpr BYTE HIBYTE(WORD w) { return static_cast<BYTE>(w >> 8); }
 inline constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xffff); }
 inline constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xffff); }
+
+// Opaque handle types: each is its own pointer type, so handles of different
+// kinds do not mix. Window and kernel handles are ids into the layer's tables,
+// never addresses: a stale handle is detected, not dereferenced.
+#define CORVEX_DECLARE_HANDLE(name) \
+    struct name##__ {               \
+        int unused;                 \
+    };                              \
+    using name = name##__ *
+CORVEX_DECLARE_HANDLE(HWND);
+CORVEX_DECLARE_HANDLE(HINSTANCE);
+CORVEX_DECLARE_HANDLE(HICON);
+CORVEX_DECLARE_HANDLE(HMENU);
+CORVEX_DECLARE_HANDLE(HDC);
+CORVEX_DECLARE_HANDLE(HBRUSH);
+CORVEX_DECLARE_HANDLE(HPEN);
+CORVEX_DECLARE_HANDLE(HFONT);
+CORVEX_DECLARE_HANDLE(HBITMAP);
+CORVEX_DECLARE_HANDLE(HRGN);
+CORVEX_DECLARE_HANDLE(HRSRC);
+CORVEX_DECLARE_HANDLE(HGLOBAL);
+using HMODULE = HINSTANCE;
+using HCURSOR = HICON;
+using HGDIOBJ = void *;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+using LPRECT = RECT *;
+using LPCRECT = const RECT *;
+using LPPOINT = POINT *;
+
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
