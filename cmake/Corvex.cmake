@@ -27,23 +27,34 @@ function(corvex_library name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
 endfunction()
 
-# corvex_gtest(name SOURCES ... [LIBS ...] [RIG] [TIMEOUT s])
+# corvex_gtest(name SOURCES ... [LIBS ...] [RIG] [THREADS] [TIMEOUT s])
 # RIG: every test case runs inside a private network of its own (tests/netns/rig):
 # a computer namespace, a camera namespace and a veth link between them.
+# THREADS: the program also runs under ThreadSanitizer (label "threads"; the
+# target threaded_tests builds every such program).
+if(NOT TARGET threaded_tests)
+  add_custom_target(threaded_tests)
+endif()
 function(corvex_gtest name)
-  cmake_parse_arguments(A "RIG" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "RIG;THREADS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
   add_executable(${name} ${A_SOURCES})
   corvex_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set(labels "")
+  if(A_THREADS)
+    add_dependencies(threaded_tests ${name})
+    list(APPEND labels threads)
+  endif()
   if(A_RIG)
+    list(APPEND labels rig)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS rig)
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT})
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
   endif()
 endfunction()
