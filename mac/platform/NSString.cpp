@@ -151,7 +151,10 @@ NSString::NSString(const char *utf8)
 {
     if (!utf8) return;
     std::u16string units;
-    if (DecodeUtf8(utf8, units)) units_ = std::move(units);
+    if (DecodeUtf8(utf8, units)) {
+        units_ = std::move(units);
+        nil_ = false;
+    }
 }
 
 NSString NSString::stringWithUTF8(std::string_view utf8)
@@ -212,38 +215,38 @@ NSString NSString::stringWithUnsignedInteger(unsigned long long value)
 
 unichar NSString::characterAtIndex(NSUInteger index) const
 {
-    return units_ && index < units_->size() ? (*units_)[index] : 0;
+    return index < units_.size() ? units_[index] : 0;
 }
 
 std::u16string_view NSString::characters() const
 {
-    return units_ ? std::u16string_view(*units_) : std::u16string_view();
+    return units_;
 }
 
 std::string NSString::UTF8String() const
 {
     std::string out;
-    if (units_) EncodeUtf8(*units_, out, true);
+    if (!nil_) EncodeUtf8(units_, out, true);
     return out;
 }
 
 NSData NSString::dataUsingEncoding(NSStringEncoding encoding) const
 {
-    if (!units_) return NSData();
+    if (nil_) return NSData();
     std::string bytes;
     switch (encoding) {
     case NSASCIIStringEncoding:
-        for (char16_t c : *units_) {
+        for (char16_t c : units_) {
             if (c > 127) return NSData();
             bytes.push_back(static_cast<char>(c));
         }
         break;
     case NSUTF8StringEncoding:
-        if (!EncodeUtf8(*units_, bytes, false)) return NSData();
+        if (!EncodeUtf8(units_, bytes, false)) return NSData();
         break;
     case NSSettingCStringEncoding: {
         std::string utf8;
-        if (!EncodeUtf8(*units_, utf8, false)) return NSData();
+        if (!EncodeUtf8(units_, utf8, false)) return NSData();
         std::string cp = SettingCodePage();
         if (IsUtf8Name(cp)) {
             bytes = std::move(utf8);
@@ -260,65 +263,64 @@ NSData NSString::dataUsingEncoding(NSStringEncoding encoding) const
 
 BOOL NSString::isEqualToString(const NSString &other) const
 {
-    return units_ && other.units_ && *units_ == *other.units_;
+    return !nil_ && !other.nil_ && units_ == other.units_;
 }
 
 NSRange NSString::rangeOfString(const NSString &part) const
 {
-    if (!units_ || !part.units_ || part.units_->empty()) return NSRange{};
-    std::size_t at = units_->find(*part.units_);
+    if (nil_ || part.nil_ || part.units_.empty()) return NSRange{};
+    std::size_t at = units_.find(part.units_);
     if (at == std::u16string::npos) return NSRange{};
-    return NSMakeRange(at, part.units_->size());
+    return NSMakeRange(at, part.units_.size());
 }
 
 BOOL NSString::hasPrefix(const NSString &prefix) const
 {
-    return units_ && prefix.units_ && !prefix.units_->empty() && units_->starts_with(*prefix.units_);
+    return !nil_ && !prefix.nil_ && !prefix.units_.empty() && units_.starts_with(prefix.units_);
 }
 
 NSArray<NSString> NSString::componentsSeparatedByString(const NSString &separator) const
 {
     NSArray<NSString> parts;
-    if (!units_) return parts;
-    if (!separator.units_ || separator.units_->empty()) {
+    if (nil_) return parts;
+    if (separator.nil_ || separator.units_.empty()) {
         parts.push_back(*this);
         return parts;
     }
-    const std::u16string &s = *units_, &sep = *separator.units_;
+    const std::u16string &s = units_, &sep = separator.units_;
     std::size_t start = 0;
     for (;;) {
         std::size_t at = s.find(sep, start);
-        if (at == std::u16string::npos) {
-            parts.emplace_back(s.substr(start));
-            return parts;
-        }
-        parts.emplace_back(s.substr(start, at - start));
+        const std::size_t end = at == std::u16string::npos ? s.size() : at;
+        NSString part(std::u16string(s, start, end - start));
+        parts.push_back(std::move(part));
+        if (at == std::u16string::npos) return parts;
         start = at + sep.size();
     }
 }
 
 NSString NSString::substringToIndex(NSUInteger index) const
 {
-    if (!units_) return NSString();
-    return NSString(units_->substr(0, index));
+    if (nil_) return NSString();
+    return NSString(units_.substr(0, index));
 }
 
 NSString NSString::substringFromIndex(NSUInteger index) const
 {
-    if (!units_) return NSString();
-    return NSString(index >= units_->size() ? std::u16string() : units_->substr(index));
+    if (nil_) return NSString();
+    return NSString(index >= units_.size() ? std::u16string() : units_.substr(index));
 }
 
 NSString NSString::stringByAppendingString(const NSString &other) const
 {
-    if (!units_) return NSString();
-    return NSString(*units_ + std::u16string(other.characters()));
+    if (nil_) return NSString();
+    return NSString(units_ + std::u16string(other.characters()));
 }
 
 NSString NSString::uppercaseString() const
 {
-    if (!units_) return NSString();
-    std::u16string s = *units_;
+    if (nil_) return NSString();
+    std::u16string s = units_;
     for (auto &c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char16_t>(c - 'a' + 'A');
     return NSString(std::move(s));
@@ -326,8 +328,8 @@ NSString NSString::uppercaseString() const
 
 NSString NSString::lowercaseString() const
 {
-    if (!units_) return NSString();
-    std::u16string s = *units_;
+    if (nil_) return NSString();
+    std::u16string s = units_;
     for (auto &c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c - 'A' + 'a');
     return NSString(std::move(s));
@@ -335,8 +337,8 @@ NSString NSString::lowercaseString() const
 
 long long NSString::longLongValue() const
 {
-    if (!units_) return 0;
-    const std::u16string &s = *units_;
+    if (nil_) return 0;
+    const std::u16string &s = units_;
     std::size_t i = 0;
     while (i < s.size() && IsSpace(s[i])) ++i;
     bool negative = false;
@@ -366,8 +368,8 @@ NSInteger NSString::integerValue() const
 
 std::strong_ordering operator<=>(const NSString &a, const NSString &b)
 {
-    if (!a.units_ || !b.units_) return a.units_.has_value() <=> b.units_.has_value();
-    return a.units_->compare(*b.units_) <=> 0;
+    if (a.nil_ || b.nil_) return b.nil_ <=> a.nil_;
+    return a.units_.compare(b.units_) <=> 0;
 }
 
 NSString componentsJoinedByString(const NSArray<NSString> &parts, const NSString &separator)

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <compare>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,7 @@ public:
     // bytes that are not valid UTF-8.
     NSString(const char *utf8);
     NSString(std::nullptr_t) {}
-    explicit NSString(std::u16string units) : units_(std::move(units)) {}
+    explicit NSString(std::u16string units) : units_(std::move(units)), nil_(false) {}
 
     static NSString string() { return NSString(std::u16string()); }
     static NSString stringWithUTF8String(const char *utf8) { return NSString(utf8); }
@@ -55,10 +54,10 @@ public:
 
     static NSStringEncoding defaultCStringEncoding() { return NSSettingCStringEncoding; }
 
-    bool isNil() const { return !units_.has_value(); }
-    explicit operator bool() const { return units_.has_value(); }
+    bool isNil() const { return nil_; }
+    explicit operator bool() const { return !nil_; }
 
-    NSUInteger length() const { return units_ ? units_->size() : 0; }
+    NSUInteger length() const { return units_.size(); }
     // The unit at an index; 0 for nil or an index past the end.
     unichar characterAtIndex(NSUInteger index) const;
     // The UTF-16 units; empty for nil.
@@ -91,11 +90,13 @@ public:
 
     // Ordering and equality of the units (nil before every text), so that a
     // text can key a dictionary.
-    friend bool operator==(const NSString &a, const NSString &b) { return a.units_ == b.units_; }
+    friend bool operator==(const NSString &a, const NSString &b) { return a.nil_ == b.nil_ && a.units_ == b.units_; }
     friend std::strong_ordering operator<=>(const NSString &a, const NSString &b);
 
 private:
-    std::optional<std::u16string> units_;
+    // A nil text keeps no units.
+    std::u16string units_;
+    bool nil_ = true;
 };
 
 NSString componentsJoinedByString(const NSArray<NSString> &parts, const NSString &separator);

@@ -206,8 +206,8 @@ QVKeslDeviceInfoRef QVKesl::getResponceAndDecryptFromIpTimeout(const NSString &i
     }
     auto raw = info->getRawData();
     // The datagram and ten zero bytes (nine here, the record adds its NUL).
-    std::vector<std::uint8_t> copy(n + 9, 0);
-    std::memcpy(copy.data(), raw->cInfoData(), n);
+    std::vector<std::uint8_t> copy(raw->cInfoData(), raw->cInfoData() + n);
+    copy.resize(n + 9, 0);
     const std::size_t payload = n - kHeaderSize;
     if (payload > 0) {
         // Reads at most 7 zero bytes of the copy behind the payload, writes
@@ -231,7 +231,7 @@ QVKeslDeviceInfoRef QVKesl::getSearchResponceWithTimeout(std::int64_t timeoutMs)
         status_ = QVKeslStatusFailed;
         return info;
     }
-    const std::size_t n = static_cast<std::size_t>(raw->cInfoDataLen() - 1);
+    const std::size_t n = static_cast<std::size_t>(txRxLength_);
     if (n < kHeaderSize) {
         status_ = QVKeslStatusMD5Error;
         return info;
@@ -247,8 +247,8 @@ QVKeslDeviceInfoRef QVKesl::getSearchResponceWithTimeout(std::int64_t timeoutMs)
         return info;
     }
     // Decryption reads whole blocks: work on a copy with a block of room.
-    std::vector<std::uint8_t> copy(n + 8, 0);
-    std::memcpy(copy.data(), raw->cInfoData(), n);
+    std::vector<std::uint8_t> copy(raw->cInfoData(), raw->cInfoData() + n);
+    copy.resize(n + 8, 0);
     if (des_min_do(copy.data() + kHeaderSize, static_cast<int>(length), copy.data() + kHeaderSize,
                    static_cast<int>(length + 8), key_.data(), 0) <= 0) {
         status_ = QVKeslStatusMD5Error;

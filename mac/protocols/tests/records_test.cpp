@@ -14,11 +14,11 @@ namespace {
 QVKeslDeviceInfoRef Reply(std::uint8_t type, std::uint8_t code, std::uint8_t subType, std::uint8_t replyInfo,
                           std::string_view payload)
 {
-    std::vector<std::uint8_t> d(28, 0);
+    const std::size_t padded = (payload.size() + 7) / 8 * 8;
+    std::vector<std::uint8_t> d(28 + padded + 9, 0);
     d[0] = 2, d[1] = type, d[2] = code, d[3] = replyInfo, d[8] = 7, d[10] = subType;
-    d[7] = static_cast<std::uint8_t>((payload.size() + 7) / 8 * 8);
-    d.insert(d.end(), payload.begin(), payload.end());
-    d.resize(28 + (payload.size() + 7) / 8 * 8 + 9, 0);
+    d[7] = static_cast<std::uint8_t>(padded);
+    for (std::size_t i = 0; i < payload.size(); ++i) d[28 + i] = static_cast<std::uint8_t>(payload[i]);
     auto info = std::make_shared<QVKeslDeviceInfo>();
     info->setDeviceIp("10.77.0.2");
     info->addExtInfo(QVKeslDeviceExtInfo::initWithInfoNameCInfoNameCInfoNameLenCInfoDataCInfoDataLen(
