@@ -6,13 +6,11 @@
 #include <string_view>
 
 #include "windows/platform/windef.h"
+#include "windows/platform/winerror.h"
 
 inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_UTF8 = 65001;
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
-inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 
 // As on Windows: a source length of -1 means "up to and including the NUL";
 // a destination size of 0 asks for the size needed. Bytes that are not valid
