@@ -24,6 +24,8 @@
 #include <sys/time.h>
 #include <sys/types.h>
 
+#include <type_traits>
+
 #include "windows/platform/windef.h"
 
 using SOCKET = UINT_PTR;
@@ -111,6 +113,31 @@ int send(SOCKET s, const char *buf, int len, int flags);
 int recvfrom(SOCKET s, char *buf, int len, int flags, sockaddr *from, int *fromlen);
 int recv(SOCKET s, char *buf, int len, int flags);
 int shutdown(SOCKET s, int how);
+
+// Lengths given as sizeof or size_t: without these forms a call such as
+// recv(s, buf, sizeof buf, 0) would be ambiguous with the BSD declaration.
+template <class N>
+concept WinsockLength = std::is_integral_v<N> && !std::is_same_v<N, int>;
+template <WinsockLength N>
+inline int send(SOCKET s, const char *buf, N len, int flags)
+{
+    return send(s, buf, static_cast<int>(len), flags);
+}
+template <WinsockLength N>
+inline int recv(SOCKET s, char *buf, N len, int flags)
+{
+    return recv(s, buf, static_cast<int>(len), flags);
+}
+template <WinsockLength N, class T>
+inline int sendto(SOCKET s, const char *buf, N len, int flags, const sockaddr *to, T tolen)
+{
+    return sendto(s, buf, static_cast<int>(len), flags, to, static_cast<int>(tolen));
+}
+template <WinsockLength N>
+inline int recvfrom(SOCKET s, char *buf, N len, int flags, sockaddr *from, int *fromlen)
+{
+    return recvfrom(s, buf, static_cast<int>(len), flags, from, fromlen);
+}
 
 // Winsock's select: the sets name sockets, nfds is ignored, a null timeout
 // waits for ever; returns the number of sockets set in all three sets, 0 on
