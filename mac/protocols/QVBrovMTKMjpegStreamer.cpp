@@ -253,18 +253,25 @@ BOOL QVBrovMTKMjpegStreamer::startStreamingWithTimeout(timeval timeout)
 NSData QVBrovMTKMjpegStreamer::fetchJpegDataWithTimeout(timeval timeout)
 {
     if (socket_ < 0) return NSData();
-    // 2: a whole part header.
-    std::size_t end;
+    // 2, 3: a whole part header, as ASCII text.
+    std::size_t headerLength;
+    NSString block;
     for (;;) {
         std::string_view data(reinterpret_cast<const char *>(buffer_.get()), bufferSize_);
-        end = Find(data, "\r\n\r\n");
-        if (end != std::string_view::npos) break;
-        if (readMore(timeout, kBufferCapacity) <= 0) return NSData();
+        std::size_t end = Find(data, "\r\n\r\n");
+        if (end == std::string_view::npos) {
+            if (readMore(timeout, kBufferCapacity) <= 0) return NSData();
+            continue;
+        }
+        headerLength = end + 4;
+        block = NSString::initWithBytesLengthEncoding(buffer_.get(), headerLength, NSASCIIStringEncoding);
+        if (!block.isNil()) break;
+        // Binary bytes before the header (the rest of a part that gave no
+        // picture): drop them and read the header behind them.
+        std::size_t last = headerLength;
+        while (buffer_[last - 1] < 0x80) --last;
+        dropFront(last);
     }
-    const std::size_t headerLength = end + 4;
-    // 3: the header block as lower-case ASCII, "name: value" lines.
-    NSString block = NSString::initWithBytesLengthEncoding(buffer_.get(), headerLength, NSASCIIStringEncoding);
-    if (block.isNil()) return NSData();
     NSMutableDictionary<NSString, NSString> fields;
     for (const NSString &line : block.lowercaseString().componentsSeparatedByString("\r\n")) {
         NSArray<NSString> pieces = line.componentsSeparatedByString(": ");
