@@ -27,18 +27,23 @@ function(corvex_library name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
 endfunction()
 
-# corvex_gtest(name SOURCES ... [LIBS ...] [RIG] [THREADS] [TIMEOUT s])
+# corvex_gtest(name SOURCES ... [LIBS ...] [RIG [LINKS n]] [THREADS] [TIMEOUT s])
 # RIG: every test case runs inside a private network of its own (tests/netns/rig):
-# a computer namespace, a camera namespace and a veth link between them.
+# a computer namespace, a camera namespace and n veth links between them
+# (default 1). The rig stops a case 5 s before its time-out, so that it can
+# still tear its network down.
 # THREADS: the program also runs under ThreadSanitizer (label "threads"; the
 # target threaded_tests builds every such program).
 if(NOT TARGET threaded_tests)
   add_custom_target(threaded_tests)
 endif()
 function(corvex_gtest name)
-  cmake_parse_arguments(A "RIG;THREADS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "RIG;THREADS" "TIMEOUT;LINKS" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
+  endif()
+  if(NOT A_LINKS)
+    set(A_LINKS 1)
   endif()
   add_executable(${name} ${A_SOURCES})
   corvex_warnings(${name})
@@ -50,7 +55,12 @@ function(corvex_gtest name)
   endif()
   if(A_RIG)
     list(APPEND labels rig)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--")
+    math(EXPR rig_timeout "${A_TIMEOUT} - 5")
+    if(rig_timeout LESS 5)
+      set(rig_timeout ${A_TIMEOUT})
+    endif()
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--links;${A_LINKS};--timeout;${rig_timeout};--")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
   else()

@@ -1,0 +1,369 @@
+#include "tests/camera/simcam_scenario.h"
+
+#include <charconv>
+#include <set>
+
+#include "tests/camera/simcam_text.h"
+#include "windows/kesl/kesl_wire.h"
+
+namespace corvex::simcam {
+
+const char *KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Login: return "login";
+    case Kind::Search: return "search";
+    case Kind::WifiScan: return "wifi_scan";
+    case Kind::WifiSet: return "wifi_set";
+    case Kind::WifiCheck: return "wifi_check";
+    case Kind::Internet: return "internet";
+    case Kind::Cloud: return "cloud";
+    case Kind::Rename: return "rename";
+    case Kind::Unknown: break;
+    }
+    return "unknown";
+}
+
+Kind KindOf(std::uint8_t type, std::uint8_t subType)
+{
+    if (type == KESL_TYPE_RENAME) return subType == KESL_SUB_RENAME ? Kind::Rename : Kind::Unknown;
+    if (type != KESL_TYPE_CONFIG) return Kind::Unknown;
+    switch (subType) {
+    case KESL_SUB_LOGIN: return Kind::Login;
+    case KESL_SUB_SEARCH: return Kind::Search;
+    case KESL_SUB_WIFI_SCAN: return Kind::WifiScan;
+    case KESL_SUB_WIFI_SET: return Kind::WifiSet;
+    case KESL_SUB_WIFI_CHECK: return Kind::WifiCheck;
+    case KESL_SUB_INTERNET_STATUS: return Kind::Internet;
+    case KESL_SUB_CLOUD: return Kind::Cloud;
+    default: return Kind::Unknown;
+    }
+}
+
+const char *FaultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::None: return "none";
+    case Fault::Long: return "long";
+    case Fault::Short: return "short";
+    case Fault::NoNul: return "nonul";
+    case Fault::OverLength: return "overlength";
+    }
+    return "none";
+}
+
+std::string CameraConfig::DeviceText() const
+{
+    if (deviceText) return *deviceText;
+    return name + "\r" + mac + "\r" + Ipv4Text(address) + "\r" + (wifi ? "0" : "1") + "\r" + (cloud ? "1" : "0") +
+           "\r" + std::to_string(webPort);
+}
+
+namespace {
+
+const char *const kReplyKinds[] = {"login",  "search",         "wifi_scan",  "wifi_set", "wifi_check",
+                                   "internet", "cloud", "cloud_register", "cloud_bind", "rename"};
+
+bool ValidId(std::string_view id)
+{
+    if (id.empty() || id.size() > 64) return false;
+    for (char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
+template <class T>
+bool ParseNumber(std::string_view s, T &out)
+{
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+// Splits a reply line into tokens; a value may be quoted ("..." with \"
+// inside), the quotes are dropped and escapes are left for Unescape.
+bool Tokenize(std::string_view s, std::vector<std::string> &tokens, std::string &error)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i == s.size()) break;
+        std::string token;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') {
+            if (s[i] == '"') {
+                ++i;
+                while (i < s.size() && s[i] != '"') {
+                    if (s[i] == '\\' && i + 1 < s.size()) token += s[i++];
+                    token += s[i++];
+                }
+                if (i == s.size()) {
+                    error = "a quote is not closed";
+                    return false;
+                }
+                ++i;
+            } else {
+                token += s[i++];
+            }
+        }
+        tokens.push_back(std::move(token));
+    }
+    return true;
+}
+
+bool ParseReply(std::string_view rest, std::string &kind, Reply &reply, std::string &error)
+{
+    std::vector<std::string> tokens;
+    if (!Tokenize(rest, tokens, error)) return false;
+    if (tokens.empty()) {
+        error = "reply needs a kind";
+        return false;
+    }
+    kind = tokens[0];
+    bool known = false;
+    for (const char *k : kReplyKinds) known = known || kind == k;
+    if (!known) {
+        error = "unknown reply kind " + kind;
+        return false;
+    }
+    for (std::size_t t = 1; t < tokens.size(); ++t) {
+        const std::string &tok = tokens[t];
+        if (tok == "silence") {
+            reply.silence = true;
+            continue;
+        }
+        auto eq = tok.find('=');
+        if (eq == std::string::npos) {
+            error = "reply option without a value: " + tok;
+            return false;
+        }
+        std::string key = tok.substr(0, eq);
+        std::string_view value = std::string_view(tok).substr(eq + 1);
+        if (key == "info") {
+            if (!ParseNumber(value, reply.replyInfo) || reply.replyInfo < 0 || reply.replyInfo > 255) {
+                error = "info takes 0 to 255";
+                return false;
+            }
+        } else if (key == "text") {
+            auto text = Unescape(value, &error);
+            if (!text) return false;
+            reply.text = std::move(*text);
+        } else if (key == "delay") {
+            if (!ParseNumber(value, reply.delayMs) || reply.delayMs < 0 || reply.delayMs > 600000) {
+                error = "delay takes milliseconds";
+                return false;
+            }
+        } else if (key == "fault") {
+            if (value == "long") reply.fault = Fault::Long;
+            else if (value == "short") reply.fault = Fault::Short;
+            else if (value == "nonul") reply.fault = Fault::NoNul;
+            else if (value == "overlength") reply.fault = Fault::OverLength;
+            else {
+                error = "unknown fault " + std::string(value);
+                return false;
+            }
+        } else if (key == "pktlength") {
+            std::uint32_t v = 0;
+            if (!ParseNumber(value, v)) {
+                error = "pktlength takes a number";
+                return false;
+            }
+            reply.pktLength = v;
+        } else if (key == "pktid") {
+            std::uint16_t v = 0;
+            if (!ParseNumber(value, v)) {
+                error = "pktid takes 0 to 65535";
+                return false;
+            }
+            reply.pktId = v;
+        } else if (key == "from") {
+            auto a = ParseIpv4(value);
+            if (!a) {
+                error = "from takes an IPv4 address";
+                return false;
+            }
+            reply.from = *a;
+        } else {
+            error = "unknown reply option " + key;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UsableCameraAddress(std::uint32_t a)
+{
+    const std::uint32_t first = a >> 24;
+    if (a == 0 || a == 0xffffffffu || first == 127 || first == 0 || first >= 224) return false;
+    // 198.18.k.1 is the computer's side of link k.
+    if ((a & 0xffff00ffu) == 0xc6120001u) return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<Scenario> ParseScenario(std::string_view text, const std::string &credential, std::string *error)
+{
+    Scenario sc;
+    CameraConfig *cam = nullptr;
+    std::set<std::string> ids;
+    std::set<std::uint32_t> addresses;
+    std::set<std::string> seenKeys; // per camera: keys that may appear once
+    bool haveAddress = false, haveMac = false, haveLink = false;
+    int lineNo = 0;
+    std::string err;
+
+    auto fail = [&](const std::string &message) -> std::optional<Scenario> {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + message;
+        return std::nullopt;
+    };
+    auto finishCamera = [&]() -> bool {
+        if (!cam) return true;
+        if (!haveAddress) {
+            err = "camera " + cam->id + " has no address";
+            return false;
+        }
+        if (!addresses.insert(cam->address).second) {
+            err = "two cameras share the address " + Ipv4Text(cam->address);
+            return false;
+        }
+        if (!haveLink) {
+            // A camera in 198.18.k.0/24 sits on link k.
+            if ((cam->address >> 16) == 0xc612) cam->link = static_cast<int>(cam->address >> 8 & 255);
+        }
+        if (!haveMac) {
+            static const char hex[] = "0123456789ABCDEF";
+            cam->mac = "02:C0";
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                unsigned b = cam->address >> shift & 255;
+                cam->mac += ':';
+                cam->mac += hex[b >> 4];
+                cam->mac += hex[b & 15];
+            }
+        }
+        for (const auto &[kind, list] : cam->replies)
+            for (const auto &r : list)
+                if (r.from) cam->fromAddresses.push_back(*r.from);
+        return true;
+    };
+
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        auto nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        ++lineNo;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.empty() || line[0] == '#') {
+            if (nl == text.size()) break;
+            continue;
+        }
+        auto sp = line.find_first_of(" \t");
+        std::string key(line.substr(0, sp));
+        std::string_view rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+
+        if (key == "camera") {
+            if (!finishCamera()) return fail(err);
+            std::string id(rest);
+            if (!ValidId(id)) return fail("a camera id is made of letters, digits, '_', '-' and '.'");
+            if (!ids.insert(id).second) return fail("two cameras are called " + id);
+            if (sc.cameras.size() >= 64) return fail("at most 64 cameras");
+            sc.cameras.emplace_back();
+            cam = &sc.cameras.back();
+            cam->id = id;
+            cam->name = id;
+            cam->user = credential;
+            cam->password = credential;
+            cam->wifiList = kDefaultWifiList;
+            seenKeys.clear();
+            haveAddress = haveMac = haveLink = false;
+            if (nl == text.size()) break;
+            continue;
+        }
+        static const char *const kCameraKeys[] = {"name", "mac",      "address",     "link",      "wifi",  "cloud",
+                                                  "web_port", "user", "password", "device_text", "wifi_list", "reply"};
+        bool cameraKey = false;
+        for (const char *k : kCameraKeys) cameraKey = cameraKey || key == k;
+        if (!cameraKey) {
+            sc.extra.push_back({cam ? cam->id : std::string(), key, std::string(rest), lineNo});
+            if (nl == text.size()) break;
+            continue;
+        }
+        if (!cam) return fail(key + " belongs to a camera: start with \"camera ID\"");
+        if (key != "reply" && !seenKeys.insert(key).second) return fail(key + " given twice");
+
+        auto unescaped = [&](std::string &out) -> bool {
+            auto v = Unescape(rest, &err);
+            if (!v) return false;
+            out = std::move(*v);
+            return true;
+        };
+        if (key == "name") {
+            if (!unescaped(cam->name)) return fail(err);
+        } else if (key == "mac") {
+            if (!unescaped(cam->mac)) return fail(err);
+            haveMac = true;
+        } else if (key == "address") {
+            auto a = ParseIpv4(rest);
+            if (!a || !UsableCameraAddress(*a))
+                return fail("address takes a unicast IPv4 address other than 198.18.<k>.1");
+            cam->address = *a;
+            haveAddress = true;
+        } else if (key == "link") {
+            if (!ParseNumber(rest, cam->link) || cam->link < 0 || cam->link > 249) return fail("link takes 0 to 249");
+            haveLink = true;
+        } else if (key == "wifi" || key == "cloud") {
+            bool v;
+            if (rest == "yes") v = true;
+            else if (rest == "no") v = false;
+            else return fail(key + " takes yes or no");
+            (key == "wifi" ? cam->wifi : cam->cloud) = v;
+        } else if (key == "web_port") {
+            if (!ParseNumber(rest, cam->webPort) || cam->webPort < 0 || cam->webPort > 65535)
+                return fail("web_port takes 0 to 65535");
+        } else if (key == "user") {
+            if (!unescaped(cam->user)) return fail(err);
+        } else if (key == "password") {
+            if (!unescaped(cam->password)) return fail(err);
+        } else if (key == "device_text") {
+            std::string t;
+            if (!unescaped(t)) return fail(err);
+            cam->deviceText = std::move(t);
+        } else if (key == "wifi_list") {
+            if (!unescaped(cam->wifiList)) return fail(err);
+        } else if (key == "reply") {
+            std::string kind;
+            Reply reply;
+            if (!ParseReply(rest, kind, reply, err)) return fail(err);
+            if (reply.from && !UsableCameraAddress(*reply.from))
+                return fail("from takes a unicast IPv4 address other than 198.18.<k>.1");
+            cam->replies[kind].push_back(std::move(reply));
+        }
+        if (nl == text.size()) break;
+    }
+    if (!finishCamera()) return fail(err);
+    if (sc.cameras.empty()) {
+        if (error) *error = "the scenario has no camera";
+        return std::nullopt;
+    }
+    return sc;
+}
+
+std::vector<std::pair<std::uint32_t, int>> ScenarioAddresses(const Scenario &scenario)
+{
+    std::vector<std::pair<std::uint32_t, int>> out;
+    std::set<std::uint32_t> seen;
+    for (const auto &cam : scenario.cameras) {
+        if (seen.insert(cam.address).second) out.emplace_back(cam.address, cam.link);
+        for (auto a : cam.fromAddresses)
+            if (seen.insert(a).second) out.emplace_back(a, cam.link);
+    }
+    return out;
+}
+
+} // namespace corvex::simcam
