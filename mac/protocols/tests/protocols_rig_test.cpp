@@ -1,0 +1,343 @@
+// The KESL client and the socket layer against the simulated camera, each
+// case in a private network of its own (computer 198.18.0.1, camera side
+// 198.18.0.2).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "mac/protocols/QVIpcameraKeslDelegate.h"
+#include "mac/protocols/QVKesl.h"
+#include "mac/protocols/ZovCommonLib.h"
+#include "tests/camera/simcam_fixture.h"
+
+namespace {
+
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kCam[] = "198.18.0.10";
+
+std::shared_ptr<QVKesl> Client()
+{
+    auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
+    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
+    return kesl;
+}
+
+std::string Camera(const std::string &replies = "", const std::string &extra = "")
+{
+    return "camera a\naddress " + std::string(kCam) + "\nname Porch\nmac 02:c0:00:00:00:0a\nweb_port 8080\n" +
+           extra + replies;
+}
+
+// The camera's log entry of the request of this kind.
+LogEntry Request(const SimCamera &cam, const std::string &kind)
+{
+    auto e = cam.WaitForLog([&](const LogEntry &l) { return l.dir == "in" && l.kind == kind; });
+    EXPECT_TRUE(e) << "the camera saw no " << kind;
+    return e.value_or(LogEntry{});
+}
+
+void Send(QVKesl &kesl, const NSString &ip, std::string_view payload, int type, int subType)
+{
+    kesl.encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(ip, payload.data(), payload.size(), type,
+                                                                         subType);
+}
+
+const std::uint8_t *Raw(const QVKeslDeviceInfoRef &info)
+{
+    return info && info->getRawData() ? info->getRawData()->cInfoData() : nullptr;
+}
+
+TEST(QVKeslRig, SearchBroadcastAndReply)
+{
+    SimCamera cam(Camera());
+    auto kesl = Client();
+    kesl->sendSearchRequest();
+    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_EQ(kesl->txRxLength(), 60);
+    LogEntry in = Request(cam, "search");
+    EXPECT_EQ(in.length, 60u);
+    EXPECT_EQ(in.pktId, 7);
+    EXPECT_EQ(in.pktLength, 32);
+    EXPECT_EQ(in.verdict, "ok"); // header, padding and digest as the camera checks them
+    EXPECT_EQ(in.dst, "255.255.255.255");
+    EXPECT_EQ(in.srcPort, ntohs(kesl->client().sin_port)); // the client's one port
+    EXPECT_EQ(in.Text(), "Velmora KX310 Search Packet");
+
+    auto info = kesl->getSearchResponceWithTimeout(2000);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_TRUE(info->deviceName().isEqualToString("Porch"));
+    EXPECT_TRUE(info->deviceMac().isEqualToString("02-C0-00-00-00-0A"));
+    EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
+    EXPECT_EQ(info->deviceWebPort(), 8080u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(info->getExtInfoWithName("QVIpcKeslInfo_IsWireless")->cInfoData()),
+                 "NO");
+    // The socket stays bound to the same port for the next request.
+    const auto port = kesl->client().sin_port;
+    kesl->sendSearchRequestTo(kCam);
+    EXPECT_EQ(kesl->client().sin_port, port);
+    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "search"; }, 2).back().dst,
+              kCam);
+}
+
+TEST(QVKeslRig, PaddingAndPktLength)
+{
+    SimCamera cam(Camera());
+    auto kesl = Client();
+    struct {
+        std::string payload;
+        long long pktLength;
+        std::size_t length;
+    } const cases[] = {{"", 0, 28}, {"12345678", 8, 36}, {std::string("Velmora KX310 Search Packet"), 32, 60}};
+    int n = 0;
+    for (const auto &c : cases) {
+        Send(*kesl, kCam, c.payload, 3, 0x13);
+        EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
+        auto entries = cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "wifi_scan"; },
+                                           static_cast<std::size_t>(++n));
+        ASSERT_EQ(entries.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(entries.back().pktLength, c.pktLength);
+        EXPECT_EQ(entries.back().length, c.length);
+        EXPECT_EQ(entries.back().pktId, 7);
+        EXPECT_EQ(entries.back().verdict, "ok");
+        EXPECT_EQ(entries.back().payload.substr(0, c.payload.size()), c.payload);
+    }
+    // A nil address broadcasts.
+    Send(*kesl, NSString(), "x", 3, 0x1b);
+    EXPECT_EQ(Request(cam, "internet").dst, "255.255.255.255");
+}
+
+TEST(QVKeslRig, LoginRepliesAndTheirRecords)
+{
+    SimCamera cam(Camera());
+    auto kesl = Client();
+    const std::string good = "kelpo\rkelpo";
+    Send(*kesl, kCam, good, 3, 0x11);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    auto login = info->getExtInfoWithName("LoginReply");
+    ASSERT_TRUE(login);
+    std::uint32_t v[2];
+    std::memcpy(v, login->cInfoData(), sizeof v);
+    EXPECT_EQ(v[0], 0u);
+    EXPECT_EQ(v[1], 0u);
+    // The copy holds the datagram and ten zero bytes.
+    auto raw = info->getRawData();
+    EXPECT_EQ(raw->cInfoDataLen(), static_cast<std::uint64_t>(kesl->txRxLength()) + 10);
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(raw->cInfoData()[kesl->txRxLength() + i], 0);
+
+    Send(*kesl, kCam, "kelpo\rwrong", 3, 0x11);
+    info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    std::memcpy(v, info->getExtInfoWithName("LoginReply")->cInfoData(), sizeof v);
+    EXPECT_EQ(v[0], 1u);
+    EXPECT_EQ(v[1], 1u);
+    EXPECT_EQ(Raw(info)[3], 1); // ReplyInfo as received
+}
+
+TEST(QVKeslRig, ReplyFromAnotherAddress)
+{
+    SimCamera cam(Camera("reply login from=198.18.0.99\n"));
+    auto kesl = Client();
+    Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    EXPECT_EQ(kesl->status(), QVKeslStatusIPNotMatch);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->deviceIp().isEqualToString("198.18.0.99"));
+    EXPECT_FALSE(info->getExtInfoWithName("LoginReply")); // not parsed
+}
+
+TEST(QVKeslRig, AddressIsComparedAsText)
+{
+    SimCamera cam(Camera());
+    auto kesl = Client();
+    Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout("198.18.000.010", 2000);
+    EXPECT_EQ(kesl->status(), QVKeslStatusIPNotMatch);
+    ASSERT_TRUE(info);
+}
+
+TEST(QVKeslRig, EmptyAndShortReplies)
+{
+    // Wi-Fi set answers without text: the 28-byte header alone.
+    SimCamera cam(Camera("reply wifi_check fault=short\n"));
+    auto kesl = Client();
+    Send(*kesl, kCam, "Home\rsecret", 3, 0x14);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_EQ(kesl->txRxLength(), 28);
+    EXPECT_EQ(info->getRawData()->cInfoDataLen(), 38u);
+
+    // A 20-byte reply is no answer: nothing to read a result from.
+    Send(*kesl, kCam, std::string(8, '\0'), 3, 0x1c);
+    info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(kesl->txRxLength(), 20);
+}
+
+TEST(QVKeslRig, LongReplyWithoutNulEndsAtThePayload)
+{
+    SimCamera cam(Camera("reply wifi_scan fault=nonul\n"));
+    auto kesl = Client();
+    Send(*kesl, kCam, std::string(1, '\0'), 3, 0x13);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    ASSERT_EQ(kesl->txRxLength(), 28 + 1024);
+    std::string text(reinterpret_cast<const char *>(Raw(info)) + 28);
+    EXPECT_EQ(text.size(), 1024u); // the zero bytes behind the datagram end it
+    EXPECT_EQ(text.back(), '#');
+}
+
+TEST(QVKeslRig, SearchRejections)
+{
+    struct {
+        const char *reply;
+        QVKeslStatus status;
+    } const cases[] = {
+        {"reply search pktid=0\n", QVKeslStatusDataFormatError},
+        {"reply search info=1\n", QVKeslStatusDataFormatError},
+        {"reply search text=\\0\\0\\0\\0Cam\n", QVKeslStatusDataFormatError},
+        {"reply search fault=overlength\n", QVKeslStatusDataFormatError}, // PktLength beyond the payload
+        {"reply search fault=short\n", QVKeslStatusMD5Error},
+        {"reply search text=\n", QVKeslStatusMD5Error}, // no payload: PktLength 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply);
+        SimCamera cam(Camera(c.reply));
+        auto kesl = Client();
+        kesl->sendSearchRequest();
+        auto info = kesl->getSearchResponceWithTimeout(2000);
+        EXPECT_EQ(kesl->status(), c.status);
+        ASSERT_TRUE(info); // the record comes back, unparsed
+        EXPECT_TRUE(info->deviceName().isEqualToString("All"));
+    }
+}
+
+// A delegate that parses nothing.
+class MuteDelegate : public QVKeslProtocol {};
+
+TEST(QVKeslRig, SearchWithoutAParser)
+{
+    SimCamera cam(Camera());
+    auto kesl = QVKesl::keslWithDelegate(std::make_shared<MuteDelegate>());
+    kesl->sendSearchRequest();
+    auto info = kesl->getSearchResponceWithTimeout(2000);
+    EXPECT_EQ(kesl->status(), QVKeslStatusDelegateNotSet);
+    ASSERT_TRUE(info);
+    EXPECT_STREQ(kesl->keslStatusString().UTF8String().c_str(), "Delegate not set");
+}
+
+TEST(QVKeslRig, WaitsAndQueuedReplies)
+{
+    SimCamera cam(Camera("reply login delay=700\n"));
+    auto kesl = Client();
+    // Nothing queued: a time-out of 0 looks once.
+    auto t0 = Clock::now();
+    EXPECT_EQ(kesl->getResponceWithTimeout(0), nullptr);
+    EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+
+    Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
+    t0 = Clock::now();
+    EXPECT_EQ(kesl->getResponceAndDecryptFromIpTimeout(kCam, 100), nullptr);
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
+    // The late reply stays queued on the one socket; a negative time-out
+    // waits for it.
+    auto info = kesl->getResponceWithTimeout(-1);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_EQ(Raw(info)[10], 0x11);
+    EXPECT_EQ(Raw(info)[2], 2);
+    EXPECT_FALSE(info->getExtInfoWithName("LoginReply")); // a plain receive parses nothing
+    EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
+}
+
+TEST(QVKeslRig, CloudReplies)
+{
+    SimCamera cam(Camera("reply cloud_register text=ERR\\x201008\nreply cloud_bind info=3\n"));
+    auto kesl = Client();
+    auto status = [&](const std::string &text) {
+        Send(*kesl, kCam, text, 3, 0x15);
+        auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+        EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
+        auto ext = info ? info->getExtInfoWithName("Merivane") : nullptr;
+        std::int32_t v = -1;
+        if (ext) std::memcpy(&v, ext->cInfoData(), sizeof v);
+        return v;
+    };
+    EXPECT_EQ(status("REGISTER\nUSERNAME:u\nACCOUNT:a@b.c\nPASSWORD:p\n\n"), 1008);
+    EXPECT_EQ(status("BIND\nUSERNAME:u\nPASSWORD:p\nDEVICENAME:Porch\n"), 1);
+    // Texts go as UTF-8, every byte.
+    const std::string name = "dev_name K\xC3\xBC" "che";
+    Send(*kesl, kCam, name, 1, 0x00);
+    EXPECT_EQ(Request(cam, "rename").Text(), name);
+}
+
+TEST(QVKeslRig, ParameterErrorsAndNoSocket)
+{
+    SimCamera cam(Camera());
+    auto kesl = Client();
+    std::vector<char> big(4097, 'x');
+    kesl->encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(kCam, big.data(), big.size(), 3, 0x14);
+    EXPECT_EQ(kesl->status(), QVKeslStatusParameterError);
+    kesl->encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(kCam, nullptr, 4, 3, 0x14);
+    EXPECT_EQ(kesl->status(), QVKeslStatusParameterError);
+    kesl->sendRequestToWithMessageWithLength(kCam, "abc", 0);
+    EXPECT_EQ(kesl->status(), QVKeslStatusParameterError);
+    // The largest payload fits its buffer (the camera drops such a request).
+    kesl->encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(kCam, big.data(), 4096, 3, 0x14);
+    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_EQ(kesl->txRxLength(), 4124);
+    // Not an address: the send fails.
+    kesl->sendRequestToWithMessageWithLength("198.18.0.256", "abc", 3);
+    EXPECT_EQ(kesl->status(), QVKeslStatusFailed);
+    EXPECT_EQ(kesl->txRxLength(), 0);
+    kesl->sendRequestToWithMessageWithLength("", "abc", 3);
+    EXPECT_EQ(kesl->status(), QVKeslStatusFailed);
+    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &l) { return l.dir == "in" && l.length == 3; },
+                               std::chrono::milliseconds(300)) == std::nullopt);
+
+    kesl->quit();
+    kesl->sendSearchRequest();
+    EXPECT_EQ(kesl->status(), QVKeslStatusInitFailed);
+    EXPECT_EQ(kesl->getResponceWithTimeout(0), nullptr);
+    EXPECT_EQ(kesl->status(), QVKeslStatusInitFailed);
+    EXPECT_STREQ(kesl->keslStatusString().UTF8String().c_str(), "Fail in initialization");
+}
+
+TEST(QVKeslRig, DatagramsAboveTheWindowsLimitAreReadWhole)
+{
+    SimCamera cam(Camera("reply wifi_scan fault=long\n"));
+    auto kesl = Client();
+    Send(*kesl, kCam, std::string(1, '\0'), 3, 0x13);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_GT(kesl->txRxLength(), 1052);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(Raw(info)) + 28).substr(0, 11), "Corvex-Home");
+}
+
+TEST(SocketLayerRig, ConnectToASilentAddressTimesOut)
+{
+    SimCamera cam(Camera());
+    int sock = simpleSocketCreate_tcp();
+    ASSERT_GE(sock, 0);
+    const timeval wait{1, 0};
+    auto t0 = Clock::now();
+    errno = 0;
+    // Nobody holds this address: the connection is never answered.
+    EXPECT_EQ(simpleSocketConnect_internet(sock, "198.18.0.77", 8080, &wait), -1);
+    EXPECT_EQ(errno, ETIME);
+    EXPECT_GE(Clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(fcntl(sock, F_GETFL) & O_NONBLOCK, 0);
+    simpleSocketClose(sock);
+}
+
+} // namespace
