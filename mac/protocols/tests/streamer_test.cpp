@@ -188,6 +188,36 @@ TEST(QVBrovMTKMjpegStreamer, ChallengeWithoutNonceOrWithoutEndFails)
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+TEST(QVBrovMTKMjpegStreamer, HostileChallenges)
+{
+    const std::string longNonce(100000, 'N');
+    struct {
+        std::string fields;
+        bool opens;
+        const char *nonce;
+    } const cases[] = {
+        {"Realm=\"r\", qop=\"auth\", nonce=\"n\"", false, nullptr}, // names are case-sensitive
+        {"realm=\"r\", qop=auth, nonce=n", true, "n"},                 // unquoted to the comma and the line end
+        {"realm=\"r\" qop=\"auth\" nonce=\"n\"", true, "n"},       // no commas
+        {"realm=\"\", qop=\"auth\", nonce=\"\"", true, ""},        // empty values are values
+        {"realm=\"r\"\nqop=\"auth\", nonce=\"n\"", false, nullptr}, // the line ends at LF
+        {"realm=\"r, qop=\"auth\", nonce=\"n\"", false, nullptr},   // the open quote swallows qop
+        {"realm=\"r\", qop=\"auth\", nonce=\"" + longNonce + "\"", true, nullptr},
+        {"", false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fields.substr(0, 60));
+        LoopbackHttp server({{{{Challenge(c.fields), 0}}}, {{{kOk, 0}}, true}});
+        auto s = Streamer(server);
+        EXPECT_EQ(s->startStreamingWithTimeout(kWait), c.opens);
+        auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), c.opens ? 2u : 1u);
+        if (c.opens && c.nonce) {
+            EXPECT_EQ(AuthFields(requests[1])["nonce"], c.nonce);
+        }
+    }
+}
+
 TEST(QVBrovMTKMjpegStreamer, HeaderTogetherWithBinaryPictureBytes)
 {
     const std::string challenge = Challenge("realm=\"r\", qop=\"auth\", nonce=\"n\"") + "\x80\xFF\x00\x01";
