@@ -4,6 +4,11 @@ set(CORVEX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(CORVEX_ROOT ${CORVEX_ROOT} ABSOLUTE)
 set(CORVEX_RIG ${CORVEX_ROOT}/tests/netns/rig)
 
+# Fuzz builds instrument all code for libFuzzer's coverage (fuzz/CMakeLists.txt).
+if(CORVEX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(CORVEX_SANITIZE)
   add_compile_options(-fsanitize=${CORVEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${CORVEX_SANITIZE})
@@ -11,7 +16,9 @@ endif()
 
 # Warnings for the system's own targets.
 function(corvex_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wformat=2 -Wno-missing-field-initializers
+  # GCC's -Wshadow=local is clang's -Wshadow-uncaptured-local (fuzz builds use clang).
+  target_compile_options(${target} PRIVATE -Wall -Wextra
+    $<IF:$<OR:$<C_COMPILER_ID:Clang>,$<CXX_COMPILER_ID:Clang>>,-Wshadow-uncaptured-local,-Wshadow=local> -Wformat=2 -Wno-missing-field-initializers
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
   if(CORVEX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
