@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "settings/settings.h"
@@ -75,8 +77,22 @@ bool Usable(const LocalAddress &a) { return !a.address.empty() && a.address != "
 
 std::uint32_t HostOrder(const std::string &text) { return ntohl(inet_addr(text.c_str())); }
 
-// The handle a worker found in g_hKeslWorker when it began: its own.
-HANDLE TakeMark() { return g_hKeslWorker.load(); }
+// Busy marks of the workers that KeslStartWorker started, by thread id.
+std::mutex g_markLock;
+std::map<DWORD, HANDLE> g_marks;
+
+// This worker's own busy mark: the one KeslStartWorker stored for it, else
+// (a worker started by hand, suspended until its mark was stored) the one it
+// finds when it begins.
+HANDLE TakeMark()
+{
+    std::lock_guard lock(g_markLock);
+    auto it = g_marks.find(GetCurrentThreadId());
+    if (it == g_marks.end()) return g_hKeslWorker.load();
+    HANDLE mine = it->second;
+    g_marks.erase(it);
+    return mine;
+}
 
 // Clears the busy handle while it still names this worker.
 void ReleaseMark(HANDLE mine)
@@ -244,6 +260,10 @@ HANDLE KeslStartWorker(LPTHREAD_START_ROUTINE routine, LPVOID parameter, bool ma
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, routine, parameter, CREATE_SUSPENDED, &threadId);
     if (!thread) return nullptr;
+    {
+        std::lock_guard lock(g_markLock);
+        g_marks[threadId] = markBusy ? thread : nullptr;
+    }
     if (markBusy) g_hKeslWorker.store(thread);
     ResumeThread(thread);
     CloseHandle(thread);
@@ -526,7 +546,8 @@ DWORD NasKESL::InternetCheckThread(LPVOID page)
 
 DWORD NasKESL::CloudAccountThread(LPVOID parameter)
 {
-    // The cloud account page starts this worker without the busy mark.
+    // The cloud account page starts this worker without a busy mark of its own.
+    HANDLE mine = TakeMark();
     const KeslCloudRequest request = parameter ? *static_cast<const KeslCloudRequest *>(parameter) : KeslCloudRequest{};
     const CString account = request.pstrAccount ? *request.pstrAccount : CString();
     const CString password = request.pstrPassword ? *request.pstrPassword : CString();
@@ -550,5 +571,6 @@ DWORD NasKESL::CloudAccountThread(LPVOID parameter)
         else value = KeslCloudTextIsOk(text.view()) ? KESL_CLOUD_OK : KeslCloudTextStatus(text);
     }
     Report(request.pPage, WM_KESL_CLOUD_RESULT, KESL_CLOUD_PAGE_ID, static_cast<LPARAM>(value));
+    ReleaseMark(mine);
     return 1;
 }

@@ -6,7 +6,7 @@
 // Starting a worker: fill the parameter block, then KeslStartWorker (or, by
 // hand: CreateThread suspended, store the handle in g_hKeslWorker, resume it,
 // close the handle). A worker clears g_hKeslWorker as its last step, but only
-// while it still holds the handle it found there when it began.
+// while it still holds that worker's own mark, never a later worker's.
 #pragma once
 
 #include <optional>
