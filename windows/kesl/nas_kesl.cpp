@@ -255,7 +255,7 @@ int KeslCloudTextStatus(const CString &text)
     return KeslStrToInt(v);
 }
 
-HANDLE KeslStartWorker(LPTHREAD_START_ROUTINE routine, LPVOID parameter, bool markBusy)
+HANDLE KeslStartWorker(LPTHREAD_START_ROUTINE routine, LPVOID parameter, bool markBusy, HANDLE *keep)
 {
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, routine, parameter, CREATE_SUSPENDED, &threadId);
@@ -266,7 +266,8 @@ HANDLE KeslStartWorker(LPTHREAD_START_ROUTINE routine, LPVOID parameter, bool ma
     }
     if (markBusy) g_hKeslWorker.store(thread);
     ResumeThread(thread);
-    CloseHandle(thread);
+    if (keep) *keep = thread;
+    else CloseHandle(thread);
     return thread;
 }
 

@@ -116,8 +116,10 @@ public:
 
 // Starts a worker: created suspended, its handle stored in g_hKeslWorker when
 // markBusy (every worker but the cloud account's), then resumed; the handle
-// is closed at once. Returns the handle value (a mark only), or null.
-HANDLE KeslStartWorker(LPTHREAD_START_ROUTINE routine, LPVOID parameter, bool markBusy = true);
+// is closed at once, unless `keep` asks for it (to wait for the thread; the
+// caller closes it then). Returns the handle value, or null.
+HANDLE KeslStartWorker(LPTHREAD_START_ROUTINE routine, LPVOID parameter, bool markBusy = true,
+                       HANDLE *keep = nullptr);
 
 // KESL texts. A value that holds CR, LF or NUL would add lines or fields to
 // the camera's command: the forms below give nullopt for it, and SendRequest

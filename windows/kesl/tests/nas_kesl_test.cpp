@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "windows/kesl/nas_kesl.h"
+#include "windows/platform/handleapi.h"
+#include "windows/platform/synchapi.h"
 #include "windows/kesl/tests/test_page.h"
 #include "windows/platform/testing.h"
 #include "windows/wizard/wizard_state.h"
@@ -102,13 +104,25 @@ protected:
         g_keslRequest.nSubType = 0x11;
         g_keslRequest.strPayload = L"kelpo\rkelpo";
     }
+    HANDLE Start()
+    {
+        HANDLE thread = nullptr;
+        KeslStartWorker(&NasKESL::RequestThread, nullptr, true, &thread);
+        if (thread) workers.push_back(thread);
+        return thread;
+    }
     void TearDown() override
     {
+        for (HANDLE thread : workers) {
+            EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+            CloseHandle(thread);
+        }
         corvex::win::testing::SetTickOffset(0);
         g_dwLoginTick = 0;
         g_hKeslWorker = nullptr;
     }
     TestPage page;
+    std::vector<HANDLE> workers;
 };
 
 TEST_F(RequestWorker, ReportsNoSoonerThan300msAfterTheTick)
@@ -120,7 +134,7 @@ TEST_F(RequestWorker, ReportsNoSoonerThan300msAfterTheTick)
         page.received.clear();
         const DWORD ticked = GetTickCount();
         g_dwLoginTick = ticked;
-        ASSERT_TRUE(KeslStartWorker(&NasKESL::RequestThread, nullptr));
+        ASSERT_TRUE(Start());
         const auto *done = page.WaitFor(WM_KESL_REQUEST_DONE);
         ASSERT_TRUE(done);
         EXPECT_EQ(done->wParam, KESL_NO_REPLY);
@@ -133,7 +147,7 @@ TEST_F(RequestWorker, ReportsNoSoonerThan300msAfterTheTick)
     // Without a new tick the next result comes at once.
     page.received.clear();
     const DWORD start = GetTickCount();
-    ASSERT_TRUE(KeslStartWorker(&NasKESL::RequestThread, nullptr));
+    ASSERT_TRUE(Start());
     const auto *done = page.WaitFor(WM_KESL_REQUEST_DONE);
     ASSERT_TRUE(done);
     EXPECT_LT(static_cast<DWORD>(done->tick - start), 300u);
@@ -141,19 +155,19 @@ TEST_F(RequestWorker, ReportsNoSoonerThan300msAfterTheTick)
 
 TEST_F(RequestWorker, ClearsTheBusyMarkOnlyWhileItIsItsOwn)
 {
-    ASSERT_TRUE(KeslStartWorker(&NasKESL::RequestThread, nullptr));
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(page.WaitFor(WM_KESL_REQUEST_DONE));
     ASSERT_TRUE(TestPage::PumpUntil([] { return g_hKeslWorker.load() == nullptr; }, std::chrono::seconds(5)));
 
     // A worker whose mark was replaced (a later worker) leaves the new mark.
     g_dwLoginTick = GetTickCount(); // holds the worker for 300 ms
     page.received.clear();
-    HANDLE first = KeslStartWorker(&NasKESL::RequestThread, nullptr);
+    HANDLE first = Start();
     ASSERT_TRUE(first);
     HANDLE other = reinterpret_cast<HANDLE>(0x7777);
     g_hKeslWorker = other;
     ASSERT_TRUE(page.WaitFor(WM_KESL_REQUEST_DONE));
-    Sleep(100);
+    EXPECT_EQ(WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(g_hKeslWorker.load(), other);
 }
 

@@ -1,0 +1,181 @@
+// The camera search and the local-subnet test in a rig of two links: the
+// computer has 198.18.0.1/24 on pc0 and 198.18.1.1/24 on pc1.
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "windows/kesl/tests/kesl_rig.h"
+
+namespace kesl_test {
+namespace {
+
+std::string Camera(const std::string &id, int link, int host, const std::string &more = {})
+{
+    return "camera " + id + "\naddress 198.18." + std::to_string(link) + "." + std::to_string(host) + "\nlink " +
+           std::to_string(link) + "\n" + more;
+}
+
+class Search : public KeslRig {
+protected:
+    // Runs a search asked for by askingPage; the end message.
+    Received Run()
+    {
+        EXPECT_TRUE(RunWorker(&NasKESL::SearchThread, static_cast<CWnd *>(&askingPage), askingPage,
+                              WM_KESL_DEVICE_FOUND));
+        const auto ends = askingPage.Of(WM_KESL_DEVICE_FOUND);
+        EXPECT_EQ(ends.size(), 1u);
+        return ends.empty() ? Received{} : ends[0];
+    }
+    std::vector<std::string> Found() const
+    {
+        std::vector<std::string> texts;
+        int count = 0;
+        for (const Received &r : listPage.Of(WM_KESL_DEVICE_FOUND)) {
+            EXPECT_EQ(r.wParam, ++count) << "counts run from 1";
+            texts.push_back(r.text);
+        }
+        return texts;
+    }
+};
+
+TEST_F(Search, FromEveryLocalAddressEachCameraOnce)
+{
+    SimCamera cam(Camera("a", 0, 10, "name Hall\n") + Camera("b", 1, 20, "name Garden\nwifi yes\ncloud yes\n"));
+    // While the end message is handled the count still stands and the busy mark is set.
+    int countAtEnd = -1;
+    HANDLE markAtEnd = nullptr;
+    askingPage.onMessage = [&](const Received &) {
+        countAtEnd = g_nKeslDevices;
+        markAtEnd = g_hKeslWorker.load();
+    };
+    const Received end = Run();
+    EXPECT_EQ(end.wParam, 0);
+    EXPECT_EQ(end.lParam, KESL_SEARCH_FOUND);
+    EXPECT_EQ(countAtEnd, 2);
+    EXPECT_NE(markAtEnd, nullptr);
+    EXPECT_EQ(g_hKeslWorker.load(), nullptr);
+    EXPECT_EQ(g_nKeslDevices, 0);
+    // Each address waits out its own 2 s of silence.
+    EXPECT_GE(SinceStart(end), 4.0);
+
+    const auto &config = cam.Config().cameras;
+    EXPECT_EQ(Found(), (std::vector<std::string>{config[0].DeviceText(), config[1].DeviceText()}));
+    EXPECT_TRUE(askingPage.Of(WM_KESL_DEVICE_FOUND).size() == 1 && listPage.received.size() == 2);
+
+    // Ten broadcasts from port 61000 of each address, each on its own link.
+    const auto searches = cam.WaitForLogCount(In("search"), 21, 500ms);
+    ASSERT_EQ(searches.size(), 20u);
+    for (std::size_t i = 0; i < searches.size(); ++i) {
+        const std::string link = i < 10 ? "0" : "1";
+        EXPECT_EQ(searches[i].src, "198.18." + link + ".1");
+        EXPECT_EQ(searches[i].srcPort, 61000);
+        EXPECT_EQ(searches[i].dst, "255.255.255.255");
+        EXPECT_EQ(searches[i].iface, "cam" + link);
+        EXPECT_EQ(searches[i].pktId, 7);
+        EXPECT_EQ(searches[i].length, 60u);
+        EXPECT_EQ(searches[i].verdict, "ok");
+        EXPECT_EQ(searches[i].Text(), "Velmora KX310 Search Packet");
+    }
+}
+
+TEST_F(Search, TextsThatDifferOnlyAfterByte100AreOneCamera)
+{
+    const std::string head(100, 'N');
+    SimCamera cam(Camera("a", 0, 10, "device_text " + head + "\\r02:C0:00:00:00:0A\\r198.18.0.10\\r1\\r0\\r80\n") +
+                  Camera("b", 0, 11, "device_text " + head + "\\r02:C0:00:00:00:0B\\r198.18.0.11\\r1\\r0\\r80\n"));
+    const Received end = Run();
+    EXPECT_EQ(end.lParam, KESL_SEARCH_FOUND);
+    const auto found = Found();
+    ASSERT_EQ(found.size(), 1u);
+    // The page gets the whole text, beyond the 100 bytes of the record.
+    EXPECT_EQ(found[0], cam.Config().cameras[0].DeviceText());
+    EXPECT_GT(found[0].size(), 130u);
+    EXPECT_EQ(found[0].substr(0, 100), head);
+}
+
+TEST_F(Search, AThirtyThirdCameraIsNotReported)
+{
+    // Every camera answers each broadcast: the first 20 replies on link 0 are
+    // 20 cameras, the first 13 on link 1 another 13.
+    std::string scenario;
+    for (int i = 0; i < 20; ++i) scenario += Camera("a" + std::to_string(i), 0, 10 + i);
+    for (int i = 0; i < 13; ++i) scenario += Camera("b" + std::to_string(i), 1, 10 + i);
+    SimCamera cam(scenario);
+    const Received end = Run();
+    EXPECT_EQ(end.lParam, KESL_SEARCH_FOUND);
+    const auto found = Found();
+    EXPECT_EQ(found.size(), 32u);
+    std::set<std::string> distinct(found.begin(), found.end());
+    EXPECT_EQ(distinct.size(), found.size());
+}
+
+TEST_F(Search, RepliesThatAreNoCameraAreDropped)
+{
+    SimCamera cam(Camera("badid", 0, 10, "reply search pktid=8\n") + Camera("status", 0, 11, "reply search info=1\n") +
+                  Camera("empty", 0, 12, "reply search text=\"\"\n") +
+                  Camera("header", 0, 13, "reply search text=\"\" pktlength=32\n") +
+                  Camera("nul", 0, 14, "reply search text=\"\\0rest\"\n") + Camera("good", 0, 15) +
+                  Camera("cut", 1, 10, "reply search fault=long\n"));
+    const Received end = Run();
+    EXPECT_EQ(end.lParam, KESL_SEARCH_FOUND);
+    const auto &config = cam.Config().cameras;
+    // The long reply is read from its first 1052 bytes.
+    EXPECT_EQ(Found(), (std::vector<std::string>{config[5].DeviceText(), config[6].DeviceText()}));
+}
+
+TEST_F(Search, NoCameraAnswers)
+{
+    SimCamera cam(Camera("mute", 0, 10, "reply search silence\n"));
+    const Received end = Run();
+    EXPECT_EQ(end.lParam, KESL_SEARCH_NO_CAMERA);
+    EXPECT_GE(SinceStart(end), 4.0);
+    EXPECT_LT(SinceStart(end), 9.0);
+    EXPECT_TRUE(listPage.received.empty());
+}
+
+TEST_F(Search, NoUsableAddress)
+{
+    SimCamera cam(Camera("a", 0, 10));
+    ASSERT_EQ(std::system("ip addr flush dev pc0 && ip addr flush dev pc1"), 0);
+    const Received end = Run();
+    EXPECT_EQ(end.lParam, KESL_SEARCH_NO_ADDRESS);
+    EXPECT_LT(SinceStart(end), 1.0);
+    EXPECT_TRUE(cam.WaitForLogCount(In("search"), 1, 300ms).empty());
+}
+
+TEST_F(Search, ALaterWorkersMarkIsLeftAlone)
+{
+    SimCamera cam(Camera("a", 0, 10, "reply search silence\n"));
+    HANDLE later = reinterpret_cast<HANDLE>(0x4242);
+    askingPage.onMessage = [&](const Received &) { g_hKeslWorker = later; };
+    started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartWorker(&NasKESL::SearchThread, static_cast<CWnd *>(&askingPage)));
+    ASSERT_TRUE(askingPage.WaitFor(WM_KESL_DEVICE_FOUND, 30s));
+    JoinWorkers();
+    EXPECT_EQ(g_hKeslWorker.load(), later);
+}
+
+TEST_F(KeslRig, LocalSubnetsAndCameraAddresses)
+{
+    EXPECT_EQ(NasKESL::IsInLocalSubnet("198.18.0.77"), 1);
+    EXPECT_EQ(NasKESL::IsInLocalSubnet("198.18.1.9"), 1);
+    EXPECT_EQ(NasKESL::IsInLocalSubnet("10.77.200.1"), 0);
+    EXPECT_EQ(NasKESL::IsInLocalSubnet(""), 0);
+    EXPECT_FALSE(KeslCameraAddress(L"198.18.1.255"));
+    EXPECT_FALSE(KeslCameraAddress(L"198.18.1.0"));
+    EXPECT_TRUE(KeslCameraAddress(L"198.18.1.7"));
+    EXPECT_TRUE(KeslCameraAddress(L"10.77.0.0")); // no local subnet: not known as a network address
+
+    // A second address on one adapter.
+    ASSERT_EQ(std::system("ip addr add 10.77.0.5/16 dev pc1"), 0);
+    EXPECT_EQ(NasKESL::IsInLocalSubnet("10.77.200.1"), 1);
+    EXPECT_FALSE(KeslCameraAddress(L"10.77.255.255"));
+
+    // Adapters whose only address is 0.0.0.0.
+    ASSERT_EQ(std::system("ip addr flush dev pc0 && ip addr flush dev pc1"), 0);
+    EXPECT_EQ(NasKESL::IsInLocalSubnet("198.18.0.77"), 0);
+    EXPECT_EQ(NasKESL::IsInLocalSubnet("0.0.0.0"), 0);
+}
+
+} // namespace
+} // namespace kesl_test
