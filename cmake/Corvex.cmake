@@ -75,3 +75,29 @@ function(corvex_gtest name)
       PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
   endif()
 endfunction()
+
+# corvex_fuzz_target(name SOURCES ... [LIBS ...]): a libFuzzer target (a file
+# defining LLVMFuzzerTestOneInput) with its seed inputs in fuzz/corpus/<name>/.
+# With CORVEX_FUZZ=ON (scripts/build fuzz: clang, ASan + UBSan) it is a
+# libFuzzer program: build/fuzz/bin/<name> fuzz/corpus/<name> runs it.
+# Otherwise it is linked with fuzz/replay_main.cpp, which feeds it every seed
+# file, and ctest runs that as the test fuzz_replay.<name> under the build's
+# sanitizers. The target fuzz_targets builds them all.
+if(NOT TARGET fuzz_targets)
+  add_custom_target(fuzz_targets)
+endif()
+function(corvex_fuzz_target name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(CORVEX_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${A_SOURCES} ${CORVEX_ROOT}/fuzz/replay_main.cpp)
+    add_test(NAME fuzz_replay.${name} COMMAND ${name} ${CORVEX_ROOT}/fuzz/corpus/${name})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
+  endif()
+  corvex_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  add_dependencies(fuzz_targets ${name})
+endfunction()
