@@ -210,11 +210,12 @@ TEST_F(KeslRig, LoginIsReportedNoSoonerThan300msAfterTheTick)
     EXPECT_GE(static_cast<DWORD>(done.tick - ticked), 300u);
     EXPECT_EQ(g_dwLoginTick.load(), 0u);
 
-    // A second request without a new tick is reported when it is answered.
+    // A second request without a new tick is reported when it is answered
+    // (the floor itself without a tick: kesl_client_tests).
     askingPage.received.clear();
     ASSERT_TRUE(RunWorker(&NasKESL::RequestThread, nullptr, askingPage, WM_KESL_REQUEST_DONE));
-    EXPECT_LT(SinceStart(askingPage.Of(WM_KESL_REQUEST_DONE).at(0)), 0.3);
-    EXPECT_EQ(cam.Log().size() >= 2, true);
+    EXPECT_EQ(askingPage.Of(WM_KESL_REQUEST_DONE).at(0).wParam, 0);
+    EXPECT_EQ(cam.WaitForLogCount(In("login"), 3, 300ms).size(), 2u);
 }
 
 TEST_F(KeslRig, RequestRetriesWhileTheCameraIsSilent)
