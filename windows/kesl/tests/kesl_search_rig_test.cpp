@@ -40,7 +40,10 @@ protected:
 
 TEST_F(Search, FromEveryLocalAddressEachCameraOnce)
 {
-    SimCamera cam(Camera("a", 0, 10, "name Hall\n") + Camera("b", 1, 20, "name Garden\nwifi yes\ncloud yes\n"));
+    // "twin" answers on the second link with the text of "a": one camera seen from both addresses.
+    const std::string text = "device_text Hall\\r02:C0:C6:12:00:0A\\r198.18.0.10\\r1\\r0\\r80\n";
+    SimCamera cam(Camera("a", 0, 10, text) + Camera("b", 1, 20, "name Garden\nwifi yes\ncloud yes\n") +
+                  Camera("twin", 1, 21, text));
     // While the end message is handled the count still stands and the busy mark is set.
     int countAtEnd = -1;
     HANDLE markAtEnd = nullptr;
@@ -55,8 +58,9 @@ TEST_F(Search, FromEveryLocalAddressEachCameraOnce)
     EXPECT_NE(markAtEnd, nullptr);
     EXPECT_EQ(g_hKeslWorker.load(), nullptr);
     EXPECT_EQ(g_nKeslDevices, 0);
-    // Each address waits out its own 2 s of silence.
-    EXPECT_GE(SinceStart(end), 4.0);
+    // The first address ends after 2 s of silence; the second has its 20
+    // passes used up by the 20 answers of its two cameras.
+    EXPECT_GE(SinceStart(end), 2.0);
 
     const auto &config = cam.Config().cameras;
     EXPECT_EQ(Found(), (std::vector<std::string>{config[0].DeviceText(), config[1].DeviceText()}));
