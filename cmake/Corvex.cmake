@@ -79,7 +79,8 @@ endfunction()
 # corvex_fuzz_target(name SOURCES ... [LIBS ...]): a libFuzzer target (a file
 # defining LLVMFuzzerTestOneInput) with its seed inputs in fuzz/corpus/<name>/.
 # With CORVEX_FUZZ=ON (scripts/build fuzz: clang, ASan + UBSan) it is a
-# libFuzzer program: build/fuzz/bin/<name> fuzz/corpus/<name> runs it.
+# libFuzzer program: build/fuzz/bin/<name> NEW_DIR fuzz/corpus/<name> runs it
+# (libFuzzer adds the inputs it finds to the first folder: keep it out of git).
 # Otherwise it is linked with fuzz/replay_main.cpp, which feeds it every seed
 # file, and ctest runs that as the test fuzz_replay.<name> under the build's
 # sanitizers. The target fuzz_targets builds them all.

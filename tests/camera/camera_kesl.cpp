@@ -242,7 +242,11 @@ private:
             r = DefaultReply(cam, req);
         }
         if (r.silence) {
-            ctx_.log.Comment(cam.id + ": " + KindName(req.kind) + " not answered (silence)");
+            ctx_.log.Write("silent",
+                           {{"dst", Ipv4Text(req.srcAddr) + ":" + std::to_string(req.srcPort)},
+                            {"cam", cam.id},
+                            {"kind", KindName(req.kind)}},
+                           {});
             return;
         }
         if (!r.text) {

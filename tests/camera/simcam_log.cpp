@@ -72,7 +72,10 @@ std::optional<LogEntry> ParseLogLine(std::string_view line)
     auto space = line.find(' ');
     if (space == std::string_view::npos) return std::nullopt;
     e.dir = std::string(line.substr(0, space));
-    if (e.dir != "in" && e.dir != "out") return std::nullopt;
+    // in, out, silent, and the words of other services' lines.
+    if (e.dir.empty() || e.dir[0] < 'a' || e.dir[0] > 'z') return std::nullopt;
+    for (char c : e.dir)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return std::nullopt;
     std::size_t pos = space + 1;
     bool sawPayload = false;
     while (pos < line.size()) {

@@ -1,7 +1,8 @@
 // The simulated camera's log: one line per datagram, received ("in") or sent
-// ("out"). Lines starting with '#' are comments. A line is
+// ("out"), and one per request a camera chose not to answer ("silent").
+// Lines starting with '#' are comments. A line is
 //
-//   <in|out> key=value key=value ... payload=<escaped bytes to the line's end>
+//   <word> key=value key=value ... payload=<escaped bytes to the line's end>
 //
 // No value but the payload holds a space; the payload is escaped with
 // simcam_text.h's Escape. tests/camera/README.md lists the keys.
@@ -19,7 +20,7 @@
 namespace corvex::simcam {
 
 struct LogEntry {
-    std::string dir;                  // "in" (a request) or "out" (a reply)
+    std::string dir;                  // "in" (a request), "out" (a reply), "silent" (no reply), ...
     double time = 0;                  // t: wall clock, seconds since the epoch
     double mono = 0;                  // mono: CLOCK_MONOTONIC seconds (std::chrono::steady_clock)
     std::string src, dst;             // addresses without the port

@@ -107,6 +107,7 @@ reply login info=0 delay=300
     ASSERT_TRUE(first);
     EXPECT_EQ(first->replyInfo(), 5);
     EXPECT_FALSE(Ask("198.18.0.10", KESL_TYPE_CONFIG, KESL_SUB_LOGIN, "x\ry", 500ms));
+    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "silent" && e.kind == "login"; }));
     for (int i = 0; i < 2; ++i) {
         auto start = std::chrono::steady_clock::now();
         auto late = AskConfig("198.18.0.10", KESL_SUB_LOGIN, "x\ry");
