@@ -19,6 +19,8 @@ namespace {
 const std::pair<std::string_view, std::string_view> kDefaults[] = {
     {keys::kCodePage, "UTF-8"},
     {keys::kOpener, "xdg-open"},
+    {keys::kRelayPort, "443"},
+    {keys::kRelayDefaultWait, "10"},
 };
 
 std::mutex g_lock;
