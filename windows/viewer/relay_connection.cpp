@@ -95,25 +95,12 @@ struct TlsLink {
         default: return false;
         }
     }
-    bool WriteAll(const BYTE *data, int size)
+    // Writes all of data, or reads exactly size bytes into it.
+    bool Transfer(BYTE *data, int size, bool write)
     {
         while (size > 0) {
             ERR_clear_error();
-            const int r = SSL_write(ssl, data, size);
-            if (r > 0) {
-                data += r;
-                size -= r;
-            } else if (!Retry(r)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    bool ReadExactly(BYTE *data, int size)
-    {
-        while (size > 0) {
-            ERR_clear_error();
-            const int r = SSL_read(ssl, data, size);
+            const int r = write ? SSL_write(ssl, data, size) : SSL_read(ssl, data, size);
             if (r > 0) {
                 data += r;
                 size -= r;
@@ -165,7 +152,7 @@ bool TlsSendMessage(TlsLink &link, int type, const char *text)
 {
     BYTE buffer[RELAY_MSG_BUFFER];
     const int n = RelayEncodeMessage(type, text, buffer, sizeof buffer);
-    return n > 0 && link.WriteAll(buffer, n);
+    return n > 0 && link.Transfer(buffer, n, true);
 }
 
 // The header (mark 0x10, type below 70), then a payload that fits the
@@ -174,10 +161,10 @@ bool TlsReadMessage(TlsLink &link, RelayMessage *message)
 {
     BYTE header[RELAY_MSG_HEADER];
     int type = 0, length = 0;
-    if (!link.ReadExactly(header, sizeof header) || RelayDecodeHeader(header, &type, &length) != 0) return false;
+    if (!link.Transfer(header, sizeof header, false) || RelayDecodeHeader(header, &type, &length) != 0) return false;
     message->type = type;
     message->length = length;
-    if (!link.ReadExactly(reinterpret_cast<BYTE *>(message->payload), length)) return false;
+    if (!link.Transfer(reinterpret_cast<BYTE *>(message->payload), length, false)) return false;
     message->payload[length] = '\0';
     return true;
 }

@@ -153,6 +153,9 @@ SOCKET ListenLocal(int *port);
 // Starts the forwarding thread for this UDT connection; the local port, or -1
 // (the UDT socket is then closed). The thread owns the connection.
 int RelayStartForwarder(RELAY_UDTSOCKET u, int slot);
+// Waits until every forwarding thread has ended (the slots' flags end them);
+// true when none is left.
+bool RelayWaitForwarders(DWORD milliseconds);
 // Moves data both ways between tcp and u until the slot closes, a side fails
 // or ends, or nothing moves for idleSeconds; closes neither.
 void RelayPump(SOCKET tcp, RELAY_UDTSOCKET u, int slot, int idleSeconds);

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "windows/platform/processthreadsapi.h"
 #include "windows/platform/synchapi.h"
@@ -26,6 +28,21 @@ using corvex::relay::ShouldStop;
 constexpr int kBindTries = 14;
 constexpr DWORD kBindPauseMs = 500;
 constexpr DWORD kRetryMs = 20;
+
+// Forwarding threads that may still run.
+std::mutex g_forwardersLock;
+std::vector<HANDLE> g_forwarders;
+
+void KeepForwarder(HANDLE thread)
+{
+    std::lock_guard lock(g_forwardersLock);
+    std::erase_if(g_forwarders, [](HANDLE h) {
+        if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return false;
+        CloseHandle(h);
+        return true;
+    });
+    g_forwarders.push_back(thread);
+}
 
 struct ForwardRecord {
     SOCKET listener = INVALID_SOCKET;
@@ -279,9 +296,22 @@ int RelayStartForwarder(RELAY_UDTSOCKET u, int slot)
         UDT::cleanup();
         return -1;
     }
-    CloseHandle(thread);
+    KeepForwarder(thread);
     for (int waited = 0; waited < RELAY_FORWARD_START_MS && !record->running; waited += 20) Sleep(20);
     return record->port;
+}
+
+bool RelayWaitForwarders(DWORD milliseconds)
+{
+    std::lock_guard lock(g_forwardersLock);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    std::erase_if(g_forwarders, [&](HANDLE h) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (WaitForSingleObject(h, static_cast<DWORD>(std::max<long long>(left, 0))) != WAIT_OBJECT_0) return false;
+        CloseHandle(h);
+        return true;
+    });
+    return g_forwarders.empty();
 }
 
 void RelayPump(SOCKET tcp, RELAY_UDTSOCKET u, int slot, int idleSeconds)

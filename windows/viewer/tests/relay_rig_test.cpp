@@ -1,0 +1,212 @@
+// The relay connection end to end in the private-network rig: the rendezvous
+// test service listens on port 443 (TLS and UDP) in the camera namespace, the
+// relay test camera punches toward the viewer and takes the UDT path, and the
+// camera socket's side reads the camera through the local forwarder.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "settings/settings.h"
+#include "tests/relay/netns_scope.h"
+#include "tests/relay/relay_camera.h"
+#include "tests/relay/rendezvous_peer.h"
+#include "tests/relay/test_authority.h"
+#include "windows/viewer/relay_connection.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvex::relaytest::CameraNamespace;
+using corvex::relaytest::CameraScript;
+using corvex::relaytest::Message;
+using corvex::relaytest::NetnsScope;
+using corvex::relaytest::PeerText;
+using corvex::relaytest::RelayCamera;
+using corvex::relaytest::RendezvousPeer;
+using corvex::relaytest::RendezvousScript;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *kService = "198.18.0.2"; // the camera side of link 0
+constexpr const char *kDeviceText = "devinfo:admin%a2VscG8=@00:11:22:33:44:55@192.168.77.2@cam.example";
+
+using corvex::relaytest::Authority;
+
+// The relay trusts the test authority and keeps its own port, 443.
+class RelayRigEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_FALSE(CameraNamespace().empty()) << "run inside tests/netns/rig";
+        corvex::relaytest::TrustTestAuthority();
+        ASSERT_EQ(RelayInit(), 0);
+    }
+    void TearDown() override { corvex::relaytest::ForgetTestAuthority(); }
+};
+const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new RelayRigEnvironment);
+
+// Runs the rig tool (no shell); its exit status.
+int RigTool(std::vector<std::string> args)
+{
+    const char *tool = std::getenv("CORVEX_RIG_TOOL");
+    if (!tool) return -1;
+    args.insert(args.begin(), tool);
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, tool, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The service in the camera namespace, handing the viewer's registered
+// address to the camera and reporting the camera's addresses.
+std::unique_ptr<RendezvousPeer> StartService(RelayCamera &camera, const std::string &publicAddress,
+                                             const std::string &privateAddress,
+                                             const std::string &firstAnswer = "corvex-probe-1\nsession ok\n")
+{
+    const auto credential = Authority().Issue(kService);
+    RendezvousScript script;
+    script.firstAnswer = firstAnswer;
+    script.second = [&camera, publicAddress, privateAddress](const sockaddr_in &viewer) {
+        camera.Start(viewer);
+        return Message(69, PeerText(publicAddress, camera.Port(), privateAddress,
+                                    privateAddress == "0.0.0.0" ? 0 : camera.Port()));
+    };
+    NetnsScope scope(CameraNamespace());
+    return std::make_unique<RendezvousPeer>(kService, 443, credential, script);
+}
+
+// The camera socket's side: announces its port, connects to the forwarder.
+SOCKET ConnectToForwarder(int slot, int port)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof a;
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), len), 0);
+    EXPECT_EQ(getsockname(s, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    EXPECT_EQ(RelayExpectClient(slot, ntohs(a.sin_port)), 0);
+    a.sin_port = htons(static_cast<u_short>(port));
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)), 0);
+    timeval tv{10, 0};
+    ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return s;
+}
+
+std::string ReadSome(SOCKET s, size_t size)
+{
+    std::string got;
+    char buffer[4096];
+    while (got.size() < size) {
+        const int n = recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// Connects through the relay and talks to the camera both ways.
+void ExpectRelayPath(RelayCamera &camera, RendezvousPeer &service)
+{
+    const int slot = RelayOpenSession(kService, "cldusr");
+    ASSERT_GE(slot, 0);
+    const int port = RelayConnect(slot, kDeviceText, 10);
+    ASSERT_GE(port, RELAY_FORWARD_FIRST_PORT);
+
+    auto request = service.WaitRequest(0ms);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(*request, std::string("cldusr\n") + kDeviceText + "\n198.18.0.1\n" +
+                            request->substr(request->rfind('\n', request->size() - 2) + 1));
+    EXPECT_TRUE(camera.WaitConnected(5s));
+
+    SOCKET s = ConnectToForwarder(slot, port);
+    const std::string greeting = "hello from the camera";
+    EXPECT_EQ(ReadSome(s, greeting.size()), greeting);
+    const std::string ping = "GET /videostream.cgi HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(send(s, ping.data(), static_cast<int>(ping.size()), 0), static_cast<int>(ping.size()));
+    EXPECT_EQ(camera.WaitReceived(ping.size(), 5s), ping);
+    EXPECT_EQ(ReadSome(s, ping.size()), ping); // the camera echoes
+
+    // Closing the session ends the forwarder and the UDT path.
+    RelayCloseSession(slot);
+    char byte;
+    EXPECT_EQ(recv(s, &byte, 1, 0), 0);
+    EXPECT_TRUE(camera.WaitDisconnected(10s));
+    closesocket(s);
+    RelayFreeSession(slot);
+    EXPECT_TRUE(RelayWaitForwarders(5000));
+}
+
+TEST(RelayRig, PublicPathThroughTheForwarder)
+{
+    RelayCamera camera(CameraNamespace(), kService, 0, CameraScript{});
+    auto service = StartService(camera, kService, "0.0.0.0");
+    ExpectRelayPath(camera, *service);
+}
+
+TEST(RelayRig, PrivatePathThroughTheForwarder)
+{
+    // The camera sits on a private address of its own; its public one leads nowhere.
+    ASSERT_EQ(RigTool({"cam-addr", "192.168.77.2", "0"}), 0);
+    RelayCamera camera(CameraNamespace(), "192.168.77.2", 0, CameraScript{});
+    auto service = StartService(camera, kService, "192.168.77.2");
+    ExpectRelayPath(camera, *service);
+    // The viewer's probes reached the private address.
+    EXPECT_FALSE(camera.Seen().empty());
+}
+
+TEST(RelayRig, UdtHandshakeEndsThePunch)
+{
+    CameraScript script;
+    script.udtOnly = true; // never answers: its UDT handshake is what ends our punch
+    RelayCamera camera(CameraNamespace(), kService, 0, script);
+    auto service = StartService(camera, kService, "0.0.0.0");
+    ExpectRelayPath(camera, *service);
+}
+
+TEST(RelayRig, SilentCameraFailsAfterTheWait)
+{
+    CameraScript script;
+    script.silent = true;
+    RelayCamera camera(CameraNamespace(), kService, 0, script);
+    auto service = StartService(camera, kService, "0.0.0.0");
+    const int slot = RelayOpenSession(kService, "cldusr");
+    ASSERT_GE(slot, 0);
+    const auto start = Clock::now();
+    EXPECT_EQ(RelayConnect(slot, kDeviceText, 3), -1);
+    EXPECT_GE(Clock::now() - start, 3s);
+    // The camera heard our probes but the path never came up.
+    EXPECT_FALSE(camera.Seen().empty());
+    EXPECT_FALSE(camera.WaitConnected(0ms));
+    RelayFreeSession(slot);
+}
+
+TEST(RelayRig, RefusedSession)
+{
+    RelayCamera camera(CameraNamespace(), kService, 0, CameraScript{});
+    auto service = StartService(camera, kService, "0.0.0.0", "ER\nunknown session\n");
+    const int slot = RelayOpenSession(kService, "cldusr");
+    ASSERT_GE(slot, 0);
+    const auto start = Clock::now();
+    EXPECT_EQ(RelayConnect(slot, kDeviceText, 10), -1);
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_TRUE(service->WaitRequest(0ms));
+    EXPECT_TRUE(service->Registrations().empty()); // no registration after a refusal
+    EXPECT_TRUE(camera.Seen().empty());
+    RelayFreeSession(slot);
+}
+
+} // namespace
