@@ -13,8 +13,7 @@ public:
     // Hands the buffer from AcquireFrameBuffer downstream with `length` bytes.
     virtual HRESULT DeliverFrame(int length) = 0;
 
-protected:
-    ~IFrameReceiver() = default;
+    virtual ~IFrameReceiver() = default;
 };
 
 class ITimeTextOverlay {
@@ -22,6 +21,5 @@ public:
     // The time text to draw on the following pictures.
     virtual void SetText(LPCWSTR text) = 0;
 
-protected:
-    ~ITimeTextOverlay() = default;
+    virtual ~ITimeTextOverlay() = default;
 };

@@ -165,15 +165,21 @@ CMediaSockCtrl::Wait CMediaSockCtrl::WaitFor(SOCKET s, bool write, int milliseco
         const int slice = static_cast<int>(std::min<std::uint64_t>(kSliceMs, deadline - now));
         if (static_cast<int>(s) < 0 || static_cast<int>(s) >= FD_SETSIZE)
             return Wait::Failed;
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(static_cast<int>(s), &set);
+        // A failed connect or a socket error shows in the exception set.
+        fd_set ready, failed;
+        FD_ZERO(&ready);
+        FD_ZERO(&failed);
+        FD_SET(static_cast<int>(s), &ready);
+        FD_SET(static_cast<int>(s), &failed);
         timeval tv{slice / 1000, (slice % 1000) * 1000};
-        const int n = select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, &tv);
+        const int n = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &tv);
         if (n == SOCKET_ERROR)
             return IsInterrupted() ? Wait::Interrupted : Wait::Failed;
-        if (n > 0)
-            return IsInterrupted() ? Wait::Interrupted : Wait::Ready;
+        if (n > 0) {
+            if (IsInterrupted())
+                return Wait::Interrupted;
+            return FD_ISSET(static_cast<int>(s), &ready) ? Wait::Ready : Wait::Failed;
+        }
     }
 }
 
