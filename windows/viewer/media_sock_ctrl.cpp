@@ -211,9 +211,11 @@ int CMediaSockCtrl::SendAll(const char *data, int length)
     return sent;
 }
 
+int CMediaSockCtrl::Receive(char *buffer, int length) { return recv(m_socket, buffer, length, 0); }
+
 int CMediaSockCtrl::Fill()
 {
-    const int n = recv(m_socket, m_rx, static_cast<int>(sizeof m_rx), 0);
+    const int n = Receive(m_rx, static_cast<int>(sizeof m_rx));
     if (n > 0) {
         m_rxPos = 0;
         m_rxLen = n;
@@ -254,7 +256,7 @@ int CMediaSockCtrl::RecvAll(char *buffer, int length)
         first = false;
         int n;
         if (length - got >= static_cast<int>(sizeof m_rx)) {
-            n = recv(m_socket, buffer + got, length - got, 0); // large reads skip the copy
+            n = Receive(buffer + got, length - got); // large reads skip the copy
             if (n > 0)
                 got += n;
         } else {

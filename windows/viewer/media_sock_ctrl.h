@@ -73,6 +73,8 @@ public:
 protected:
     // Stores the connection (owner thread), under the lock that Interrupt takes.
     void SetSocket(SOCKET s);
+    // One receive from the connection (recv); tests cut reads smaller here.
+    virtual int Receive(char *buffer, int length);
 
     SOCKET m_socket = INVALID_SOCKET;
     WCHAR m_szHost[256] = {};

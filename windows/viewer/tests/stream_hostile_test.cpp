@@ -1,0 +1,171 @@
+// Hostile answers from a "camera": every one ends in a clear result code,
+// never in a read or write past a buffer, whatever the read sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "windows/viewer/tests/stream_harness.h"
+
+namespace {
+
+using corvex::streamfuzz::ReplaySock;
+
+const std::string kChallenge =
+    "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", qop=\"auth\", nonce=\"n\", opaque=\"o\"\r\n\r\n";
+const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=b\r\n\r\n";
+
+std::string Part(const std::string &headers, const std::string &body)
+{
+    return "--b\r\n" + headers + "\r\n" + body + "\r\n";
+}
+
+struct HostileCase {
+    const char *what;
+    std::string first, second; // the two connections' bytes
+    int open;                  // result of the open (>= 0: success)
+};
+
+std::vector<HostileCase> Cases()
+{
+    return {
+        {"challenge without nonce", "HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=\"r\"\r\n\r\n", "", CAMSTREAM_E_AUTH,
+},
+        {"not a Digest challenge", "HTTP/1.1 401 X\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n", "",
+         CAMSTREAM_E_AUTH},
+        {"nonce too long for the Authorization",
+         "HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=r, nonce=" + std::string(450, 'n') + "\r\n\r\n", "",
+         CAMSTREAM_E_AUTH},
+        {"answer without any challenge", "HTTP/1.1 401 X\r\nServer: x\r\n\r\n", "", CAMSOCK_E_CLOSED},
+        {"open line one byte too long", "HTTP/1.1 401 X\r\n" + std::string(511, 'x') + "\r\n", "", CAMSOCK_E_SOCKET,
+},
+        {"open line of exactly 512 bytes", "HTTP/1.1 200 OK\r\n" + std::string(510, 'x') + "\r\n", "",
+         CAMSOCK_E_CLOSED},
+        {"lone LF does not end a line", "HTTP/1.1 200 OK\n\n\n", "", CAMSOCK_E_CLOSED},
+        {"status cut short", "HTTP/1.", "", CAMSOCK_E_CLOSED},
+        {"second answer 503", kChallenge, "HTTP/1.1 503 Busy\r\n\r\n", CAMSTREAM_E_UNAVAILABLE},
+        {"second answer garbage", kChallenge, "\x01\x02\r\n", CAMSTREAM_E_AUTH},
+        {"200 at once", kOk, "", 0},
+    };
+}
+
+TEST(StreamHostile, OpenResults)
+{
+    for (const auto &c : Cases()) {
+        if (c.first.empty())
+            continue;
+        for (std::uint32_t seed : {1u, 4u, 77u}) {
+            SCOPED_TRACE(std::string(c.what) + " seed " + std::to_string(seed));
+            ReplaySock sock;
+            sock.seed = seed;
+            sock.SetHost(L"127.0.0.1");
+            sock.SetPort(8080);
+            sock.SetUserName(L"kelpo");
+            sock.SetPassword(L"a2VscG8=");
+            sock.AddConnection(c.first);
+            sock.AddConnection(c.second);
+            const int r = sock.OpenVideoStream();
+            if (c.open >= 0)
+                EXPECT_GE(r, 0);
+            else
+                EXPECT_EQ(r, c.open);
+        }
+    }
+}
+
+struct PartCase {
+    const char *what;
+    std::string stream; // after the 200 answer
+    std::vector<int> results;
+};
+
+TEST(StreamHostile, PartResults)
+{
+    const std::string jpeg = std::string("\xff\xd8\xff\xc0\x00\x11\x08\x00\x10\x00\x20\x03", 12) + std::string(20, 'j');
+    const PartCase cases[] = {
+        {"good part", Part("Content-length: 32\r\n", jpeg), {32}},
+        {"length above the frame", Part("Content-length: 204801\r\n", ""), {CAMSTREAM_E_TOO_LARGE}},
+        {"length beyond 64 bits", Part("Content-length: 999999999999999999999999\r\n", ""), {CAMSTREAM_E_TOO_LARGE}},
+        {"negative length", Part("Content-length: -5\r\n", "") + Part("Content-length: 32\r\n", jpeg), {0, 32}},
+        {"body shorter than its length", Part("Content-length: 100\r\n", "short"), {CAMSOCK_E_CLOSED}},
+        {"header line too long", "--b\r\n" + std::string(2919, 'h') + "\r\n", {CAMSTREAM_E_FORMAT}},
+        {"header line of exactly 2920 bytes", "--b\r\nX: " + std::string(2915, 'h') + "\r\n\r\n", {0}},
+        {"boundary mismatch", "--c\r\n\r\n", {CAMSTREAM_E_FORMAT}},
+        {"endless header", "--b\r\nDate: x", {CAMSTREAM_E_FORMAT}},
+        {"NUL bytes in the headers", std::string("--b\r\nDate: a\0b\r\nX-Timestamp: \0\0\r\n\r\n", 35), {0}},
+        {"huge picture size", Part("Content-length: 12\r\n", std::string("\xff\xd8\xff\xc0\x00\x11\x08\xff\xff\xff\xff\x03", 12)), {12}},
+    };
+    for (const auto &c : cases) {
+        for (std::uint32_t seed : {1u, 9u, 200u}) {
+            SCOPED_TRACE(std::string(c.what) + " seed " + std::to_string(seed));
+            ReplaySock sock;
+            sock.seed = seed;
+            sock.SetHost(L"127.0.0.1");
+            sock.SetPort(8080);
+            const std::string all = kOk + c.stream;
+            sock.AddConnection(all);
+            ASSERT_GE(sock.OpenVideoStream(), 0);
+            ASSERT_EQ(2, sock.SkipHeaderLines());
+            std::vector<BYTE> frame(CAMSTREAM_FRAME_SIZE);
+            for (int want : c.results) {
+                char date[64] = "", ts[64] = "";
+                const int n = sock.ReadVideoPart(frame.data(), date, ts);
+                EXPECT_EQ(n, want);
+                if (n < 0)
+                    break;
+                sock.ParseJpegSize(frame.data(), n);
+                sock.SkipHeaderLines();
+            }
+            EXPECT_LE(sock.GetWidth(), CAMSTREAM_MAX_SIDE);
+        }
+    }
+}
+
+TEST(StreamHostile, WaveHeaders)
+{
+    auto wave = [](std::uint32_t fmtSize, int fmtBytes) {
+        std::string s = "RIFF\xff\xff\xff\xffWAVEfmt ";
+        s += std::string(reinterpret_cast<const char *>(&fmtSize), 4);
+        s += std::string(static_cast<std::size_t>(fmtBytes), '\x01');
+        return s;
+    };
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\n\r\n";
+    struct {
+        const char *what;
+        std::string body;
+        int result;
+    } cases[] = {
+        {"good", wave(16, 16) + std::string("data\x10\x00\x00\x00", 8), 44},
+        {"fmt chunk too large", wave(5000, 0), CAMSTREAM_E_FORMAT},
+        {"fmt chunk too small", wave(4, 4) + "data....", CAMSTREAM_E_FORMAT},
+        {"cut inside the fmt chunk", wave(16, 7), CAMSTREAM_E_FORMAT},
+        {"no data header", wave(16, 16), CAMSTREAM_E_FORMAT},
+        {"not RIFF", "RIFX" + wave(16, 16).substr(4) + "data....", CAMSTREAM_E_FORMAT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplaySock sock;
+        sock.SetHost(L"127.0.0.1");
+        sock.SetPort(8080);
+        sock.SetStreamType(CQVCamSock::STREAM_AUDIO);
+        const std::string all = ok + c.body;
+        sock.AddConnection(all);
+        ASSERT_GE(sock.OpenAudioStream(), 0);
+        ASSERT_EQ(2, sock.SkipHeaderLines());
+        EXPECT_EQ(sock.ReadWaveHeader(), c.result);
+    }
+}
+
+// The fuzz target's own entry, over a few seeds of its corpus.
+TEST(StreamHostile, FuzzHarnessRuns)
+{
+    const std::string stream = kOk + Part("Content-length: 4\r\nDate: 2026\r\n", "\xff\xd8\xff\xd9");
+    for (std::uint8_t mode : {0, 1, 2, 3}) {
+        std::string input(1, static_cast<char>(mode));
+        input += std::string("\x00\x00", 2) + stream;
+        corvex::streamfuzz::RunStreamInput(reinterpret_cast<const std::uint8_t *>(input.data()), input.size());
+        corvex::streamfuzz::RunParsers(reinterpret_cast<const std::uint8_t *>(input.data()), input.size());
+    }
+}
+
+} // namespace
