@@ -24,6 +24,7 @@ namespace corvex::simcam {
 
 struct StreamServer::Conn {
     int fd = -1;
+    std::string peer; // address:port
     std::thread thread;
     std::atomic<bool> done{false};
 };
@@ -400,7 +401,7 @@ void StreamServer::AcceptLoop()
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char ip[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
-        Log("stream-connect", {{"from", std::string(ip) + ":" + std::to_string(ntohs(peer.sin_port))}});
+        const std::string from = std::string(ip) + ":" + std::to_string(ntohs(peer.sin_port));
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) {
             close(fd);
@@ -418,6 +419,7 @@ void StreamServer::AcceptLoop()
         }
         auto conn = std::make_unique<Conn>();
         conn->fd = fd;
+        conn->peer = from;
         Conn *raw = conn.get();
         conns_.push_back(std::move(conn));
         raw->thread = std::thread([this, raw] {
@@ -518,6 +520,10 @@ std::string StreamServer::CheckAuthorization(const std::string &header, const st
 void StreamServer::Serve(Conn *conn)
 {
     const int fd = conn->fd;
+    auto Log = [&](const std::string &event, std::vector<std::pair<std::string, std::string>> fields) {
+        fields.insert(fields.begin(), {"src", conn->peer});
+        this->Log(event, std::move(fields));
+    };
     timeval tv{30, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     // The request head, up to 8 KiB.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,7 @@ struct OpenCase {
     CamStreamState state;
     std::vector<std::string> auths; // what the camera saw
 };
+void PrintTo(const OpenCase &c, std::ostream *os) { *os << c.what; }
 
 class OpenSequence : public ::testing::TestWithParam<OpenCase> {};
 
@@ -282,6 +284,7 @@ struct PartCase {
     std::vector<int> results; // of successive ReadVideoPart calls; > 0: a body of that many bytes, 1: any body
     bool size;                // the first frame gives a size
 };
+void PrintTo(const PartCase &c, std::ostream *os) { *os << c.what; }
 
 class Parts : public ::testing::TestWithParam<PartCase> {};
 
@@ -434,6 +437,7 @@ struct StopCase {
     std::vector<std::pair<std::string, std::string>> keys; // empty with blackHole: connect hangs
     bool blackHole;
 };
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.what; }
 
 class StopPromptly : public ::testing::TestWithParam<StopCase> {};
 
