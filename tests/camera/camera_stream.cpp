@@ -58,6 +58,10 @@ public:
             const std::string address = config.address;
             auto server = std::make_unique<StreamServer>(
                 config, [this, id, address](const std::string &event, const auto &fields) {
+                    if (event == "stream-listen") {
+                        ctx_.log.Comment("camera " + id + ": stream on " + address + ":" + std::to_string(kStreamPort));
+                        return;
+                    }
                     std::vector<std::pair<std::string, std::string>> out = {{"cam", id}, {"kind", "stream"},
                                                                             {"event", event}};
                     for (const auto &[k, v] : fields)
