@@ -48,6 +48,15 @@ class ReplaySock : public CQVCamSock {
 public:
     std::vector<SOCKET> pending;
     std::uint32_t seed = 1;
+
+    explicit ReplaySock(std::uint32_t readSeed = 1, int streamType = STREAM_VIDEO) : seed(readSeed)
+    {
+        SetHost(L"127.0.0.1");
+        SetPort(8080);
+        SetUserName(L"kelpo");
+        SetPassword(L"a2VscG8=");
+        SetStreamType(streamType);
+    }
     SOCKET Connect() override
     {
         CloseSocket();
@@ -105,13 +114,7 @@ inline void RunStreamInput(const std::uint8_t *data, std::size_t size)
     size -= 3;
     first = std::min(first, size);
 
-    ReplaySock sock;
-    sock.SetHost(L"127.0.0.1");
-    sock.SetPort(8080);
-    sock.SetUserName(L"kelpo");
-    sock.SetPassword(L"a2VscG8=");
-    sock.SetStreamType(audio ? CQVCamSock::STREAM_AUDIO : CQVCamSock::STREAM_VIDEO);
-    sock.seed = seed;
+    ReplaySock sock(seed, audio ? CQVCamSock::STREAM_AUDIO : CQVCamSock::STREAM_VIDEO);
     sock.AddConnection(data, first);
     sock.AddConnection(data + first, size - first);
 

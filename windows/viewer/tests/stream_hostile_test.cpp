@@ -56,12 +56,7 @@ TEST(StreamHostile, OpenResults)
             continue;
         for (std::uint32_t seed : {1u, 4u, 77u}) {
             SCOPED_TRACE(std::string(c.what) + " seed " + std::to_string(seed));
-            ReplaySock sock;
-            sock.seed = seed;
-            sock.SetHost(L"127.0.0.1");
-            sock.SetPort(8080);
-            sock.SetUserName(L"kelpo");
-            sock.SetPassword(L"a2VscG8=");
+            ReplaySock sock(seed);
             sock.AddConnection(c.first);
             sock.AddConnection(c.second);
             const int r = sock.OpenVideoStream();
@@ -98,10 +93,7 @@ TEST(StreamHostile, PartResults)
     for (const auto &c : cases) {
         for (std::uint32_t seed : {1u, 9u, 200u}) {
             SCOPED_TRACE(std::string(c.what) + " seed " + std::to_string(seed));
-            ReplaySock sock;
-            sock.seed = seed;
-            sock.SetHost(L"127.0.0.1");
-            sock.SetPort(8080);
+            ReplaySock sock(seed);
             const std::string all = kOk + c.stream;
             sock.AddConnection(all);
             ASSERT_GE(sock.OpenVideoStream(), 0);
@@ -144,10 +136,7 @@ TEST(StreamHostile, WaveHeaders)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ReplaySock sock;
-        sock.SetHost(L"127.0.0.1");
-        sock.SetPort(8080);
-        sock.SetStreamType(CQVCamSock::STREAM_AUDIO);
+        ReplaySock sock(1, CQVCamSock::STREAM_AUDIO);
         const std::string all = ok + c.body;
         sock.AddConnection(all);
         ASSERT_GE(sock.OpenAudioStream(), 0);
