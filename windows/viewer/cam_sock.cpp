@@ -8,6 +8,7 @@
 
 #include "windows/platform/fileapi.h"
 #include "windows/platform/stringapiset.h"
+#include "windows/viewer/relay_connection.h"
 #include "windows/viewer/viewer_messages.h"
 
 namespace {
@@ -90,7 +91,8 @@ CQVCamSock::~CQVCamSock()
         if (h)
             CloseHandle(h);
     DeleteCriticalSection(&m_queueLock);
-    // No relay session is ever held here: the relay keeps none without its connection.
+    if (m_nRelaySession >= 0)
+        RelayFreeSession(m_nRelaySession);
 }
 
 void CQVCamSock::SetUserName(LPCWSTR user) { CopyWide(m_szUser, user); }
@@ -539,6 +541,8 @@ void CQVCamSock::StopReceive()
             SetEvent(m_hStopReceiveEvent);
             // Wakes a connect, send or read that waits; the thread closes its own socket.
             Interrupt();
+            if (m_nCloudFlag && m_nRelaySession >= 0)
+                RelayCloseSession(m_nRelaySession);
             WaitForSingleObject(m_hReceiveThread, INFINITE);
             ResetEvent(m_hStopReceiveEvent);
         }
