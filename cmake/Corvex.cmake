@@ -3,6 +3,9 @@
 set(CORVEX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(CORVEX_ROOT ${CORVEX_ROOT} ABSOLUTE)
 set(CORVEX_RIG ${CORVEX_ROOT}/tests/netns/rig)
+# Leaks inside third-party libraries (caches kept until exit) that
+# LeakSanitizer must not report; never our own code.
+set(CORVEX_LSAN_SUPP ${CORVEX_ROOT}/scripts/lsan.supp)
 
 # Fuzz builds instrument all code for libFuzzer's coverage (fuzz/CMakeLists.txt).
 if(CORVEX_FUZZ)
@@ -69,10 +72,10 @@ function(corvex_gtest name)
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--links;${A_LINKS};--timeout;${rig_timeout};--")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}" ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}" ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}")
   endif()
 endfunction()
 

@@ -1,0 +1,147 @@
+#include "platform/gfx/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+namespace corvex::gfx {
+
+namespace {
+
+// One scratch context per thread for layouts that are only measured.
+cairo_t *ScratchContext() {
+    struct Scratch {
+        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t *cr = cairo_create(surface);
+        ~Scratch() {
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+    };
+    thread_local Scratch scratch;
+    return scratch.cr;
+}
+
+std::string Prepared(std::string_view text, const TextStyle &style) {
+    std::string s(text);
+    if (style.expandTabs) {
+        std::string out;
+        for (char c : s) out += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+        s.swap(out);
+    }
+    if (style.singleLine)
+        for (char &c : s)
+            if (c == '\n' || c == '\r') c = ' ';
+    // pango wants valid UTF-8; replace what is not.
+    if (!g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) {
+        gchar *fixed = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+        s = fixed;
+        g_free(fixed);
+    }
+    return s;
+}
+
+PangoLayout *MakeLayout(cairo_t *cr, const Rect &box, std::string_view text, const Font &font,
+                        const TextStyle &style) {
+    PangoLayout *layout = pango_cairo_create_layout(cr);
+    PangoFontDescription *desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.family.empty() ? "DejaVu Sans" : font.family.c_str());
+    pango_font_description_set_absolute_size(desc, std::max(1.0, font.pixelSize) * PANGO_SCALE);
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+
+    PangoAttrList *attrs = pango_attr_list_new();
+    if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font.strikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+
+    std::string s = Prepared(text, style);
+    pango_layout_set_text(layout, s.data(), static_cast<int>(s.size()));
+    if (style.singleLine) pango_layout_set_single_paragraph_mode(layout, TRUE);
+    if ((style.wordBreak && !style.singleLine) || style.endEllipsis) {
+        if (box.width > 0) pango_layout_set_width(layout, box.width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    if (style.endEllipsis) {
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        if (!style.wordBreak || style.singleLine) pango_layout_set_height(layout, 0);  // one line per paragraph
+        else if (box.height > 0) pango_layout_set_height(layout, box.height * PANGO_SCALE);
+    }
+    pango_layout_set_alignment(layout, style.hAlign == HAlign::Center  ? PANGO_ALIGN_CENTER
+                                       : style.hAlign == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                       : PANGO_ALIGN_LEFT);
+    return layout;
+}
+
+Rect Place(PangoLayout *layout, const Rect &box, const TextStyle &style) {
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    // With a layout width set, pango aligns inside that width itself.
+    bool widthSet = pango_layout_get_width(layout) > 0;
+    int x = box.x;
+    if (!widthSet) {
+        if (style.hAlign == HAlign::Center) x = box.x + (box.width - w) / 2;
+        else if (style.hAlign == HAlign::Right) x = box.Right() - w;
+    } else {
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        x = box.x + logical.x;
+    }
+    int y = box.y;
+    if (style.vAlign == VAlign::Center) y = box.y + (box.height - h) / 2;
+    else if (style.vAlign == VAlign::Bottom) y = box.Bottom() - h;
+    return {x, y, w, h};
+}
+
+} // namespace
+
+Size MeasureText(std::string_view text, const Font &font, int wrapWidth) {
+    TextStyle style;
+    style.wordBreak = wrapWidth > 0;
+    PangoLayout *layout = MakeLayout(ScratchContext(), {0, 0, wrapWidth, 0}, text, font, style);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return {w, h};
+}
+
+Rect LayoutText(const Rect &box, std::string_view text, const Font &font, const TextStyle &style) {
+    PangoLayout *layout = MakeLayout(ScratchContext(), box, text, font, style);
+    Rect r = Place(layout, box, style);
+    g_object_unref(layout);
+    return r;
+}
+
+Rect DrawText(const Canvas &dst, const Rect &box, std::string_view text, const Font &font, Color color,
+              const TextStyle &style) {
+    CairoContext c(dst);
+    if (!style.noClip) {
+        cairo_rectangle(c.cr, box.x, box.y, box.width, box.height);
+        cairo_clip(c.cr);
+    }
+    // Text is drawn with grey-scale antialiasing so it blends onto any skin.
+    cairo_font_options_t *opts = cairo_font_options_create();
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+    PangoLayout *layout = MakeLayout(c.cr, box, text, font, style);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), opts);
+    pango_layout_context_changed(layout);
+    cairo_font_options_destroy(opts);
+    Rect r = Place(layout, box, style);
+    if (color.a > 0) {
+        bool widthSet = pango_layout_get_width(layout) > 0;
+        cairo_move_to(c.cr, widthSet ? box.x : r.x, r.y);
+        cairo_set_source_rgba(c.cr, color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0);
+        pango_cairo_show_layout(c.cr, layout);
+    }
+    g_object_unref(layout);
+    return r;
+}
+
+} // namespace corvex::gfx
