@@ -1,0 +1,150 @@
+// Where a top-level window's pixels go, and where its input comes from.
+//
+// Two backends, chosen at run time by Display::Get():
+//   - "sdl": a real window on the desktop (SDL2): window, input, shape,
+//     cursor; another thread wakes the loop with an SDL user event;
+//   - "headless": memory only; tests inject input events and read the
+//     presented pixels back.
+// CORVEX_DISPLAY=headless|sdl chooses; otherwise a desktop (DISPLAY or
+// WAYLAND_DISPLAY) gets the real window, and anything else runs headless, as
+// does a desktop whose video system fails to start.
+//
+// The platform layers sit on top: they keep each top-level window's surface,
+// paint into it, hand it to Present, and turn the events into their own
+// messages. All calls but Wake() and the headless test hooks belong to the
+// one thread that pumps events (the user-interface thread).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/gfx/surface.h"
+
+namespace corvex::display {
+
+using WindowId = std::uint32_t;
+
+enum class EventType {
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    MouseWheel,
+    KeyDown,
+    KeyUp,
+    Text,          // typed text (UTF-8), after the key press that made it
+    CloseRequest,  // the window manager's close (title bar, Alt+F4, task bar)
+    Exposed,       // the window's pixels must be presented again
+    FocusIn,
+    FocusOut,
+    Minimized,
+    Restored,
+};
+
+enum class MouseButton { None, Left, Right, Middle };
+
+// Modifier keys and mouse buttons held while the event happened.
+enum Modifier : unsigned {
+    kShift = 1u << 0,
+    kCtrl = 1u << 1,
+    kAlt = 1u << 2,
+    kLeftButton = 1u << 3,
+    kRightButton = 1u << 4,
+    kMiddleButton = 1u << 5,
+};
+
+// Key codes: 'A'..'Z' and '0'..'9' for the letter and digit keys, the named
+// keys below for the others.
+namespace key {
+inline constexpr int kBackspace = 0x08;
+inline constexpr int kTab = 0x09;
+inline constexpr int kReturn = 0x0D;
+inline constexpr int kEscape = 0x1B;
+inline constexpr int kSpace = 0x20;
+inline constexpr int kLeft = 0x100, kUp = 0x101, kRight = 0x102, kDown = 0x103;
+inline constexpr int kHome = 0x104, kEnd = 0x105, kPageUp = 0x106, kPageDown = 0x107;
+inline constexpr int kInsert = 0x108, kDelete = 0x109;
+inline constexpr int kShift = 0x110, kControl = 0x111, kAlt = 0x112;
+inline constexpr int kF1 = 0x120;  // F1..F12 follow in order
+inline constexpr int kOther = 0x1FF;
+} // namespace key
+
+struct Event {
+    EventType type = EventType::MouseMove;
+    WindowId window = 0;
+    int x = 0, y = 0;              // mouse: window-relative pixels
+    int screenX = 0, screenY = 0;  // mouse: screen pixels (window position + x, y)
+    MouseButton button = MouseButton::None;
+    int clicks = 1;       // MouseDown: 2 for the second press of a double click
+    int wheel = 0;        // MouseWheel: notches, positive away from the user
+    int key = 0;          // KeyDown/KeyUp
+    bool repeat = false;  // KeyDown: auto-repeat
+    unsigned modifiers = 0;
+    std::string text;     // Text
+};
+
+enum class Cursor { Arrow, Hand, IBeam, Wait };
+
+struct WindowOptions {
+    int x = 0, y = 0, width = 1, height = 1;
+    std::string title;
+    bool borderless = false;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual WindowId Id() const = 0;
+
+    virtual void Show(bool show) = 0;
+    virtual bool Visible() const = 0;
+    virtual void Minimize() = 0;
+    virtual void Restore() = 0;
+    virtual bool Minimized() const = 0;
+    virtual void Raise() = 0;
+    virtual void Move(int x, int y) = 0;
+    virtual void Resize(int width, int height) = 0;
+    virtual gfx::Point Position() const = 0;
+    virtual gfx::Size Dimensions() const = 0;
+    virtual void SetTitle(const std::string &title) = 0;
+    virtual void SetIcon(const gfx::Surface &icon) = 0;
+    // The window's visible shape: pixels whose alpha is not 0 belong to the
+    // window; no mask means the whole rectangle.
+    virtual void SetShape(std::optional<gfx::Surface> mask) = 0;
+    // Shows the surface's rectangle (the whole surface when dirty is empty).
+    // The surface has the window's size.
+    virtual void Present(const gfx::Surface &surface, const gfx::Rect &dirty) = 0;
+    virtual void SetCursor(Cursor cursor) = 0;
+    // While captured, mouse events keep coming to this window wherever the
+    // mouse is.
+    virtual void CaptureMouse(bool capture) = 0;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // The process's display, chosen on first use (see above).
+    static Display &Get();
+    // Replaces the process's display (tests, tools). Windows of the previous
+    // one must be gone.
+    static void Install(std::unique_ptr<Display> display);
+    // Chooses the backend by name ("headless", "sdl") or by the rules above
+    // for an empty name. The SDL backend falls back to headless.
+    static std::unique_ptr<Display> Make(const std::string &name);
+
+    virtual std::string Name() const = 0;
+    virtual std::unique_ptr<Window> CreateWindow(const WindowOptions &options) = 0;
+    // Waits up to timeoutMs (negative: without limit) for an event. False on
+    // time-out and when woken by Wake().
+    virtual bool WaitEvent(Event &event, int timeoutMs) = 0;
+    // Wakes WaitEvent; safe from any thread.
+    virtual void Wake() = 0;
+    // The screen's usable area (without panels).
+    virtual gfx::Size ScreenSize() const = 0;
+    // The mouse position in screen pixels as last seen.
+    virtual gfx::Point CursorPosition() const = 0;
+};
+
+} // namespace corvex::display

@@ -1,0 +1,248 @@
+#include "platform/display/headless.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/gfx/paint.h"
+
+namespace corvex::display {
+
+struct HeadlessDisplay::State {
+    struct Win {
+        std::string title;
+        gfx::Rect rect;
+        bool visible = false;
+        bool minimized = false;
+        std::optional<gfx::Surface> shape;
+        gfx::Surface pixels;
+        bool captured = false;
+        Cursor cursor = Cursor::Arrow;
+        int presents = 0;
+    };
+    mutable std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Event> queue;
+    bool woken = false;
+    std::map<WindowId, Win> windows;
+    std::vector<WindowId> stacking;  // bottom to top
+    WindowId nextId = 1;
+    gfx::Size screen;
+    gfx::Point cursor;
+
+    Win *Find(WindowId id) {
+        auto it = windows.find(id);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+    void ToTop(WindowId id) {
+        stacking.erase(std::remove(stacking.begin(), stacking.end(), id), stacking.end());
+        stacking.push_back(id);
+    }
+};
+
+class HeadlessWindow final : public Window {
+public:
+    HeadlessWindow(std::shared_ptr<HeadlessDisplay::State> state, WindowId id) : state_(std::move(state)), id_(id) {}
+    ~HeadlessWindow() override {
+        std::lock_guard lock(state_->mutex);
+        state_->windows.erase(id_);
+        auto &s = state_->stacking;
+        s.erase(std::remove(s.begin(), s.end(), id_), s.end());
+    }
+    WindowId Id() const override { return id_; }
+
+    template <typename F> auto With(F f) const {
+        std::lock_guard lock(state_->mutex);
+        return f(*state_->Find(id_));
+    }
+
+    void Show(bool show) override {
+        std::lock_guard lock(state_->mutex);
+        state_->Find(id_)->visible = show;
+        if (show) state_->ToTop(id_);
+    }
+    bool Visible() const override {
+        return With([](auto &w) { return w.visible; });
+    }
+    void Minimize() override {
+        With([](auto &w) { w.minimized = true; return 0; });
+    }
+    void Restore() override {
+        With([](auto &w) { w.minimized = false; return 0; });
+    }
+    bool Minimized() const override {
+        return With([](auto &w) { return w.minimized; });
+    }
+    void Raise() override {
+        std::lock_guard lock(state_->mutex);
+        state_->ToTop(id_);
+    }
+    void Move(int x, int y) override {
+        With([&](auto &w) { w.rect.x = x; w.rect.y = y; return 0; });
+    }
+    void Resize(int width, int height) override {
+        With([&](auto &w) { w.rect.width = width; w.rect.height = height; return 0; });
+    }
+    gfx::Point Position() const override {
+        return With([](auto &w) { return gfx::Point{w.rect.x, w.rect.y}; });
+    }
+    gfx::Size Dimensions() const override {
+        return With([](auto &w) { return gfx::Size{w.rect.width, w.rect.height}; });
+    }
+    void SetTitle(const std::string &title) override {
+        With([&](auto &w) { w.title = title; return 0; });
+    }
+    void SetIcon(const gfx::Surface &) override {}
+    void SetShape(std::optional<gfx::Surface> mask) override {
+        std::lock_guard lock(state_->mutex);
+        state_->Find(id_)->shape = std::move(mask);
+    }
+    void Present(const gfx::Surface &surface, const gfx::Rect &dirty) override {
+        std::lock_guard lock(state_->mutex);
+        auto &w = *state_->Find(id_);
+        if (!w.pixels.Valid() || w.pixels.Dimensions() != surface.Dimensions()) {
+            w.pixels = surface.Clone();
+        } else {
+            gfx::Rect r = dirty.Empty() ? surface.Bounds() : dirty;
+            gfx::Copy(gfx::Canvas::Of(w.pixels), r.x, r.y, surface, r);
+        }
+        ++w.presents;
+    }
+    void SetCursor(Cursor cursor) override {
+        With([&](auto &w) { w.cursor = cursor; return 0; });
+    }
+    void CaptureMouse(bool capture) override {
+        With([&](auto &w) { w.captured = capture; return 0; });
+    }
+
+private:
+    std::shared_ptr<HeadlessDisplay::State> state_;
+    WindowId id_;
+};
+
+HeadlessDisplay::HeadlessDisplay(gfx::Size screen) : state_(std::make_shared<State>()) { state_->screen = screen; }
+
+HeadlessDisplay::~HeadlessDisplay() = default;
+
+std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions &options) {
+    std::lock_guard lock(state_->mutex);
+    WindowId id = state_->nextId++;
+    auto &w = state_->windows[id];
+    w.title = options.title;
+    w.rect = {options.x, options.y, std::max(1, options.width), std::max(1, options.height)};
+    state_->stacking.push_back(id);
+    return std::make_unique<HeadlessWindow>(state_, id);
+}
+
+bool HeadlessDisplay::WaitEvent(Event &event, int timeoutMs) {
+    std::unique_lock lock(state_->mutex);
+    auto ready = [this] { return !state_->queue.empty() || state_->woken; };
+    if (timeoutMs < 0)
+        state_->cv.wait(lock, ready);
+    else
+        state_->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    if (!state_->queue.empty()) {
+        event = std::move(state_->queue.front());
+        state_->queue.pop_front();
+        return true;
+    }
+    state_->woken = false;
+    return false;
+}
+
+void HeadlessDisplay::Wake() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->woken = true;
+    }
+    state_->cv.notify_all();
+}
+
+gfx::Size HeadlessDisplay::ScreenSize() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->screen;
+}
+
+gfx::Point HeadlessDisplay::CursorPosition() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->cursor;
+}
+
+void HeadlessDisplay::SetScreenSize(gfx::Size size) {
+    std::lock_guard lock(state_->mutex);
+    state_->screen = size;
+}
+
+void HeadlessDisplay::Inject(Event event) {
+    {
+        std::lock_guard lock(state_->mutex);
+        bool mouse = event.type == EventType::MouseMove || event.type == EventType::MouseDown ||
+                     event.type == EventType::MouseUp || event.type == EventType::MouseWheel;
+        if (event.window == 0) {
+            // Mouse: the topmost visible window under the point; keys: the top window.
+            for (auto it = state_->stacking.rbegin(); it != state_->stacking.rend(); ++it) {
+                auto &w = state_->windows[*it];
+                if (!w.visible || w.minimized) continue;
+                if (mouse && !w.rect.Contains(event.screenX, event.screenY)) continue;
+                event.window = *it;
+                break;
+            }
+            if (auto *w = state_->Find(event.window); w && mouse) {
+                event.x = event.screenX - w->rect.x;
+                event.y = event.screenY - w->rect.y;
+            }
+        } else if (auto *w = state_->Find(event.window); w && mouse) {
+            event.screenX = w->rect.x + event.x;
+            event.screenY = w->rect.y + event.y;
+        }
+        if (mouse) state_->cursor = {event.screenX, event.screenY};
+        state_->queue.push_back(std::move(event));
+    }
+    state_->cv.notify_all();
+}
+
+std::vector<HeadlessWindowInfo> HeadlessDisplay::Windows() const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<HeadlessWindowInfo> out;
+    for (WindowId id : state_->stacking) {
+        const auto &w = state_->windows.at(id);
+        out.push_back({id, w.title, w.rect, w.visible, w.minimized, w.shape.has_value(), w.captured, w.cursor,
+                       w.presents});
+    }
+    return out;
+}
+
+gfx::Surface HeadlessDisplay::Snapshot(WindowId id) const {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->windows.find(id);
+    if (it == state_->windows.end() || !it->second.pixels.Valid()) return {};
+    gfx::Surface out = it->second.pixels.Clone();
+    if (const auto &mask = it->second.shape; mask && mask->Valid()) {
+        for (int y = 0; y < out.Height(); ++y)
+            for (int x = 0; x < out.Width(); ++x)
+                if (x >= mask->Width() || y >= mask->Height() || (mask->Pixel(x, y) >> 24) == 0) out.SetPixel(x, y, 0);
+        out.MarkDirty();
+    }
+    return out;
+}
+
+gfx::Surface HeadlessDisplay::Screenshot() const {
+    std::vector<std::pair<gfx::Rect, WindowId>> order;
+    gfx::Size screen;
+    {
+        std::lock_guard lock(state_->mutex);
+        screen = state_->screen;
+        for (WindowId id : state_->stacking) {
+            const auto &w = state_->windows.at(id);
+            if (w.visible && !w.minimized) order.push_back({w.rect, id});
+        }
+    }
+    gfx::Surface out(screen.width, screen.height);
+    gfx::Fill(gfx::Canvas::Of(out), out.Bounds(), {90, 96, 104, 255});
+    for (auto &[rect, id] : order) {
+        gfx::Surface s = Snapshot(id);
+        if (s.Valid()) gfx::DrawImage(gfx::Canvas::Of(out), rect.x, rect.y, s);
+    }
+    return out;
+}
+
+} // namespace corvex::display

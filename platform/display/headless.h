@@ -1,0 +1,60 @@
+// The headless display: windows live in memory only. Tests inject input
+// (from any thread), wait for the program to react, and read back what each
+// window presented last.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/display/display.h"
+
+namespace corvex::display {
+
+struct HeadlessWindowInfo {
+    WindowId id = 0;
+    std::string title;
+    gfx::Rect rect;  // screen position and size
+    bool visible = false;
+    bool minimized = false;
+    bool shaped = false;
+    bool captured = false;
+    Cursor cursor = Cursor::Arrow;
+    int presents = 0;  // how often it presented
+};
+
+class HeadlessDisplay final : public Display {
+public:
+    explicit HeadlessDisplay(gfx::Size screen = {1280, 800});
+    ~HeadlessDisplay() override;
+
+    std::string Name() const override { return "headless"; }
+    std::unique_ptr<Window> CreateWindow(const WindowOptions &options) override;
+    bool WaitEvent(Event &event, int timeoutMs) override;
+    void Wake() override;
+    gfx::Size ScreenSize() const override;
+    gfx::Point CursorPosition() const override;
+
+    // Test hooks, safe from any thread.
+    // Queues an input event. For mouse events x/y are window-relative;
+    // screen coordinates and the cursor position follow from the window's
+    // position. A mouse event to window 0 goes to the topmost visible window
+    // under (screenX, screenY).
+    void Inject(Event event);
+    std::vector<HeadlessWindowInfo> Windows() const;
+    // A copy of what the window presented last, with the pixels outside its
+    // shape made transparent; invalid for an unknown window.
+    gfx::Surface Snapshot(WindowId id) const;
+    // The whole screen: grey background, the visible windows in stacking order.
+    gfx::Surface Screenshot() const;
+    void SetScreenSize(gfx::Size size);
+
+private:
+    friend class HeadlessWindow;
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace corvex::display

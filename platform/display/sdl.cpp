@@ -1,0 +1,393 @@
+#include "platform/display/sdl.h"
+
+#include <SDL.h>
+#include <SDL_shape.h>
+
+#include <algorithm>
+#include <map>
+
+namespace corvex::display {
+
+namespace {
+
+int MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return key::kF1 + (k - SDLK_F1);
+    switch (k) {
+    case SDLK_BACKSPACE: return key::kBackspace;
+    case SDLK_TAB: return key::kTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key::kReturn;
+    case SDLK_ESCAPE: return key::kEscape;
+    case SDLK_SPACE: return key::kSpace;
+    case SDLK_LEFT: return key::kLeft;
+    case SDLK_UP: return key::kUp;
+    case SDLK_RIGHT: return key::kRight;
+    case SDLK_DOWN: return key::kDown;
+    case SDLK_HOME: return key::kHome;
+    case SDLK_END: return key::kEnd;
+    case SDLK_PAGEUP: return key::kPageUp;
+    case SDLK_PAGEDOWN: return key::kPageDown;
+    case SDLK_INSERT: return key::kInsert;
+    case SDLK_DELETE: return key::kDelete;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return key::kShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return key::kControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return key::kAlt;
+    default: return key::kOther;
+    }
+}
+
+unsigned Modifiers() {
+    unsigned m = 0;
+    SDL_Keymod km = SDL_GetModState();
+    if (km & KMOD_SHIFT) m |= kShift;
+    if (km & KMOD_CTRL) m |= kCtrl;
+    if (km & KMOD_ALT) m |= kAlt;
+    Uint32 b = SDL_GetMouseState(nullptr, nullptr);
+    if (b & SDL_BUTTON_LMASK) m |= kLeftButton;
+    if (b & SDL_BUTTON_RMASK) m |= kRightButton;
+    if (b & SDL_BUTTON_MMASK) m |= kMiddleButton;
+    return m;
+}
+
+MouseButton MapButton(Uint8 b) {
+    switch (b) {
+    case SDL_BUTTON_LEFT: return MouseButton::Left;
+    case SDL_BUTTON_RIGHT: return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+    default: return MouseButton::None;
+    }
+}
+
+SDL_Surface *Wrap(const gfx::Surface &s) {
+    s.Flush();
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t *>(s.Row(0)), s.Width(), s.Height(), 32,
+                                              s.Stride(), SDL_PIXELFORMAT_ARGB8888);
+}
+
+class SdlDisplay;
+
+class SdlWindow final : public Window {
+public:
+    SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o);
+    ~SdlWindow() override;
+
+    WindowId Id() const override { return id_; }
+    void Show(bool show) override;
+    bool Visible() const override { return visible_; }
+    void Minimize() override {
+        if (window_) SDL_MinimizeWindow(window_);
+        minimized_ = true;
+    }
+    void Restore() override {
+        if (window_) SDL_RestoreWindow(window_);
+        minimized_ = false;
+    }
+    bool Minimized() const override { return minimized_; }
+    void Raise() override {
+        if (window_) SDL_RaiseWindow(window_);
+    }
+    void Move(int x, int y) override {
+        rect_.x = x;
+        rect_.y = y;
+        if (window_) SDL_SetWindowPosition(window_, x, y);
+    }
+    void Resize(int width, int height) override {
+        rect_.width = std::max(1, width);
+        rect_.height = std::max(1, height);
+        if (window_) SDL_SetWindowSize(window_, rect_.width, rect_.height);
+    }
+    gfx::Point Position() const override {
+        if (window_) {
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(window_, &x, &y);
+            return {x, y};
+        }
+        return {rect_.x, rect_.y};
+    }
+    gfx::Size Dimensions() const override { return {rect_.width, rect_.height}; }
+    void SetTitle(const std::string &title) override {
+        title_ = title;
+        if (window_) SDL_SetWindowTitle(window_, title.c_str());
+    }
+    void SetIcon(const gfx::Surface &icon) override {
+        icon_ = icon.Clone();
+        ApplyIcon();
+    }
+    void SetShape(std::optional<gfx::Surface> mask) override;
+    void Present(const gfx::Surface &surface, const gfx::Rect &dirty) override;
+    void SetCursor(Cursor cursor) override;
+    void CaptureMouse(bool capture) override { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
+
+    Uint32 SdlId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+private:
+    void Realize();
+    void ApplyShape();
+    void ApplyIcon() {
+        if (!window_ || !icon_.Valid()) return;
+        SDL_Surface *s = Wrap(icon_);
+        if (s) {
+            SDL_SetWindowIcon(window_, s);
+            SDL_FreeSurface(s);
+        }
+    }
+
+    SdlDisplay *display_;
+    WindowId id_;
+    SDL_Window *window_ = nullptr;
+    bool shapedWindow_ = false;
+    gfx::Rect rect_;
+    std::string title_;
+    bool borderless_;
+    bool visible_ = false;
+    bool minimized_ = false;
+    std::optional<gfx::Surface> shape_;
+    gfx::Surface icon_;
+};
+
+class SdlDisplay final : public Display {
+public:
+    SdlDisplay() : wakeEvent_(SDL_RegisterEvents(1)) {
+        for (int i = 0; i < 4; ++i) cursors_[i] = nullptr;
+    }
+    ~SdlDisplay() override {
+        for (SDL_Cursor *c : cursors_)
+            if (c) SDL_FreeCursor(c);
+        SDL_Quit();
+    }
+    std::string Name() const override { return "sdl"; }
+    std::unique_ptr<Window> CreateWindow(const WindowOptions &options) override {
+        return std::make_unique<SdlWindow>(this, nextId_++, options);
+    }
+
+    bool WaitEvent(Event &event, int timeoutMs) override {
+        Uint32 deadline = SDL_GetTicks() + static_cast<Uint32>(std::max(0, timeoutMs));
+        for (;;) {
+            SDL_Event e;
+            int got;
+            if (timeoutMs < 0) {
+                got = SDL_WaitEvent(&e);
+            } else {
+                Sint32 left = static_cast<Sint32>(deadline - SDL_GetTicks());
+                got = left <= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, left);
+            }
+            if (!got) return false;
+            if (e.type == wakeEvent_) return false;
+            if (Translate(e, event)) return true;
+        }
+    }
+
+    void Wake() override {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
+    gfx::Size ScreenSize() const override {
+        SDL_Rect r{0, 0, 1024, 768};
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
+        return {r.w, r.h};
+    }
+
+    gfx::Point CursorPosition() const override {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        return {x, y};
+    }
+
+    SDL_Cursor *CursorFor(Cursor c) {
+        int i = static_cast<int>(c);
+        if (!cursors_[i]) {
+            SDL_SystemCursor sc = c == Cursor::Hand    ? SDL_SYSTEM_CURSOR_HAND
+                                  : c == Cursor::IBeam ? SDL_SYSTEM_CURSOR_IBEAM
+                                  : c == Cursor::Wait  ? SDL_SYSTEM_CURSOR_WAIT
+                                                       : SDL_SYSTEM_CURSOR_ARROW;
+            cursors_[i] = SDL_CreateSystemCursor(sc);
+        }
+        return cursors_[i];
+    }
+
+    void Register(Uint32 sdlId, WindowId id) { ids_[sdlId] = id; }
+    void Unregister(Uint32 sdlId) { ids_.erase(sdlId); }
+
+private:
+    bool Translate(const SDL_Event &e, Event &out) {
+        auto ours = [this](Uint32 sdlId) -> WindowId {
+            auto it = ids_.find(sdlId);
+            return it == ids_.end() ? 0 : it->second;
+        };
+        auto place = [&](Uint32 sdlId, int x, int y) {
+            out.window = ours(sdlId);
+            out.x = x;
+            out.y = y;
+            int wx = 0, wy = 0;
+            if (SDL_Window *w = SDL_GetWindowFromID(sdlId)) SDL_GetWindowPosition(w, &wx, &wy);
+            out.screenX = wx + x;
+            out.screenY = wy + y;
+        };
+        out = Event{};
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            out.type = EventType::MouseMove;
+            place(e.motion.windowID, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+            place(e.button.windowID, e.button.x, e.button.y);
+            out.button = MapButton(e.button.button);
+            out.clicks = e.button.clicks;
+            if (out.button == MouseButton::None) return false;
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            out.type = EventType::MouseWheel;
+            place(e.wheel.windowID, x, y);
+            out.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+            out.window = ours(e.key.windowID);
+            out.key = MapKey(e.key.keysym.sym);
+            out.repeat = e.key.repeat != 0;
+            break;
+        case SDL_TEXTINPUT:
+            out.type = EventType::Text;
+            out.window = ours(e.text.windowID);
+            out.text = e.text.text;
+            break;
+        case SDL_WINDOWEVENT:
+            out.window = ours(e.window.windowID);
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: out.type = EventType::CloseRequest; break;
+            case SDL_WINDOWEVENT_EXPOSED: out.type = EventType::Exposed; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::FocusIn; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::FocusOut; break;
+            case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; break;
+            case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; break;
+            default: return false;
+            }
+            break;
+        default: return false;
+        }
+        if (out.window == 0) return false;
+        out.modifiers = Modifiers();
+        return true;
+    }
+
+    Uint32 wakeEvent_;
+    WindowId nextId_ = 1;
+    std::map<Uint32, WindowId> ids_;
+    SDL_Cursor *cursors_[4];
+};
+
+SdlWindow::SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o)
+    : display_(display), id_(id), rect_{o.x, o.y, std::max(1, o.width), std::max(1, o.height)}, title_(o.title),
+      borderless_(o.borderless) {}
+
+SdlWindow::~SdlWindow() {
+    if (window_) {
+        display_->Unregister(SDL_GetWindowID(window_));
+        SDL_DestroyWindow(window_);
+    }
+}
+
+void SdlWindow::Realize() {
+    if (window_) return;
+    Uint32 flags = SDL_WINDOW_HIDDEN | (borderless_ ? SDL_WINDOW_BORDERLESS : 0);
+    if (shape_) {
+        window_ = SDL_CreateShapedWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
+        shapedWindow_ = window_ != nullptr;
+    }
+    if (!window_) window_ = SDL_CreateWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
+    if (!window_) return;
+    display_->Register(SDL_GetWindowID(window_), id_);
+    ApplyShape();
+    SDL_SetWindowPosition(window_, rect_.x, rect_.y);
+    ApplyIcon();
+}
+
+void SdlWindow::ApplyShape() {
+    if (!window_ || !shapedWindow_) return;
+    gfx::Surface full;
+    const gfx::Surface *mask = shape_ && shape_->Valid() ? &*shape_ : nullptr;
+    if (!mask || mask->Dimensions() != gfx::Size{rect_.width, rect_.height}) {
+        full = gfx::Surface(rect_.width, rect_.height);
+        for (int y = 0; y < full.Height(); ++y)
+            for (int x = 0; x < full.Width(); ++x)
+                full.SetPixel(x, y, mask && x < mask->Width() && y < mask->Height() ? mask->Pixel(x, y) : 0xff000000u);
+        full.MarkDirty();
+        mask = &full;
+    }
+    SDL_Surface *s = Wrap(*mask);
+    if (!s) return;
+    SDL_WindowShapeMode mode;
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 1;
+    SDL_SetWindowShape(window_, s, &mode);
+    SDL_FreeSurface(s);
+}
+
+void SdlWindow::SetShape(std::optional<gfx::Surface> mask) {
+    shape_ = std::move(mask);
+    if (window_ && !shapedWindow_ && shape_) {
+        // A plain window cannot take a shape: make it again as a shaped one.
+        display_->Unregister(SDL_GetWindowID(window_));
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        Realize();
+        if (visible_ && window_) SDL_ShowWindow(window_);
+        return;
+    }
+    ApplyShape();
+}
+
+void SdlWindow::Show(bool show) {
+    visible_ = show;
+    if (show) {
+        Realize();
+        if (window_) SDL_ShowWindow(window_);
+    } else if (window_) {
+        SDL_HideWindow(window_);
+    }
+}
+
+void SdlWindow::Present(const gfx::Surface &surface, const gfx::Rect &dirty) {
+    if (!window_ || !visible_) return;
+    SDL_Surface *target = SDL_GetWindowSurface(window_);
+    SDL_Surface *src = Wrap(surface);
+    if (!target || !src) {
+        if (src) SDL_FreeSurface(src);
+        return;
+    }
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    gfx::Rect d = (dirty.Empty() ? surface.Bounds() : dirty).Intersect(surface.Bounds());
+    SDL_Rect r{d.x, d.y, d.width, d.height};
+    SDL_Rect to = r;
+    SDL_BlitSurface(src, &r, target, &to);
+    SDL_FreeSurface(src);
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+}
+
+void SdlWindow::SetCursor(Cursor cursor) {
+    if (SDL_Cursor *c = display_->CursorFor(cursor)) SDL_SetCursor(c);
+}
+
+} // namespace
+
+std::unique_ptr<Display> MakeSdlDisplay() {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    return std::make_unique<SdlDisplay>();
+}
+
+} // namespace corvex::display
