@@ -632,6 +632,14 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
+    // SW_SHOWMINIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE and SW_RESTORE also
+    // tell the observers (the display layer minimises and restores).
+    if (command == 2 || command == 6 || command == 7 || command == 9) {
+        bool visible = IsWindow(hwnd) && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE);
+        if (!visible) ShowWindow(hwnd, SW_SHOW);
+        Notify(hwnd, command == 9 ? corvex::win::WindowEvent::Restored : corvex::win::WindowEvent::Minimized);
+        return visible ? TRUE : FALSE;
+    }
     bool was, now = command != SW_HIDE;
     {
         std::lock_guard<std::recursive_mutex> table(g_table);
@@ -951,10 +959,19 @@ BOOL WaitMessage()
     return TRUE;
 }
 
-BOOL TranslateMessage(const MSG *)
+namespace {
+std::mutex g_translateLock;
+corvex::win::TranslateHook g_translate;
+} // namespace
+
+BOOL TranslateMessage(const MSG *msg)
 {
-    // Display backends deliver typed text as WM_CHAR themselves.
-    return FALSE;
+    corvex::win::TranslateHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_translateLock);
+        hook = g_translate;
+    }
+    return hook && msg ? hook(msg) : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG *msg)
@@ -1091,6 +1108,12 @@ void AddDefaultHandler(DefaultHandler handler)
 {
     std::lock_guard<std::recursive_mutex> table(g_table);
     g_defaultHandlers.push_back(std::move(handler));
+}
+
+void SetTranslateHook(TranslateHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_translateLock);
+    g_translate = std::move(hook);
 }
 
 std::vector<HWND> ChildWindows(HWND parent)

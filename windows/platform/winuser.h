@@ -255,7 +255,7 @@ void AddThreadIdleSource(IdleSource source);
 
 // Observers of the window table, for other parts of the layer (painting,
 // focus, capture). Called on the window's thread.
-enum class WindowEvent { Created, Destroyed, Moved, Resized, Shown, Hidden, Enabled, Disabled, Reparented };
+enum class WindowEvent { Created, Destroyed, Moved, Resized, Shown, Hidden, Enabled, Disabled, Reparented, Minimized, Restored };
 using WindowObserver = std::function<void(HWND, WindowEvent)>;
 void AddWindowObserver(WindowObserver observer);
 
@@ -263,6 +263,11 @@ void AddWindowObserver(WindowObserver observer);
 // true and set result to claim a message.
 using DefaultHandler = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT &result)>;
 void AddDefaultHandler(DefaultHandler handler);
+
+// What TranslateMessage does: a display layer turns key presses into
+// WM_CHAR there (so that a dropped key press makes no character).
+using TranslateHook = std::function<BOOL(const MSG *msg)>;
+void SetTranslateHook(TranslateHook hook);
 
 // Children of a window in z-order, topmost first.
 std::vector<HWND> ChildWindows(HWND parent);

@@ -1,0 +1,214 @@
+#include "windows/platform/gdiplus.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/gfx/image.h"
+#include "platform/gfx/paint.h"
+#include "windows/platform/ui_internal.h"
+
+namespace Gdiplus {
+
+namespace {
+
+corvex::gfx::Interpolation Filter(InterpolationMode mode) {
+    switch (mode) {
+    case InterpolationModeNearestNeighbor: return corvex::gfx::Interpolation::Nearest;
+    case InterpolationModeHighQuality:
+    case InterpolationModeBicubic:
+    case InterpolationModeHighQualityBicubic: return corvex::gfx::Interpolation::Best;
+    default: return corvex::gfx::Interpolation::Bilinear;
+    }
+}
+
+std::vector<std::uint8_t> ReadAll(IStream *stream) {
+    std::vector<std::uint8_t> bytes;
+    if (!stream) return bytes;
+    std::uint8_t chunk[16384];
+    for (;;) {
+        ULONG got = 0;
+        stream->Read(chunk, sizeof chunk, &got);
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > (256u << 20)) break;  // no picture of the wizard comes near this
+    }
+    return bytes;
+}
+
+template <typename T> T *Decoded(std::vector<std::uint8_t> bytes, T *out) {
+    out->Pixels() = corvex::gfx::DecodeImage(bytes);
+    return out;
+}
+
+} // namespace
+
+Status GdiplusStartup(ULONG_PTR *token, const GdiplusStartupInput *, GdiplusStartupOutput *) {
+    if (!token) return InvalidParameter;
+    *token = 1;
+    return Ok;
+}
+
+void GdiplusShutdown(ULONG_PTR) {}
+
+class DecodedImage : public Image {
+public:
+    DecodedImage(corvex::gfx::Surface s) {
+        status_ = s.Valid() ? Ok : UnknownImageFormat;
+        surface_ = std::move(s);
+    }
+};
+
+Image *Image::FromStream(IStream *stream, BOOL) { return new DecodedImage(corvex::gfx::DecodeImage(ReadAll(stream))); }
+
+Image *Image::FromFile(const WCHAR *path, BOOL) {
+    std::string p = corvex::win::ui::Utf8(path);
+    auto *img = new DecodedImage(corvex::gfx::LoadImageFile(p));
+    if (!img->Pixels().Valid()) img->status_ = FileNotFound;
+    return img;
+}
+
+Image *Image::Clone() const {
+    auto *copy = new DecodedImage(surface_.Clone());
+    copy->status_ = status_;
+    return copy;
+}
+
+Bitmap::Bitmap(INT width, INT height, PixelFormat) {
+    surface_ = corvex::gfx::Surface(width, height);
+    status_ = surface_.Valid() ? Ok : InvalidParameter;
+}
+
+Bitmap::Bitmap(HBITMAP bitmap, void *) {
+    corvex::win::ui::WithBitmap(bitmap, [&](corvex::gfx::Surface *s) {
+        if (s) surface_ = s->Clone();
+    });
+    status_ = surface_.Valid() ? Ok : InvalidParameter;
+}
+
+Bitmap *Bitmap::FromStream(IStream *stream, BOOL) {
+    auto *b = new Bitmap();
+    b->surface_ = corvex::gfx::DecodeImage(ReadAll(stream));
+    b->status_ = b->surface_.Valid() ? Ok : UnknownImageFormat;
+    return b;
+}
+
+Bitmap *Bitmap::FromHBITMAP(HBITMAP bitmap, void *palette) { return new Bitmap(bitmap, palette); }
+
+Status Bitmap::GetHBITMAP(const Color &background, HBITMAP *out) {
+    if (!out) return InvalidParameter;
+    corvex::gfx::Surface s(surface_.Width(), surface_.Height());
+    if (!s.Valid()) return InvalidParameter;
+    corvex::gfx::Fill(corvex::gfx::Canvas::Of(s), s.Bounds(),
+                      {background.GetR(), background.GetG(), background.GetB(), background.GetA()});
+    corvex::gfx::DrawImage(corvex::gfx::Canvas::Of(s), 0, 0, surface_);
+    *out = corvex::win::ui::BitmapFromSurface(std::move(s));
+    return Ok;
+}
+
+Status Bitmap::GetPixel(INT x, INT y, Color *color) const {
+    if (!color || x < 0 || y < 0 || x >= surface_.Width() || y >= surface_.Height()) return InvalidParameter;
+    surface_.Flush();
+    corvex::gfx::Color c = surface_.ColorAt(x, y);
+    *color = Color(c.a, c.r, c.g, c.b);
+    return Ok;
+}
+
+Status Bitmap::SetPixel(INT x, INT y, const Color &color) {
+    if (x < 0 || y < 0 || x >= surface_.Width() || y >= surface_.Height()) return InvalidParameter;
+    surface_.Flush();
+    surface_.SetPixel(x, y, corvex::gfx::Color{color.GetR(), color.GetG(), color.GetB(), color.GetA()}.Premultiplied());
+    surface_.MarkDirty();
+    return Ok;
+}
+
+Status Bitmap::LockBits(const Rect *rect, UINT flags, PixelFormat, BitmapData *data) {
+    if (!data || (!locked_.empty() && lockedFlags_)) return WrongState;
+    Rect r = rect ? *rect : Rect(0, 0, surface_.Width(), surface_.Height());
+    if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || r.X + r.Width > surface_.Width() ||
+        r.Y + r.Height > surface_.Height())
+        return InvalidParameter;
+    locked_.assign(static_cast<std::size_t>(r.Width) * r.Height, 0);
+    surface_.Flush();
+    for (int y = 0; y < r.Height; ++y)
+        for (int x = 0; x < r.Width; ++x) {
+            corvex::gfx::Color c = surface_.ColorAt(r.X + x, r.Y + y);
+            locked_[static_cast<std::size_t>(y) * r.Width + x] = (static_cast<ARGB>(c.a) << 24) | (c.r << 16) | (c.g << 8) | c.b;
+        }
+    lockedRect_ = r;
+    lockedFlags_ = flags | 0x100;
+    data->Width = static_cast<UINT>(r.Width);
+    data->Height = static_cast<UINT>(r.Height);
+    data->Stride = r.Width * 4;
+    data->PixelFormat = PixelFormat32bppARGB;
+    data->Scan0 = locked_.data();
+    return Ok;
+}
+
+Status Bitmap::UnlockBits(BitmapData *) {
+    if (!lockedFlags_) return WrongState;
+    if (lockedFlags_ & ImageLockModeWrite) {
+        Rect r = lockedRect_;
+        for (int y = 0; y < r.Height; ++y)
+            for (int x = 0; x < r.Width; ++x) {
+                ARGB v = locked_[static_cast<std::size_t>(y) * r.Width + x];
+                surface_.SetPixel(r.X + x, r.Y + y,
+                                  corvex::gfx::Color{static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8),
+                                                     static_cast<BYTE>(v), static_cast<BYTE>(v >> 24)}
+                                      .Premultiplied());
+            }
+        surface_.MarkDirty();
+    }
+    locked_.clear();
+    lockedFlags_ = 0;
+    return Ok;
+}
+
+Status Graphics::Paint(const std::function<void(const corvex::gfx::Canvas &)> &fn) {
+    if (image_) {
+        if (!image_->Pixels().Valid()) return InvalidParameter;
+        fn(corvex::gfx::Canvas::Of(image_->Pixels()));
+        return Ok;
+    }
+    return corvex::win::ui::Draw(hdc_, fn) ? Ok : InvalidParameter;
+}
+
+Status Graphics::DrawImage(Image *image, INT x, INT y) {
+    if (!image) return InvalidParameter;
+    return DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
+}
+
+Status Graphics::DrawImage(Image *image, INT x, INT y, INT width, INT height) {
+    if (!image) return InvalidParameter;
+    return DrawImage(image, Rect(x, y, width, height), 0, 0, static_cast<INT>(image->GetWidth()),
+                     static_cast<INT>(image->GetHeight()), UnitPixel);
+}
+
+Status Graphics::DrawImage(Image *image, const Rect &dst) { return DrawImage(image, dst.X, dst.Y, dst.Width, dst.Height); }
+
+Status Graphics::DrawImage(Image *image, const Rect &dst, INT sx, INT sy, INT sw, INT sh, Unit, const void *) {
+    if (!image) return InvalidParameter;
+    if (!image->Pixels().Valid()) return Ok;  // an undecodable picture draws nothing
+    const corvex::gfx::Surface &src = image->Pixels();
+    corvex::gfx::Interpolation filter = Filter(mode_);
+    // Drawing at its own size is a plain copy with alpha: no resampling.
+    if (dst.Width == sw && dst.Height == sh) filter = corvex::gfx::Interpolation::Nearest;
+    return Paint([&](const corvex::gfx::Canvas &c) {
+        corvex::gfx::DrawImage(c, {dst.X, dst.Y, dst.Width, dst.Height}, src, {sx, sy, sw, sh}, filter);
+    });
+}
+
+Status Graphics::FillRectangle(const Brush *brush, INT x, INT y, INT width, INT height) {
+    if (!brush) return InvalidParameter;
+    Color col = brush->GetColor();
+    return Paint([&](const corvex::gfx::Canvas &c) {
+        corvex::gfx::FillOver(c, {x, y, width, height}, {col.GetR(), col.GetG(), col.GetB(), col.GetA()});
+    });
+}
+
+Status Graphics::Clear(const Color &color) {
+    return Paint([&](const corvex::gfx::Canvas &c) {
+        corvex::gfx::Fill(c, c.clip.Offset(-c.origin.x, -c.origin.y), {color.GetR(), color.GetG(), color.GetB(), color.GetA()});
+    });
+}
+
+} // namespace Gdiplus

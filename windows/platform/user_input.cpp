@@ -1,0 +1,871 @@
+// Input: the display pump of a UI thread, mouse and keyboard routing, focus,
+// activation, capture, cursors, moving a window by its caption, system
+// metrics and colours, and the default handling of these messages.
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/display/display.h"
+#include "windows/platform/processthreadsapi.h"
+#include "windows/platform/resources.h"
+#include "windows/platform/ui_internal.h"
+
+namespace corvex::win::ui {
+
+namespace {
+
+struct InputState {
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    HWND mouseTop = nullptr;  // the top-level window the mouse was last over
+    HCURSOR cursor = nullptr;
+    unsigned buttons = 0;  // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
+    bool shift = false, ctrl = false, alt = false;
+    // Moving a top-level window by its caption.
+    HWND moving = nullptr;
+    POINT moveStart{};
+    RECT moveRect{};
+    // Typed text waiting for the key press that made it (TranslateMessage).
+    BYTE serial = 0;
+    bool awaitingText = false;
+    HWND textTarget = nullptr;
+    std::map<BYTE, std::wstring> textBySerial;
+    std::set<HWND> minimized;
+    std::map<HWND, HICON> icons;
+    std::map<HWND, HFONT> fonts;
+};
+
+std::recursive_mutex g_input;
+InputState g_state;
+
+class DisplayPump;
+std::mutex g_pumpsLock;
+std::map<DWORD, std::shared_ptr<DisplayPump>> g_pumps;
+
+constexpr std::uintptr_t kCursorBase = 0x7F00;
+
+HWND Root(HWND h) { return h ? GetAncestor(h, GA_ROOT) : nullptr; }
+
+HWND TopOfDisplayWindow(std::uint32_t id) {
+    for (HWND top : corvex::win::TopLevelWindows())
+        if (corvex::win::DisplayWindowOf(top) == id) return top;
+    return nullptr;
+}
+
+// The deepest visible, enabled window under the screen point, within parent.
+HWND DeepestAt(HWND parent, POINT screen) {
+    for (HWND child : corvex::win::ChildWindows(parent)) {  // topmost first
+        LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+        if (GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom) {
+            LPARAM at = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+            if (SendMessageW(child, WM_NCHITTEST, 0, at) == HTTRANSPARENT) continue;
+            return DeepestAt(child, screen);
+        }
+    }
+    return parent;
+}
+
+UINT ClassStyle(HWND hwnd) {
+    wchar_t name[128];
+    if (!GetClassNameW(hwnd, name, 128)) return 0;
+    WNDCLASSEXW wc{};
+    return GetClassInfoExW(nullptr, name, &wc) ? wc.style : 0;
+}
+
+WPARAM KeyState() {
+    std::lock_guard lock(g_input);
+    WPARAM mk = g_state.buttons;
+    if (g_state.shift) mk |= MK_SHIFT;
+    if (g_state.ctrl) mk |= MK_CONTROL;
+    return mk;
+}
+
+int VirtualKey(int key) {
+    namespace k = corvex::display::key;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
+    if (key >= k::kF1 && key < k::kF1 + 12) return VK_F1 + (key - k::kF1);
+    switch (key) {
+    case k::kBackspace: return VK_BACK;
+    case k::kTab: return VK_TAB;
+    case k::kReturn: return VK_RETURN;
+    case k::kEscape: return VK_ESCAPE;
+    case k::kSpace: return VK_SPACE;
+    case k::kLeft: return VK_LEFT;
+    case k::kUp: return VK_UP;
+    case k::kRight: return VK_RIGHT;
+    case k::kDown: return VK_DOWN;
+    case k::kHome: return VK_HOME;
+    case k::kEnd: return VK_END;
+    case k::kPageUp: return VK_PRIOR;
+    case k::kPageDown: return VK_NEXT;
+    case k::kInsert: return VK_INSERT;
+    case k::kDelete: return VK_DELETE;
+    case k::kShift: return VK_SHIFT;
+    case k::kControl: return VK_CONTROL;
+    case k::kAlt: return VK_MENU;
+    default: return 0;
+    }
+}
+
+void RouteMouse(const display::Event &e, HWND top) {
+    POINT screen{e.screenX, e.screenY};
+    HWND target = nullptr;
+    bool captured = false;
+    {
+        std::lock_guard lock(g_input);
+        if (e.type == display::EventType::MouseDown) {
+            if (e.button == display::MouseButton::Left) g_state.buttons |= MK_LBUTTON;
+            if (e.button == display::MouseButton::Right) g_state.buttons |= MK_RBUTTON;
+            if (e.button == display::MouseButton::Middle) g_state.buttons |= MK_MBUTTON;
+        }
+        g_state.shift = (e.modifiers & display::kShift) != 0;
+        g_state.ctrl = (e.modifiers & display::kCtrl) != 0;
+        g_state.mouseTop = top;
+        if (g_state.moving) {
+            HWND moving = g_state.moving;
+            if (e.type == display::EventType::MouseMove) {
+                int x = g_state.moveRect.left + (screen.x - g_state.moveStart.x);
+                int y = g_state.moveRect.top + (screen.y - g_state.moveStart.y);
+                SetWindowPos(moving, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                return;
+            }
+            if (e.type == display::EventType::MouseUp && e.button == display::MouseButton::Left) {
+                g_state.moving = nullptr;
+                g_state.buttons &= ~MK_LBUTTON;
+                if (auto *w = DisplayWindow(moving)) w->CaptureMouse(false);
+                return;
+            }
+        }
+        if (g_state.capture && IsWindow(g_state.capture)) {
+            target = g_state.capture;
+            captured = true;
+        }
+    }
+    if (!target) {
+        if (!top || !IsWindowEnabled(top)) return;  // a window behind a modal one takes no input
+        target = DeepestAt(top, screen);
+    }
+    UINT message = WM_MOUSEMOVE;
+    switch (e.type) {
+    case display::EventType::MouseMove: message = WM_MOUSEMOVE; break;
+    case display::EventType::MouseDown: {
+        bool dbl = e.clicks >= 2 && (ClassStyle(target) & CS_DBLCLKS);
+        message = e.button == display::MouseButton::Right    ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
+                  : e.button == display::MouseButton::Middle ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN)
+                                                             : (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+        if (top && GetActiveWindow() != top && IsWindowEnabled(top)) SetActiveWindow(top);
+        break;
+    }
+    case display::EventType::MouseUp:
+        message = e.button == display::MouseButton::Right    ? WM_RBUTTONUP
+                  : e.button == display::MouseButton::Middle ? WM_MBUTTONUP
+                                                             : WM_LBUTTONUP;
+        break;
+    case display::EventType::MouseWheel: {
+        HWND focus = GetFocus();
+        HWND to = focus && Root(focus) == top ? focus : target;
+        PostMessageW(to, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(KeyState()), static_cast<WORD>(e.wheel * WHEEL_DELTA)),
+                     MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+        return;
+    }
+    default: return;
+    }
+    if (!captured && (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ||
+                      message == WM_LBUTTONDBLCLK))
+        SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, static_cast<WORD>(message)));
+    if (e.type == display::EventType::MouseUp) {
+        std::lock_guard lock(g_input);
+        if (e.button == display::MouseButton::Left) g_state.buttons &= ~MK_LBUTTON;
+        if (e.button == display::MouseButton::Right) g_state.buttons &= ~MK_RBUTTON;
+        if (e.button == display::MouseButton::Middle) g_state.buttons &= ~MK_MBUTTON;
+    }
+    if (!IsWindow(target)) return;
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    PostMessageW(target, message, KeyState(), MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)));
+}
+
+HWND KeyTarget() {
+    HWND focus = GetFocus();
+    HWND target = focus ? focus : GetActiveWindow();
+    if (!target || !IsWindow(target) || !IsWindowEnabled(Root(target))) return nullptr;
+    return target;
+}
+
+void RouteKey(const display::Event &e) {
+    int vk = VirtualKey(e.key);
+    bool down = e.type == display::EventType::KeyDown;
+    bool alt;
+    BYTE serial;
+    {
+        std::lock_guard lock(g_input);
+        if (vk == VK_SHIFT) g_state.shift = down;
+        if (vk == VK_CONTROL) g_state.ctrl = down;
+        if (vk == VK_MENU) g_state.alt = down;
+        alt = g_state.alt || (e.modifiers & display::kAlt);
+        serial = ++g_state.serial;
+        g_state.awaitingText = down;
+        g_state.textBySerial.erase(serial);
+    }
+    if (!vk) return;
+    HWND target = KeyTarget();
+    if (!target) return;
+    {
+        std::lock_guard lock(g_input);
+        g_state.textTarget = target;
+    }
+    UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    LPARAM lParam = 1 | (static_cast<LPARAM>(serial) << 16);
+    if (!down) lParam |= 0xC0000000L;
+    else if (e.repeat) lParam |= 0x40000000L;
+    PostMessageW(target, message, static_cast<WPARAM>(vk), lParam);
+}
+
+void RouteText(const display::Event &e) {
+    std::wstring text = Wide(e.text);
+    if (text.empty()) return;
+    HWND target = nullptr;
+    {
+        std::lock_guard lock(g_input);
+        if (g_state.awaitingText) {
+            g_state.textBySerial[g_state.serial] += text;
+            g_state.awaitingText = false;
+            return;
+        }
+    }
+    target = KeyTarget();
+    if (!target) return;
+    for (wchar_t c : text) PostMessageW(target, WM_CHAR, static_cast<WPARAM>(c), 1);
+}
+
+BOOL Translate(const MSG *msg) {
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+    BYTE serial = static_cast<BYTE>((static_cast<std::uintptr_t>(msg->lParam) >> 16) & 0xff);
+    std::wstring text;
+    {
+        std::lock_guard lock(g_input);
+        auto it = g_state.textBySerial.find(serial);
+        if (it != g_state.textBySerial.end()) {
+            text = it->second;
+            g_state.textBySerial.erase(it);
+        }
+        if (g_state.serial == serial) g_state.awaitingText = false;
+    }
+    if (text.empty()) {
+        switch (msg->wParam) {
+        case VK_RETURN: text = L"\r"; break;
+        case VK_ESCAPE: text = L"\x1b"; break;
+        case VK_BACK: text = L"\b"; break;
+        case VK_TAB: text = L"\t"; break;
+        default: return FALSE;
+        }
+    }
+    UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    for (wchar_t c : text) PostMessageW(msg->hwnd, charMsg, static_cast<WPARAM>(c), msg->lParam);
+    return TRUE;
+}
+
+void HandleEvent(const display::Event &e) {
+    HWND top = TopOfDisplayWindow(e.window);
+    switch (e.type) {
+    case display::EventType::MouseMove:
+    case display::EventType::MouseDown:
+    case display::EventType::MouseUp:
+    case display::EventType::MouseWheel: RouteMouse(e, top); break;
+    case display::EventType::KeyDown:
+    case display::EventType::KeyUp: RouteKey(e); break;
+    case display::EventType::Text: RouteText(e); break;
+    case display::EventType::CloseRequest:
+        if (top) PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case display::EventType::Exposed:
+        if (top) {
+            RECT r{};
+            GetClientRect(top, &r);
+            MarkDirty(top, {0, 0, r.right, r.bottom});
+            PresentNow(top);
+        }
+        break;
+    case display::EventType::Minimized:
+        if (top) {
+            std::lock_guard lock(g_input);
+            g_state.minimized.insert(top);
+        }
+        break;
+    case display::EventType::Restored:
+        if (top) {
+            std::lock_guard lock(g_input);
+            g_state.minimized.erase(top);
+        }
+        break;
+    case display::EventType::FocusIn:
+        if (top && IsWindowEnabled(top) && GetActiveWindow() != top) SetActiveWindow(top);
+        break;
+    case display::EventType::FocusOut: break;
+    }
+}
+
+class DisplayPump final : public corvex::win::MessagePump {
+public:
+    explicit DisplayPump(DWORD thread) : thread_(thread) {}
+
+    void Wait(DWORD timeoutMs) override {
+        if (RunTasks()) return;
+        display::Display &d = display::Display::Get();
+        display::Event e;
+        int t = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7fffffff));
+        if (d.WaitEvent(e, t)) {
+            HandleEvent(e);
+            while (d.WaitEvent(e, 0)) HandleEvent(e);
+        }
+        RunTasks();
+    }
+
+    void Wake() override {
+        if (GetCurrentThreadId() == thread_) return;  // this thread is not waiting
+        display::Display::Get().Wake();
+    }
+
+    void Post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        display::Display::Get().Wake();
+    }
+
+private:
+    bool RunTasks() {
+        bool ran = false;
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty()) return ran;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+            ran = true;
+        }
+    }
+
+    DWORD thread_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+bool DefaultHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        result = 0;
+        return true;
+    }
+    case WM_ERASEBKGND: {
+        wchar_t name[128];
+        WNDCLASSEXW wc{};
+        result = 0;
+        if (GetClassNameW(hwnd, name, 128) && GetClassInfoExW(nullptr, name, &wc) && wc.hbrBackground) {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            FillRect(reinterpret_cast<HDC>(wParam), &r, wc.hbrBackground);
+            result = 1;
+        }
+        return true;
+    }
+    case WM_SETCURSOR: {
+        HWND parent = GetAncestor(hwnd, GA_PARENT);
+        if (parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam)) {
+            result = TRUE;
+            return true;
+        }
+        if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT && reinterpret_cast<HWND>(wParam) == hwnd) {
+            wchar_t name[128];
+            WNDCLASSEXW wc{};
+            HCURSOR c = nullptr;
+            if (GetClassNameW(hwnd, name, 128) && GetClassInfoExW(nullptr, name, &wc)) c = wc.hCursor;
+            SetCursor(c ? c : LoadCursorW(nullptr, IDC_ARROW));
+        }
+        result = FALSE;
+        return true;
+    }
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTCAPTION) {
+            SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
+            result = 0;
+            return true;
+        }
+        return false;
+    case WM_SYSCOMMAND: {
+        HWND top = Root(hwnd);
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(top, SW_MINIMIZE); break;
+        case SC_RESTORE: ShowWindow(top, SW_RESTORE); break;
+        case SC_MOVE: {
+            std::lock_guard lock(g_input);
+            if (!(g_state.buttons & MK_LBUTTON)) break;  // the move follows the held button
+            g_state.moving = top;
+            GetCursorPos(&g_state.moveStart);
+            GetWindowRect(top, &g_state.moveRect);
+            if (auto *w = DisplayWindow(top)) w->CaptureMouse(true);
+            break;
+        }
+        default: break;
+        }
+        result = 0;
+        return true;
+    }
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4) PostMessageW(Root(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        result = 0;
+        return true;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && Root(hwnd) == hwnd) {
+            HWND focus = GetFocus();
+            if (!focus || Root(focus) != hwnd) SetFocus(hwnd);
+        }
+        result = 0;
+        return true;
+    case WM_SETICON: {
+        HICON icon = reinterpret_cast<HICON>(lParam);
+        HICON old = nullptr;
+        {
+            std::lock_guard lock(g_input);
+            old = g_state.icons[hwnd];
+            if (wParam == 1 || !old) g_state.icons[hwnd] = icon;  // ICON_BIG wins
+        }
+        if (auto *w = DisplayWindow(hwnd)) WithIcon(icon, [&](const gfx::Surface *s) { if (s) w->SetIcon(*s); });
+        result = reinterpret_cast<LRESULT>(old);
+        return true;
+    }
+    case WM_SETFONT: {
+        std::lock_guard lock(g_input);
+        g_state.fonts[hwnd] = reinterpret_cast<HFONT>(wParam);
+        result = 0;
+        return true;
+    }
+    case WM_GETFONT: {
+        std::lock_guard lock(g_input);
+        auto it = g_state.fonts.find(hwnd);
+        result = it == g_state.fonts.end() ? 0 : reinterpret_cast<LRESULT>(it->second);
+        return true;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
+        return true;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        return true;
+    case WM_MOUSEACTIVATE: result = 1; return true;  // MA_ACTIVATE
+    default: return false;
+    }
+}
+
+void ObserveInput(HWND hwnd, corvex::win::WindowEvent event) {
+    using corvex::win::WindowEvent;
+    if (event == WindowEvent::Minimized || event == WindowEvent::Restored) {
+        {
+            std::lock_guard lock(g_input);
+            if (event == WindowEvent::Minimized) g_state.minimized.insert(hwnd);
+            else g_state.minimized.erase(hwnd);
+        }
+        if (auto *w = DisplayWindow(hwnd)) {
+            if (event == WindowEvent::Minimized) w->Minimize();
+            else w->Restore();
+        }
+        return;
+    }
+    if (event == WindowEvent::Shown && Root(hwnd) == hwnd) {
+        HICON icon = nullptr;
+        {
+            std::lock_guard lock(g_input);
+            if (auto it = g_state.icons.find(hwnd); it != g_state.icons.end()) icon = it->second;
+        }
+        if (auto *w = DisplayWindow(hwnd); w && icon)
+            WithIcon(icon, [&](const gfx::Surface *s) { if (s) w->SetIcon(*s); });
+        return;
+    }
+    if (event != WindowEvent::Destroyed && event != WindowEvent::Hidden && event != WindowEvent::Disabled) return;
+    std::lock_guard lock(g_input);
+    auto inside = [&](HWND h) { return h && (h == hwnd || IsChild(hwnd, h)); };
+    if (event == WindowEvent::Destroyed) {
+        if (inside(g_state.focus)) g_state.focus = nullptr;
+        if (g_state.active == hwnd) g_state.active = nullptr;
+        if (g_state.capture == hwnd) g_state.capture = nullptr;
+        if (g_state.moving == hwnd) g_state.moving = nullptr;
+        if (g_state.mouseTop == hwnd) g_state.mouseTop = nullptr;
+        if (g_state.textTarget == hwnd) g_state.textTarget = nullptr;
+        g_state.minimized.erase(hwnd);
+        g_state.icons.erase(hwnd);
+        g_state.fonts.erase(hwnd);
+    }
+}
+
+} // namespace
+
+void InstallInputGlobals() {
+    corvex::win::AddWindowObserver(ObserveInput);
+    corvex::win::AddDefaultHandler(DefaultHandling);
+    corvex::win::SetTranslateHook(Translate);
+}
+
+int CursorShapeOf(HCURSOR cursor) {
+    auto v = reinterpret_cast<std::uintptr_t>(cursor);
+    if (v >= kCursorBase && v < kCursorBase + 4) return static_cast<int>(v - kCursorBase);
+    return static_cast<int>(display::Cursor::Arrow);
+}
+
+} // namespace corvex::win::ui
+
+using namespace corvex;
+using namespace corvex::win::ui;
+
+namespace corvex::win {
+
+void EnsureUiThread() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    ui::EnsureGlobal();
+    auto pump = std::make_shared<DisplayPump>(GetCurrentThreadId());
+    {
+        std::lock_guard lock(g_pumpsLock);
+        g_pumps[GetCurrentThreadId()] = pump;
+    }
+    SetThreadMessagePump(pump);
+    ui::InstallPaintSource();
+}
+
+void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
+    DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
+    if (!thread || thread == GetCurrentThreadId()) {
+        fn();
+        return;
+    }
+    std::shared_ptr<DisplayPump> pump;
+    {
+        std::lock_guard lock(g_pumpsLock);
+        auto it = g_pumps.find(thread);
+        if (it != g_pumps.end()) pump = it->second;
+    }
+    if (!pump) {
+        fn();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    pump->Post([&fn, done] {
+        fn();
+        done->set_value();
+    });
+    future.wait();
+}
+
+} // namespace corvex::win
+
+HWND SetFocus(HWND hwnd) {
+    if (hwnd && !IsWindow(hwnd)) return nullptr;
+    HWND old;
+    {
+        std::lock_guard lock(g_input);
+        old = g_state.focus;
+        if (old == hwnd) return old;
+        g_state.focus = hwnd;
+    }
+    if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd) {
+        HWND top = Root(hwnd);
+        if (GetActiveWindow() != top) {
+            std::lock_guard lock(g_input);
+            g_state.active = top;  // taking the focus activates the window quietly
+        }
+        SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    }
+    return old;
+}
+
+HWND GetFocus() {
+    std::lock_guard lock(g_input);
+    return g_state.focus && IsWindow(g_state.focus) ? g_state.focus : nullptr;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    hwnd = Root(hwnd);
+    HWND old;
+    {
+        std::lock_guard lock(g_input);
+        old = g_state.active;
+        if (old == hwnd) return old;
+        g_state.active = hwnd;
+    }
+    if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+    if (hwnd) {
+        if (auto *w = DisplayWindow(hwnd)) w->Raise();
+        SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    }
+    return old;
+}
+
+HWND GetActiveWindow() {
+    std::lock_guard lock(g_input);
+    return g_state.active && IsWindow(g_state.active) ? g_state.active : nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    if (!IsWindow(hwnd)) return FALSE;
+    SetActiveWindow(hwnd);
+    return TRUE;
+}
+
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+BOOL BringWindowToTop(HWND hwnd) {
+    if (!IsWindow(hwnd)) return FALSE;
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (auto *w = DisplayWindow(Root(hwnd))) w->Raise();
+    return TRUE;
+}
+
+HWND SetCapture(HWND hwnd) {
+    HWND old;
+    {
+        std::lock_guard lock(g_input);
+        old = g_state.capture;
+        g_state.capture = hwnd;
+    }
+    if (old && old != hwnd && IsWindow(old))
+        SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    if (auto *w = DisplayWindow(Root(hwnd))) w->CaptureMouse(true);
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    HWND old;
+    {
+        std::lock_guard lock(g_input);
+        old = g_state.capture;
+        g_state.capture = nullptr;
+    }
+    if (old && IsWindow(old)) {
+        if (auto *w = DisplayWindow(Root(old))) w->CaptureMouse(false);
+        SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    }
+    return TRUE;
+}
+
+HWND GetCapture() {
+    std::lock_guard lock(g_input);
+    return g_state.capture && IsWindow(g_state.capture) ? g_state.capture : nullptr;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+    if (!point) return FALSE;
+    gfx::Point p = display::Display::Get().CursorPosition();
+    *point = POINT{p.x, p.y};
+    return TRUE;
+}
+
+HWND WindowFromPoint(POINT point) {
+    auto tops = corvex::win::TopLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        LONG_PTR style = GetWindowLongPtrW(*it, GWL_STYLE);
+        if (!(style & WS_VISIBLE)) continue;
+        RECT r{};
+        GetWindowRect(*it, &r);
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            return DeepestAt(*it, point);
+    }
+    return nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) {
+    if (!IsWindow(parent)) return nullptr;
+    POINT screen = point;
+    ClientToScreen(parent, &screen);
+    for (HWND child : corvex::win::ChildWindows(parent)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom) return child;
+    }
+    RECT c{};
+    GetClientRect(parent, &c);
+    return PtInRect(&c, point) ? parent : nullptr;
+}
+
+SHORT GetKeyState(int vk) {
+    std::lock_guard lock(g_input);
+    bool down = false;
+    switch (vk) {
+    case VK_LBUTTON: down = g_state.buttons & MK_LBUTTON; break;
+    case VK_RBUTTON: down = g_state.buttons & MK_RBUTTON; break;
+    case VK_MBUTTON: down = g_state.buttons & MK_MBUTTON; break;
+    case VK_SHIFT: down = g_state.shift; break;
+    case VK_CONTROL: down = g_state.ctrl; break;
+    case VK_MENU: down = g_state.alt; break;
+    default: break;
+    }
+    return down ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old;
+    HWND top;
+    {
+        std::lock_guard lock(g_input);
+        old = g_state.cursor;
+        g_state.cursor = cursor;
+        top = g_state.mouseTop;
+    }
+    if (auto *w = top ? DisplayWindow(top) : nullptr)
+        w->SetCursor(cursor ? static_cast<display::Cursor>(CursorShapeOf(cursor)) : display::Cursor::Arrow);
+    return old;
+}
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+    display::Cursor shape = display::Cursor::Arrow;
+    if (!instance) {
+        if (name == IDC_HAND) shape = display::Cursor::Hand;
+        else if (name == IDC_IBEAM) shape = display::Cursor::IBeam;
+        else if (name == IDC_WAIT) shape = display::Cursor::Wait;
+        else if (name != IDC_ARROW) return nullptr;
+    } else {
+        // A cursor resource names the system shape that shows it.
+        HRSRC res = FindResourceW(instance, name, L"CURSOR");
+        if (!res) return nullptr;
+        const char *data = static_cast<const char *>(LockResource(LoadResource(instance, res)));
+        std::string text(data ? data : "", data ? SizeofResource(instance, res) : 0);
+        if (text.rfind("hand", 0) == 0) shape = display::Cursor::Hand;
+        else if (text.rfind("ibeam", 0) == 0) shape = display::Cursor::IBeam;
+        else if (text.rfind("wait", 0) == 0) shape = display::Cursor::Wait;
+    }
+    return reinterpret_cast<HCURSOR>(kCursorBase + static_cast<std::uintptr_t>(shape));
+}
+
+BOOL DestroyCursor(HCURSOR) { return TRUE; }
+
+BOOL IsIconic(HWND hwnd) {
+    std::lock_guard lock(g_input);
+    return g_state.minimized.count(hwnd) ? TRUE : FALSE;
+}
+
+BOOL CloseWindow(HWND hwnd) { return ShowWindow(hwnd, SW_MINIMIZE), TRUE; }
+
+UINT GetDoubleClickTime() { return 500; }
+
+BOOL SetRect(LPRECT r, int l, int t, int rt, int b) {
+    if (!r) return FALSE;
+    *r = RECT{l, t, rt, b};
+    return TRUE;
+}
+BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
+BOOL IsRectEmpty(const RECT *r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL PtInRect(const RECT *r, POINT p) {
+    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+BOOL OffsetRect(LPRECT r, int dx, int dy) {
+    if (!r) return FALSE;
+    r->left += dx;
+    r->right += dx;
+    r->top += dy;
+    r->bottom += dy;
+    return TRUE;
+}
+BOOL InflateRect(LPRECT r, int dx, int dy) {
+    if (!r) return FALSE;
+    r->left -= dx;
+    r->right += dx;
+    r->top -= dy;
+    r->bottom += dy;
+    return TRUE;
+}
+BOOL IntersectRect(LPRECT out, const RECT *a, const RECT *b) {
+    if (!out || !a || !b) return FALSE;
+    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+    if (IsRectEmpty(&r)) {
+        SetRectEmpty(out);
+        return FALSE;
+    }
+    *out = r;
+    return TRUE;
+}
+BOOL UnionRect(LPRECT out, const RECT *a, const RECT *b) {
+    if (!out || !a || !b) return FALSE;
+    if (IsRectEmpty(a)) *out = *b;
+    else if (IsRectEmpty(b)) *out = *a;
+    else *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    return !IsRectEmpty(out);
+}
+BOOL EqualRect(const RECT *a, const RECT *b) {
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+BOOL CopyRect(LPRECT out, const RECT *in) {
+    if (!out || !in) return FALSE;
+    *out = *in;
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN: return display::Display::Get().ScreenSize().width;
+    case SM_CYSCREEN: return display::Display::Get().ScreenSize().height;
+    case SM_CXFULLSCREEN: return display::Display::Get().ScreenSize().width;
+    case SM_CYFULLSCREEN: return std::max(0, display::Display::Get().ScreenSize().height - 23);
+    case SM_CYCAPTION: return 23;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    default: return 0;
+    }
+}
+
+DWORD GetSysColor(int index) {
+    switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT: return RGB(51, 153, 255);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_3DFACE: return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
+    case COLOR_HOTLIGHT: return RGB(0, 102, 204);
+    default: return RGB(0, 0, 0);
+    }
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    static std::mutex m;
+    static std::map<int, HBRUSH> brushes;
+    std::lock_guard lock(m);
+    HBRUSH &b = brushes[index];
+    if (!b) b = CreateSolidBrush(GetSysColor(index));
+    return b;
+}
+
+BOOL MessageBeep(UINT) { return TRUE; }
