@@ -72,10 +72,10 @@ function(corvex_gtest name)
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--links;${A_LINKS};--timeout;${rig_timeout};--")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}" ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}" LABELS "${labels}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}" ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}" LABELS "${labels}")
   endif()
 endfunction()
 

@@ -353,6 +353,13 @@ public:
         return ::MessageBoxW(m_hWnd, text, caption, type);
     }
 
+    // The Win32 forms under the same names, so that code inside a CWnd
+    // subclass that calls them unqualified still reaches them.
+    static BOOL DestroyWindow(HWND hwnd) { return ::DestroyWindow(hwnd); }
+    static UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) { return ::SetTimer(hwnd, id, elapse, proc); }
+    static BOOL KillTimer(HWND hwnd, UINT_PTR id) { return ::KillTimer(hwnd, id); }
+    static BOOL ShowWindow(HWND hwnd, int command) { return ::ShowWindow(hwnd, command); }
+
     // Default handlers: each does the default handling of its message.
     afx_msg void OnPaint() { Default(); }
     afx_msg void OnNcPaint() { Default(); }
