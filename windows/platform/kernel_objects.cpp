@@ -66,10 +66,12 @@ struct MutexObject final : KernelObject {
     }
 };
 
-std::mutex g_lock;
-std::condition_variable g_changed;
-std::map<std::uintptr_t, std::shared_ptr<KernelObject>> g_handles;
-std::map<std::string, std::weak_ptr<MutexObject>> g_namedMutexes;
+// Never destroyed: detached threads may still signal their end while the
+// process exits and static objects go away.
+std::mutex &g_lock = *new std::mutex;
+std::condition_variable &g_changed = *new std::condition_variable;
+auto &g_handles = *new std::map<std::uintptr_t, std::shared_ptr<KernelObject>>;
+auto &g_namedMutexes = *new std::map<std::string, std::weak_ptr<MutexObject>>;
 std::uintptr_t g_nextHandle = 0x1000;
 std::atomic<DWORD> g_nextThreadId{100};
 thread_local DWORD t_threadId = 0;

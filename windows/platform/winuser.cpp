@@ -104,14 +104,15 @@ struct WindowClass {
 
 // The window table. Structure changes and lookups take g_table; a window's
 // fields change only on its own thread.
-std::recursive_mutex g_table;
-std::map<std::uintptr_t, std::unique_ptr<Window>> g_windows;
-std::vector<HWND> g_topLevel;
-std::map<std::wstring, WindowClass> g_classes;
+// Never destroyed: threads still running while the process exits may post.
+std::recursive_mutex &g_table = *new std::recursive_mutex;
+auto &g_windows = *new std::map<std::uintptr_t, std::unique_ptr<Window>>;
+auto &g_topLevel = *new std::vector<HWND>;
+auto &g_classes = *new std::map<std::wstring, WindowClass>;
 std::uintptr_t g_nextWindow = 0x10000;
-std::map<DWORD, std::weak_ptr<ThreadQueue>> g_queues;
-std::vector<corvex::win::WindowObserver> g_observers;
-std::vector<corvex::win::DefaultHandler> g_defaultHandlers;
+auto &g_queues = *new std::map<DWORD, std::weak_ptr<ThreadQueue>>;
+auto &g_observers = *new std::vector<corvex::win::WindowObserver>;
+auto &g_defaultHandlers = *new std::vector<corvex::win::DefaultHandler>;
 
 thread_local std::shared_ptr<ThreadQueue> t_queue;
 
