@@ -65,7 +65,12 @@ public:
     // Connection: relay when the cloud and use-relay flags are both set,
     // else direct. Sets the stream state to 1 on failure, 0 on success.
     SOCKET Connect() override;
+    // Through the relay connection (relay_connection.h): a session when none
+    // is held, the forwarder's port, and a connection to it on 127.0.0.1.
     SOCKET ConnectRelay();
+    // Device control for the viewer (reply: 256 bytes): prepares the relay's
+    // device text and session; sends nothing and answers 0.
+    int SendDeviceControl(LPCWSTR command, char *reply);
 
     // Threads.
     int StartThreads();
@@ -103,6 +108,8 @@ private:
     int OpenStream(const char *uri);
     void ResetStreamFields();
     void StopRecordThread();
+    int OpenRelaySession();
+    int BuildRelayDeviceText(char *out, int size) const;
     static bool IsSet(HANDLE event) { return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
     WCHAR m_szUser[USER_CHARS + 1] = {};

@@ -19,6 +19,7 @@
 #include "tests/relay/relay_camera.h"
 #include "tests/relay/rendezvous_peer.h"
 #include "tests/relay/test_authority.h"
+#include "windows/viewer/cam_sock.h"
 #include "windows/viewer/relay_connection.h"
 
 extern char **environ;
@@ -207,6 +208,30 @@ TEST(RelayRig, RefusedSession)
     EXPECT_TRUE(service->Registrations().empty()); // no registration after a refusal
     EXPECT_TRUE(camera.Seen().empty());
     RelayFreeSession(slot);
+}
+
+TEST(RelayRig, CameraSocketConnectsThroughTheRelay)
+{
+    RelayCamera camera(CameraNamespace(), kService, 0, CameraScript{});
+    auto service = StartService(camera, kService, "0.0.0.0");
+    auto sock = std::make_unique<CQVCamSock>();
+    sock->SetUserName(L"admin");
+    sock->SetPassword(L"a2VscG8=");
+    sock->SetCloudFlag(1);
+    sock->SetCloudSession(L"cldusr", L"198.18.0.2");
+    sock->SetCloudInfo(L"00:11:22:33:44:55", L"192.168.77.2", L"cam.example", 10);
+    SOCKET s = sock->ConnectRelay();
+    ASSERT_NE(s, INVALID_SOCKET);
+    auto request = service->WaitRequest(0ms);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->rfind(std::string("cldusr\n") + kDeviceText + "\n198.18.0.1\n", 0), 0u) << *request;
+    const std::string greeting = "hello from the camera";
+    EXPECT_EQ(ReadSome(s, greeting.size()), greeting);
+    // The camera socket's end frees the session, which ends the forwarder.
+    closesocket(s);
+    sock.reset();
+    EXPECT_TRUE(camera.WaitDisconnected(10s));
+    EXPECT_TRUE(RelayWaitForwarders(5000));
 }
 
 } // namespace

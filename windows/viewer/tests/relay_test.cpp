@@ -21,6 +21,7 @@
 #include "tests/relay/rendezvous_peer.h"
 #include "tests/relay/test_authority.h"
 #include "windows/platform/winsock_listen.h"
+#include "windows/viewer/cam_sock.h"
 #include "windows/viewer/relay_connection.h"
 
 namespace {
@@ -724,6 +725,21 @@ TEST(RelaySessions, SixteenSlotsWithTextsCut)
     EXPECT_EQ(RelayConnect(RELAY_SESSION_COUNT, "devinfo:", 1), -1);
     RelayCloseSession(99);
     RelayFreeSession(-5);
+}
+
+TEST(RelayCameraSocket, DeviceTextThatDoesNotFitConnectsNowhere)
+{
+    CQVCamSock sock;
+    sock.SetUserName(std::wstring(64, L'u').c_str());
+    sock.SetPassword(std::wstring(256, L'p').c_str());
+    sock.SetCloudFlag(1);
+    sock.SetCloudSession(L"cldusr", L"127.0.0.1");
+    sock.SetCloudInfo(L"00:11:22:33:44:55", L"192.168.1.20", std::wstring(255, L'd').c_str(), 5);
+    const auto start = Clock::now();
+    EXPECT_EQ(sock.ConnectRelay(), INVALID_SOCKET);
+    EXPECT_LT(Clock::now() - start, 2s);
+    char reply[256] = {};
+    EXPECT_EQ(sock.SendDeviceControl(L"ptz", reply), 0);
 }
 
 // --- the forwarder ----------------------------------------------------------------------
