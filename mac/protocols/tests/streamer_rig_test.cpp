@@ -64,7 +64,7 @@ TEST(QVBrovMTKMjpegStreamerRig, ChallengeVariants)
     }
 }
 
-TEST(QVBrovMTKMjpegStreamerRig, RefusalsAndFailures)
+TEST(QVBrovMTKMjpegStreamerRig, Refusals)
 {
     {
         SimCamera cam(Scenario());
@@ -90,6 +90,10 @@ TEST(QVBrovMTKMjpegStreamerRig, RefusalsAndFailures)
         auto s = Streamer();
         EXPECT_FALSE(s->startStreamingWithTimeout(kWait));
     }
+}
+
+TEST(QVBrovMTKMjpegStreamerRig, StreamFaults)
+{
     {
         SimCamera cam(Scenario("stream_content_length no\n"));
         auto s = Streamer();
