@@ -528,6 +528,7 @@ void DDX_Text(CDataExchange *dx, int id, CString &value) {
 const CRuntimeClass CButton::classCButton = {"CButton", &CWnd::classCWnd};
 const CRuntimeClass CStatic::classCStatic = {"CStatic", &CWnd::classCWnd};
 const CRuntimeClass CScrollBar::classCScrollBar = {"CScrollBar", &CWnd::classCWnd};
+const CRuntimeClass CEdit::classCEdit = {"CEdit", &CWnd::classCWnd};
 
 BOOL CButton::Create(LPCWSTR caption, DWORD style, const RECT &rect, CWnd *parent, UINT id) {
     return CWnd::Create(L"BUTTON", caption, style, rect, parent, id);

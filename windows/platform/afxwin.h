@@ -23,6 +23,7 @@
 #include "windows/platform/atlstr.h"
 #include "windows/platform/resources.h"
 #include "windows/platform/winuser.h"
+#include "windows/platform/winuser_controls.h"
 #include "windows/platform/winuser_ui.h"
 
 #define afx_msg
@@ -49,10 +50,6 @@ inline constexpr UINT CTLCOLOR_DLG = 4;
 inline constexpr UINT CTLCOLOR_SCROLLBAR = 5;
 inline constexpr UINT CTLCOLOR_STATIC = 6;
 inline constexpr UINT ID_HELP = 0xE146;
-inline constexpr WORD EN_SETFOCUS = 0x0100;
-inline constexpr WORD EN_KILLFOCUS = 0x0200;
-inline constexpr WORD EN_CHANGE = 0x0300;
-inline constexpr WORD EN_UPDATE = 0x0400;
 inline constexpr WORD LBN_SELCHANGE = 1;
 inline constexpr WORD LBN_DBLCLK = 2;
 
@@ -349,6 +346,9 @@ public:
     CWnd *GetNextDlgTabItem(CWnd *ctl, BOOL previous = FALSE) const {
         return FromHandle(::GetNextDlgTabItem(m_hWnd, ctl ? ctl->m_hWnd : nullptr, previous));
     }
+    // Tool tips of the class library's own are not kept: windows that want
+    // tips make a CToolTipCtrl (afxcmn.h).
+    BOOL EnableToolTips(BOOL = TRUE) { return TRUE; }
     int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK) {
         return ::MessageBoxW(m_hWnd, text, caption, type);
     }
@@ -489,6 +489,61 @@ public:
 
 class CScrollBar : public CWnd {
     DECLARE_DYNAMIC(CScrollBar)
+public:
+    BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id) {
+        return CWnd::Create(L"SCROLLBAR", nullptr, style, rect, parent, id);
+    }
+    int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+    int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
+    void GetScrollRange(int *min, int *max) const { ::GetScrollRange(m_hWnd, SB_CTL, min, max); }
+    void SetScrollRange(int min, int max, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, min, max, redraw); }
+    BOOL SetScrollInfo(LPSCROLLINFO info, BOOL redraw = TRUE) { return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) || TRUE; }
+    BOOL GetScrollInfo(LPSCROLLINFO info, UINT mask = SIF_ALL) {
+        info->cbSize = sizeof(SCROLLINFO);
+        info->fMask = mask;
+        return ::GetScrollInfo(m_hWnd, SB_CTL, info);
+    }
+    int GetScrollLimit() {
+        SCROLLINFO si{};
+        GetScrollInfo(&si, SIF_RANGE | SIF_PAGE);
+        int top = si.nMax - (si.nPage > 0 ? static_cast<int>(si.nPage) - 1 : 0);
+        return top > si.nMin ? top : si.nMin;
+    }
+    void ShowScrollBar(BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, SB_CTL, show); }
+};
+
+class CEdit : public CWnd {
+    DECLARE_DYNAMIC(CEdit)
+public:
+    BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id) {
+        return CWnd::Create(L"EDIT", nullptr, style, rect, parent, id);
+    }
+    void SetLimitText(UINT max) { SendMessage(EM_SETLIMITTEXT, max); }
+    void LimitText(int max = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(max)); }
+    UINT GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
+    void SetSel(int start, int end, BOOL noScroll = FALSE) {
+        SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end);
+        if (!noScroll) SendMessage(EM_SCROLLCARET);
+    }
+    void GetSel(int &start, int &end) const {
+        DWORD a = 0, b = 0;
+        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+        start = static_cast<int>(a);
+        end = static_cast<int>(b);
+    }
+    void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) { SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text)); }
+    void SetPasswordChar(wchar_t ch) { SendMessage(EM_SETPASSWORDCHAR, ch); }
+    wchar_t GetPasswordChar() const { return static_cast<wchar_t>(SendMessage(EM_GETPASSWORDCHAR)); }
+    BOOL SetReadOnly(BOOL readOnly = TRUE) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
+    BOOL CanUndo() const { return static_cast<BOOL>(SendMessage(EM_CANUNDO)); }
+    BOOL Undo() { return static_cast<BOOL>(SendMessage(EM_UNDO)); }
+    void EmptyUndoBuffer() { SendMessage(EM_EMPTYUNDOBUFFER); }
+    BOOL GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
+    void SetModify(BOOL modified = TRUE) { SendMessage(EM_SETMODIFY, modified); }
+    void Copy() { SendMessage(WM_COPY); }
+    void Cut() { SendMessage(WM_CUT); }
+    void Paste() { SendMessage(WM_PASTE); }
+    void Clear() { SendMessage(WM_CLEAR); }
 };
 
 class CWinThread : public CCmdTarget {

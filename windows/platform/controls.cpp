@@ -349,6 +349,9 @@ void RegisterControlClasses() {
     RegisterClassExW(&wc);
     wc.lpszClassName = L"Static";
     RegisterClassExW(&wc);
+    RegisterEditClass();
+    RegisterScrollBarClass();
+    RegisterToolTipClass();
 }
 
 } // namespace corvex::win::ui

@@ -74,6 +74,11 @@ int CursorShapeOf(HCURSOR cursor);
 
 // --- controls (controls.cpp) ---
 void RegisterControlClasses();
+// The edit, scroll bar and tool tip classes (edit_control.cpp, scroll_bar.cpp,
+// tool_tips.cpp).
+void RegisterEditClass();
+void RegisterScrollBarClass();
+void RegisterToolTipClass();
 // Base units of the dialog font, for dialog units to pixels.
 gfx::Size DialogBaseUnits();
 

@@ -259,6 +259,10 @@ BOOL Translate(const MSG *msg) {
         }
         if (g_state.serial == serial) g_state.awaitingText = false;
     }
+    if (text.empty() && msg->message == WM_KEYDOWN && msg->wParam >= 'A' && msg->wParam <= 'Z' &&
+        GetKeyState(VK_CONTROL) < 0) {
+        text = std::wstring(1, static_cast<wchar_t>(msg->wParam - 'A' + 1));  // Ctrl+letter: its control code
+    }
     if (text.empty()) {
         switch (msg->wParam) {
         case VK_RETURN: text = L"\r"; break;
