@@ -67,9 +67,10 @@ public:
         }
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return Fail(error, "socket");
+        // No SO_REUSEADDR: a second camera program in the same namespace must
+        // fail here rather than share the port and split the datagrams.
         int on = 1;
-        if (setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-            setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
+        if (setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
             setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
             return Fail(error, "setsockopt");
         sockaddr_in sa{};

@@ -290,3 +290,14 @@ reply wifi_scan pktid=3 info=9 pktlength=4096 text=hello
     EXPECT_EQ(faults[1].fault, "short");
     EXPECT_EQ(faults[4].src, "198.18.0.99");
 }
+
+TEST(SimCamera, ASecondCameraProgramInTheSameRigFailsClearly)
+{
+    SimCamera first("camera a\naddress 198.18.0.10\n");
+    try {
+        SimCamera second("camera b\naddress 198.18.0.11\n");
+        ADD_FAILURE() << "a second camera program started";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("1068"), std::string::npos) << e.what();
+    }
+}
