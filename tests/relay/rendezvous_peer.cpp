@@ -71,6 +71,8 @@ RendezvousPeer::RendezvousPeer(const std::string &address, std::uint16_t port, c
         listener_ = Listen(address, port, SOCK_STREAM);
         if (listener_ < 0) break;
         udp_ = Listen(address, LocalPort(listener_), SOCK_DGRAM);
+        const int on = 1;
+        if (udp_ >= 0) setsockopt(udp_, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
         if (udp_ < 0 && port == 0) {
             close(listener_);
             listener_ = -1;
@@ -201,12 +203,27 @@ void RendezvousPeer::Serve(void *handle)
         if (poll(&p, 1, 100) != 1) continue;
         Registration r;
         r.datagram.resize(2048);
-        socklen_t len = sizeof r.from;
-        const ssize_t n = recvfrom(udp_, r.datagram.data(), r.datagram.size(), 0,
-                                   reinterpret_cast<sockaddr *>(&r.from), &len);
+        // The kernel's arrival time, whatever this thread's scheduling.
+        iovec iov{r.datagram.data(), r.datagram.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))];
+        msghdr msg{};
+        msg.msg_name = &r.from;
+        msg.msg_namelen = sizeof r.from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(udp_, &msg, 0);
         if (n < 0) continue;
         r.datagram.resize(static_cast<size_t>(n));
-        r.at = Clock::now();
+        r.at = std::chrono::system_clock::now();
+        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMP) continue;
+            timeval tv;
+            std::memcpy(&tv, CMSG_DATA(c), sizeof tv);
+            r.at = std::chrono::system_clock::time_point(std::chrono::seconds(tv.tv_sec) +
+                                                         std::chrono::microseconds(tv.tv_usec));
+        }
         size_t count;
         {
             std::lock_guard lock(lock_);

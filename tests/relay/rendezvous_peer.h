@@ -49,7 +49,7 @@ struct RendezvousScript {
 struct Registration {
     Bytes datagram;
     sockaddr_in from{};
-    std::chrono::steady_clock::time_point at;
+    std::chrono::system_clock::time_point at; // when it arrived (the kernel's time stamp)
 };
 
 class RendezvousPeer {

@@ -338,9 +338,8 @@ int RelayConnect(int slot, const char *deviceText, int waitSeconds)
         std::memcpy(host, s.host, sizeof host);
         std::memcpy(name, s.name, sizeof name);
         // A new path: whatever ran on this slot before ends, and a close from
-        // now on stops this one.
+        // now on stops this one. The announced client port stays.
         s.closing = false;
-        s.expectedClient = 0;
         s.epoch.fetch_add(1);
     }
     const int wait = corvex::relay::EffectiveWait(waitSeconds);

@@ -76,8 +76,9 @@ int RelayConnect(int slot, const char *deviceText, int waitSeconds);
 void RelayCloseSession(int slot);
 // Sets the closing flag and frees the slot.
 void RelayFreeSession(int slot);
-// The forwarder of this slot takes only a client connecting from this local
-// TCP port (the camera socket binds before it connects). 0 or -1.
+// The forwarders of this slot take only a client connecting from this local
+// TCP port (the camera socket binds, announces, then calls RelayConnect);
+// 0: any loopback client. Holds until changed or the slot is freed. 0 or -1.
 int RelayExpectClient(int slot, u_short localPort);
 // Whether the slot's closing flag is set (a slot outside the table counts as closing).
 bool RelayIsClosing(int slot);

@@ -89,8 +89,8 @@ std::unique_ptr<RendezvousPeer> StartService(RelayCamera &camera, const std::str
     return std::make_unique<RendezvousPeer>(kService, 443, credential, script);
 }
 
-// The camera socket's side: announces its port, connects to the forwarder.
-SOCKET ConnectToForwarder(int slot, int port)
+// The camera socket's side: bound on loopback and announced before the relay starts.
+SOCKET AnnouncedClient(int slot)
 {
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -100,6 +100,15 @@ SOCKET ConnectToForwarder(int slot, int port)
     EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), len), 0);
     EXPECT_EQ(getsockname(s, reinterpret_cast<sockaddr *>(&a), &len), 0);
     EXPECT_EQ(RelayExpectClient(slot, ntohs(a.sin_port)), 0);
+    return s;
+}
+
+SOCKET ConnectToForwarder(int port, SOCKET s = INVALID_SOCKET)
+{
+    if (s == INVALID_SOCKET) s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<u_short>(port));
     EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)), 0);
     timeval tv{10, 0};
@@ -124,6 +133,7 @@ void ExpectRelayPath(RelayCamera &camera, RendezvousPeer &service)
 {
     const int slot = RelayOpenSession(kService, "cldusr");
     ASSERT_GE(slot, 0);
+    SOCKET s = AnnouncedClient(slot);
     const int port = RelayConnect(slot, kDeviceText, 10);
     ASSERT_GE(port, RELAY_FORWARD_FIRST_PORT);
 
@@ -133,7 +143,13 @@ void ExpectRelayPath(RelayCamera &camera, RendezvousPeer &service)
                             request->substr(request->rfind('\n', request->size() - 2) + 1));
     EXPECT_TRUE(camera.WaitConnected(5s));
 
-    SOCKET s = ConnectToForwarder(slot, port);
+    // Another local program that comes first is turned away.
+    SOCKET stranger = ConnectToForwarder(port);
+    char byte;
+    EXPECT_EQ(recv(stranger, &byte, 1, 0), 0);
+    closesocket(stranger);
+
+    s = ConnectToForwarder(port, s);
     const std::string greeting = "hello from the camera";
     EXPECT_EQ(ReadSome(s, greeting.size()), greeting);
     const std::string ping = "GET /videostream.cgi HTTP/1.1\r\n\r\n";
@@ -143,7 +159,6 @@ void ExpectRelayPath(RelayCamera &camera, RendezvousPeer &service)
 
     // Closing the session ends the forwarder and the UDT path.
     RelayCloseSession(slot);
-    char byte;
     EXPECT_EQ(recv(s, &byte, 1, 0), 0);
     EXPECT_TRUE(camera.WaitDisconnected(10s));
     closesocket(s);
