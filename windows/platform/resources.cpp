@@ -26,7 +26,11 @@ struct Entry {
 };
 
 std::mutex g_lock;
-std::map<HMODULE, std::vector<Entry>> g_packs;
+// Packs register from static initialisers: made on first use.
+std::map<HMODULE, std::vector<Entry>> &Packs() {
+    static std::map<HMODULE, std::vector<Entry>> packs;
+    return packs;
+}
 std::map<std::uintptr_t, Entry> g_found;  // HRSRC and HGLOBAL of resources: the same id
 std::uintptr_t g_nextFound = 0x10;
 std::map<std::pair<HMODULE, UINT>, std::wstring> g_strings;  // for LoadStringW with max 0
@@ -57,8 +61,8 @@ bool IdOf(LPCWSTR name, std::uint32_t &id) {
 }
 
 const Entry *Lookup(HMODULE module, const std::string &type, std::uint32_t id) {
-    auto it = g_packs.find(module);
-    if (it == g_packs.end()) return nullptr;
+    auto it = Packs().find(module);
+    if (it == Packs().end()) return nullptr;
     for (const Entry &e : it->second)
         if (e.id == id && e.type == type) return &e;
     return nullptr;
@@ -97,7 +101,7 @@ bool RegisterResourcePack(HMODULE module, std::span<const std::uint8_t> pack) {
         entries.push_back(std::move(e));
     }
     std::lock_guard lock(g_lock);
-    g_packs[module] = std::move(entries);
+    Packs()[module] = std::move(entries);
     return true;
 }
 

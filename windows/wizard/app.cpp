@@ -1,0 +1,47 @@
+#include "windows/wizard/app.h"
+
+#include <clocale>
+
+#include "windows/platform/commctrl.h"
+#include "windows/platform/errhandlingapi.h"
+#include "windows/platform/gdiplus.h"
+#include "windows/platform/synchapi.h"
+#include "windows/wizard/main_frame.h"
+#include "windows/wizard/resource_utils.h"
+#include "windows/wizard/wizard_state.h"
+
+// The single-instance name: a second copy finds it taken and ends.
+static const wchar_t kSingleInstanceName[] = L"VELMORA-IPCAMERA";
+
+CQELUtilityApp theApp;
+
+BOOL CQELUtilityApp::InitInstance() {
+    AfxOleInit();
+    std::setlocale(LC_ALL, "chs");  // not a locale here: the C locale stays, as nothing depends on it
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return FALSE;
+    }
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+    CWinAppEx::InitInstance();
+    AfxEnableControlContainer();
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
+    g_hResourceModule = AfxGetResourceHandle();
+    CreateImageCache();
+    {
+        CMainFrame frame;
+        m_pMainWnd = &frame;
+        frame.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    return FALSE;
+}
+
+int CQELUtilityApp::ExitInstance() {
+    Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    FreeImageCache();
+    return CWinAppEx::ExitInstance();
+}

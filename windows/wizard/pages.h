@@ -1,0 +1,20 @@
+// The pages of the wizard that later parts fill in: each is made by the frame
+// from its dialog template (template id = class id) and shown by the frame's
+// page switch. Their own behaviour lives in their parts.
+#pragma once
+
+#include "windows/platform/afxwin.h"
+
+#define CORVEX_WIZARD_PAGE(name, idd)                       \
+    class name : public CDialog {                           \
+    public:                                                 \
+        enum { IDD = idd };                                 \
+        name() : CDialog(IDD) {}                            \
+    };
+CORVEX_WIZARD_PAGE(CFirstStep, 261)
+CORVEX_WIZARD_PAGE(CNetwork, 162)
+CORVEX_WIZARD_PAGE(CLogInDlg, 263)
+CORVEX_WIZARD_PAGE(CConnectDlg, 271)
+CORVEX_WIZARD_PAGE(CFinish, 281)
+CORVEX_WIZARD_PAGE(CPlugOutDlg, 385)
+#undef CORVEX_WIZARD_PAGE

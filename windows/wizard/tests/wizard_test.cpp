@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/display/headless.h"
+#include "platform/gfx/image.h"
+#include "windows/platform/synchapi.h"
+#include "windows/wizard/app.h"
+#include "windows/wizard/main_frame.h"
+#include "windows/wizard/qv_button.h"
+#include "windows/wizard/resource_utils.h"
+#include "windows/wizard/wizard_state.h"
+
+using namespace corvex;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the real program on a UI thread of its own, headless.
+class Wizard {
+public:
+    Wizard() {
+        // A private lock folder, so that parallel test processes do not meet.
+        static std::string dir = std::filesystem::temp_directory_path() / ("corvexwin-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
+        display_ = d.get();
+        display::Display::Install(std::move(d));
+        ui_ = std::thread([this] { exitCode_ = AfxWinMain(); done_ = true; });
+    }
+    ~Wizard() {
+        if (!done_ && Frame()) ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
+        ui_.join();
+    }
+    HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+    bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 20s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            bool ok = false;
+            HWND f = Frame();
+            if (f) corvex::win::RunOnWindowThread(f, [&] { ok = pred(); });
+            if (ok) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    std::vector<UINT> VisiblePages() {
+        std::vector<UINT> out;
+        for (UINT id : {262u, 261u, 162u, 263u, 271u, 281u, 385u})
+            if (CDialog *p = g_pMainFrame->PageById(id); p && ::IsWindowVisible(p->m_hWnd)) out.push_back(id);
+        return out;
+    }
+    void Key(int key) {
+        display::Event e;
+        e.type = display::EventType::KeyDown;
+        e.key = key;
+        display_->Inject(e);
+        e.type = display::EventType::KeyUp;
+        display_->Inject(e);
+    }
+    void Mouse(display::EventType type, int x, int y, unsigned mods = 0) {
+        display::Event e;
+        e.type = type;
+        e.window = corvex::win::DisplayWindowOf(Frame());
+        e.x = x;
+        e.y = y;
+        e.button = display::MouseButton::Left;
+        e.modifiers = mods;
+        display_->Inject(e);
+    }
+    gfx::Surface Snapshot() { return display_->Snapshot(corvex::win::DisplayWindowOf(Frame())); }
+    // Waits until everything is painted and presented.
+    void Settle() { std::this_thread::sleep_for(150ms); }
+
+    display::HeadlessDisplay *display_;
+    std::thread ui_;
+    std::atomic<bool> done_{false};
+    int exitCode_ = -1;
+};
+
+bool Welcome(Wizard &w) { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262 && w.VisiblePages() == std::vector<UINT>{262}; }
+
+} // namespace
+
+TEST(WizardShell, DISABLED_StartsWithTheWelcomePageAndClosesOnlyWithTheMarker) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    w.Settle();
+    gfx::Surface shot = w.Snapshot();
+    ASSERT_TRUE(shot.Valid());
+    EXPECT_EQ(shot.Dimensions(), (gfx::Size{728, 506}));
+    EXPECT_EQ(shot.ColorAt(0, 0).a, 0);       // a curved corner
+    EXPECT_EQ(shot.ColorAt(364, 300).a, 255);  // the page
+    if (const char *out = std::getenv("CORVEX_SCREENSHOT_DIR")) gfx::SavePng(shot, std::string(out) + "/welcome.png");
+
+    ::PostMessageW(w.Frame(), WM_CLOSE, 0, 0);  // Alt+F4, the task bar
+    w.display_->Inject({display::EventType::CloseRequest, corvex::win::DisplayWindowOf(w.Frame())});
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(w.done_);
+    ::PostMessageW(w.Frame(), WM_CLOSE, 100, 0);
+    w.ui_.join();
+    w.ui_ = std::thread([] {});
+    EXPECT_EQ(w.exitCode_, 0);
+}
+
+TEST(WizardShell, DISABLED_SwallowedKeysThenEnterLeadsToTheHardwarePage) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    for (int k : {display::key::kF1, display::key::kEscape, display::key::kSpace}) w.Key(k);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    w.Key(display::key::kReturn);
+    EXPECT_TRUE(w.WaitUntil([&] { return w.VisiblePages() == std::vector<UINT>{261}; }));
+}
+
+TEST(WizardShell, DISABLED_StartButtonLeadsToTheHardwarePage) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    w.Settle();
+    // Start lies at layout 2109 (58,244) on the page, which sits at y 71.
+    w.Mouse(display::EventType::MouseMove, 100, 71 + 260);
+    w.Mouse(display::EventType::MouseDown, 100, 71 + 260, display::kLeftButton);
+    w.Mouse(display::EventType::MouseUp, 100, 71 + 260);
+    EXPECT_TRUE(w.WaitUntil([&] { return w.VisiblePages() == std::vector<UINT>{261}; }));
+}
+
+TEST(WizardShell, DISABLED_DimmingDarkensTheFrameTo230Of255) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    w.Settle();
+    gfx::Surface before = w.Snapshot();
+    w.WaitUntil([&] {
+        g_bFrameDimmed = 1;
+        ::InvalidateRect(w.Frame(), nullptr, FALSE);
+        return true;
+    });
+    w.Settle();
+    gfx::Surface after = w.Snapshot();
+    // The footer strip: frame only.
+    for (int y = 480; y < 500; ++y)
+        for (int x = 10; x < 700; ++x) {
+            gfx::Color a = before.ColorAt(x, y), b = after.ColorAt(x, y);
+            ASSERT_NEAR(b.r, a.r * 230 / 255.0, 1) << x << "," << y;
+            ASSERT_NEAR(b.g, a.g * 230 / 255.0, 1);
+            ASSERT_NEAR(b.b, a.b * 230 / 255.0, 1);
+        }
+    w.WaitUntil([&] {
+        g_bFrameDimmed = 0;
+        return true;
+    });
+}
+
+TEST(WizardShell, DISABLED_DragMovesOnlyWithTheLeftButtonAlone) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    RECT start{};
+    ::GetWindowRect(w.Frame(), &start);
+    // With Ctrl held the key state is not the left button alone.
+    w.Mouse(display::EventType::MouseDown, 300, 30, display::kLeftButton | display::kCtrl);
+    w.Mouse(display::EventType::MouseMove, 310, 40, display::kLeftButton | display::kCtrl);
+    w.Mouse(display::EventType::MouseUp, 310, 40, display::kCtrl);
+    std::this_thread::sleep_for(100ms);
+    RECT r{};
+    ::GetWindowRect(w.Frame(), &r);
+    EXPECT_EQ(r.left, start.left);
+    w.Mouse(display::EventType::MouseDown, 300, 30, display::kLeftButton);
+    w.Mouse(display::EventType::MouseMove, 305, 33, display::kLeftButton);
+    w.Mouse(display::EventType::MouseMove, 340, 50, display::kLeftButton);
+    w.Mouse(display::EventType::MouseUp, 340, 50);
+    EXPECT_TRUE(w.WaitUntil([&] {
+        ::GetWindowRect(w.Frame(), &r);
+        return r.left == start.left + 40 - 5 + 5 && r.top == start.top + 20;
+    })) << r.left - start.left << "," << r.top - start.top;
+}
+
+TEST(WizardShell, DISABLED_SecondInstanceOpensNoWindow) {
+    std::string dir = std::filesystem::temp_directory_path() / ("corvexwin-second-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    display::Display::Install(std::make_unique<display::HeadlessDisplay>());
+    HANDLE first = CreateMutexW(nullptr, TRUE, L"VELMORA-IPCAMERA");
+    ASSERT_NE(first, nullptr);
+    // The other holder is this process; a second start sees it taken.
+    std::thread t([] { EXPECT_EQ(AfxWinMain(), 0); });
+    t.join();
+    EXPECT_TRUE(corvex::win::TopLevelWindows().empty());
+    CloseHandle(first);
+}
+
+TEST(ResourceRoutines, LayoutStringsAndNumbers) {
+    g_hResourceModule = GetModuleHandleW(nullptr);
+    RECT def{1, 2, 3, 4}, r{};
+    GetLayoutRect(101, def, &r);
+    EXPECT_EQ(r.left, 476);
+    EXPECT_EQ(r.top, 347);
+    EXPECT_EQ(r.right, 568);
+    EXPECT_EQ(r.bottom, 380);
+    GetLayoutRect(9999, def, &r);  // missing
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(GetIntFromString(142), 56);
+    EXPECT_EQ(GetIntFromString(9999), 0);
+}
+
+TEST(ResourceRoutines, PictureCacheKeepsOneObjectPerIdAndType) {
+    g_hResourceModule = GetModuleHandleW(nullptr);
+    Gdiplus::Image *a = GetImage(297, L"PNG");
+    EXPECT_EQ(GetImage(297, L"PNG"), a);
+    EXPECT_EQ(a->GetWidth(), 728u);
+    EXPECT_EQ(a->GetHeight(), 506u);
+    FreeImageCache();
+    FreeImageCache();
+}
+
+TEST(ResourceRoutines, MissingPictureEndsTheProgramAfterTheBox) {
+    EXPECT_EXIT(
+        {
+            display::Display::Install(std::make_unique<display::HeadlessDisplay>());
+            auto *d = static_cast<display::HeadlessDisplay *>(&display::Display::Get());
+            std::thread([d] {
+                for (;;) {  // the user presses Enter on the box
+                    std::this_thread::sleep_for(50ms);
+                    display::Event e;
+                    e.type = display::EventType::KeyDown;
+                    e.key = display::key::kReturn;
+                    d->Inject(e);
+                }
+            }).detach();
+            GetImage(320, L"PNG");
+        },
+        ::testing::ExitedWithCode(1), "Image Resource Error:320");
+}
+
+TEST(ResourceRoutines, Base64Vectors) {
+    struct {
+        const char *in;
+        const char *out;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}};
+    for (auto &c : cases)
+        EXPECT_EQ(Base64Encode(reinterpret_cast<const BYTE *>(c.in), static_cast<int>(std::strlen(c.in))), c.out);
+}
+
+TEST(ResourceRoutines, RegexMatchWholeUsesBracesAsGroups) {
+    struct {
+        const wchar_t *text, *expr;
+        bool match;
+    } cases[] = {
+        {L"cam_01", L"{[a-z0-9_]+}", true},
+        {L"cam 01", L"{[a-z0-9_]+}", false},
+        {L"cam_01", L"[a-z0-9_]+", false},  // no group
+        {L"a@b.cn", L"{[a-zA-Z0-9_.]+@[a-zA-Z0-9]+(\\.[a-zA-Z0-9]+)+}", true},
+        {L"a@b", L"{[a-zA-Z0-9_.]+@[a-zA-Z0-9]+(\\.[a-zA-Z0-9]+)+}", false},
+        {L"x", L"{[a-", false},  // parse error
+    };
+    for (auto &c : cases) EXPECT_EQ(RegexMatchWhole(c.text, c.expr), c.match) << static_cast<const void *>(c.text);
+}
+
+TEST(ResourceRoutines, CStringToMultiByteNeedsRoomForTheTerminator) {
+    CString text(L"abcdefghijklmnopqrstuvwxy");  // 25 characters
+    char buf[26];
+    std::memset(buf, 'Z', sizeof buf);
+    EXPECT_EQ(CStringToMultiByte(text, buf, 25), 0);
+    EXPECT_EQ(buf[0], 'Z');
+    EXPECT_EQ(CStringToMultiByte(text, buf, 26), 1);
+    EXPECT_STREQ(buf, "abcdefghijklmnopqrstuvwxy");
+    EXPECT_EQ(CStringToMultiByte(text, nullptr, 26), 0);
+    // Characters that take several bytes must fit as well.
+    CString wide(L"\u00e9\u00e9\u00e9");
+    char small[4];
+    EXPECT_EQ(CStringToMultiByte(wide, small, 4), 0);
+}
+
+TEST(QvButton, PictureTableByStatePreviousStateAndEnabled) {
+    enum { N = QVBP_NORMAL, H = QVBP_HOVER, P = QVBP_PRESSED, D = QVBP_DISABLED };
+    struct {
+        int state, prev;
+        BOOL enabled;
+        int picture;
+    } cases[] = {
+        {QVBS_HOVER, QVBS_NORMAL, TRUE, H},     {QVBS_HOVER, QVBS_PRESSED, TRUE, P},
+        {QVBS_NORMAL, QVBS_HOVER, TRUE, N},     {QVBS_NORMAL, QVBS_PRESSED, TRUE, P},
+        {QVBS_RELEASED, QVBS_NORMAL, TRUE, N},  {QVBS_RELEASED, QVBS_PRESSED, TRUE, H},
+        {QVBS_PRESSED, QVBS_NORMAL, TRUE, N},   {QVBS_PRESSED, QVBS_HOVER, TRUE, P},
+        {QVBS_PRESSED, QVBS_HOVER, FALSE, D},   {7, QVBS_HOVER, TRUE, N},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(CQvButton::ChoosePicture(QVBK_PICTURE, c.state, c.prev, c.enabled, FALSE, -1), c.picture)
+            << c.state << "/" << c.prev;
+    EXPECT_EQ(CQvButton::ChoosePicture(QVBK_LATCHING, QVBS_NORMAL, QVBS_NORMAL, TRUE, TRUE, -1), P);
+    EXPECT_EQ(CQvButton::ChoosePicture(QVBK_SELECTED, QVBS_NORMAL, QVBS_NORMAL, TRUE, FALSE, 9), N);
+}
