@@ -1,5 +1,6 @@
 // The class library (see afxwin.h).
 #include "windows/platform/afxwin.h"
+#include "windows/platform/winuser_listbox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -285,6 +286,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
     if (DispatchMap(key, message, 0, 0, wParam, lParam, result)) return TRUE;
     HWND child = nullptr;
     if (message == WM_DRAWITEM && lParam) child = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)->hwndItem;
+    if (message == WM_MEASUREITEM && lParam)
+        child = ::GetDlgItem(m_hWnd, static_cast<int>(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)->CtlID));
     if (ctlColor) child = reinterpret_cast<HWND>(lParam);
     if (child && child != m_hWnd) {
         if (CWnd *c = FromHandlePermanent(child); c && c->OnChildNotify(message, wParam, lParam, result)) return TRUE;

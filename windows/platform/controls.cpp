@@ -352,6 +352,7 @@ void RegisterControlClasses() {
     RegisterEditClass();
     RegisterScrollBarClass();
     RegisterToolTipClass();
+    RegisterListBoxClass();
 }
 
 } // namespace corvex::win::ui

@@ -79,6 +79,8 @@ void RegisterControlClasses();
 void RegisterEditClass();
 void RegisterScrollBarClass();
 void RegisterToolTipClass();
+// The list box class (list_box.cpp).
+void RegisterListBoxClass();
 // Base units of the dialog font, for dialog units to pixels.
 gfx::Size DialogBaseUnits();
 
