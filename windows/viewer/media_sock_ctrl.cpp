@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -11,7 +12,6 @@
 
 #include "windows/platform/stringapiset.h"
 #include "windows/platform/synchapi.h"
-#include "windows/platform/sysinfoapi.h"
 
 namespace {
 
@@ -155,14 +155,17 @@ int CMediaSockCtrl::ConnectLocal(SOCKET s, int port)
 
 CMediaSockCtrl::Wait CMediaSockCtrl::WaitFor(SOCKET s, bool write, int milliseconds)
 {
-    const std::uint64_t deadline = GetTickCount64() + static_cast<std::uint64_t>(milliseconds);
+    // The whole time, never a little less: a steady clock, rounded up to whole milliseconds per slice.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         if (IsInterrupted())
             return Wait::Interrupted;
-        const std::uint64_t now = GetTickCount64();
+        const Clock::time_point now = Clock::now();
         if (now >= deadline)
             return Wait::TimedOut;
-        const int slice = static_cast<int>(std::min<std::uint64_t>(kSliceMs, deadline - now));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        const int slice = static_cast<int>(std::min<long long>(kSliceMs, left));
         if (static_cast<int>(s) < 0 || static_cast<int>(s) >= FD_SETSIZE)
             return Wait::Failed;
         // A failed connect or a socket error shows in the exception set.

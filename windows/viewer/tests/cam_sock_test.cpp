@@ -320,6 +320,7 @@ TEST(CamSockThreads, OneRestartMessagePerFailedStream)
     for (int attempt = 0; attempt < 2; ++attempt) {
         ASSERT_EQ(1, sock.StartThreads());
         ASSERT_TRUE(notify.WaitFor([&] { return !sock.IsReceiving(); })) << attempt;
+        EXPECT_EQ(sock.GetWidth(), attempt == 0 ? 320u : 160u);
         EXPECT_EQ(sock.GetStreamState(), CAM_STREAM_OK);
         // The viewer's check: restart flag set, receive thread ended.
         EXPECT_EQ(sock.GetRestartFlag(), 1);
@@ -329,6 +330,7 @@ TEST(CamSockThreads, OneRestartMessagePerFailedStream)
         EXPECT_EQ(notify.Count(WM_VIEWER_RESTART_VIDEO), attempt + 1);
         // Each stream probes its size again: a new size after the reconnect.
         EXPECT_EQ(notify.Count(WM_VIEWER_VIDEO_FORMAT), attempt + 1);
+        EXPECT_EQ(sock.GetWidth(), 0u); // the stop cleared it for the next stream
     }
     // Direct, relay, relay, direct: the alternation moved on twice.
     EXPECT_EQ(sock.GetUseRelay(), 1);
@@ -476,6 +478,31 @@ TEST(CamSockThreads, AudioStreamReadsTheWaveFormat)
     sock.StopReceive();
     notify.Pump();
     EXPECT_EQ(notify.Count(WM_VIEWER_RESTART_AUDIO), 1);
+}
+
+TEST(CamSockThreads, RecordDeliveryFeedsTheRecordReceiver)
+{
+    Camera camera(Keys{{"stream_fps", "20"}});
+    Notify notify;
+    Receiver live, record;
+    CQVCamSock sock;
+    Prepare(sock, camera.server->Port(), notify.hwnd);
+    ASSERT_EQ(1, sock.StartThreads());
+    ASSERT_TRUE(notify.WaitFor([&] { return notify.Count(WM_VIEWER_VIDEO_FORMAT) == 1; }));
+    EXPECT_EQ(sock.VideoRecordQueue()->Count(), 0); // nothing is kept for a recording that does not run
+    sock.SetRecordFilePath(L"/tmp/corvex-record.avi");
+    sock.SetRecordReceiver(&record);
+    sock.StartRecordDelivery();
+    ASSERT_TRUE(notify.WaitFor([&] { return record.frames >= 5; }));
+    EXPECT_EQ(record.buffer[0], 0xFF);
+    sock.StopRecordDelivery();
+    const int recorded = record.frames;
+    Sleep(200);
+    EXPECT_LE(record.frames, recorded + 1);
+    EXPECT_EQ(notify.Count(WM_VIEWER_RECORD_RESULT), 0); // the disk is not full
+    sock.SetRestartFlag(0);
+    sock.StopDelivery();
+    sock.StopReceive();
 }
 
 } // namespace
