@@ -183,6 +183,12 @@ void RendezvousPeer::Serve(void *handle)
         request_ = std::string(reinterpret_cast<const char *>(payload.data()), strnlen(reinterpret_cast<const char *>(payload.data()), payload.size()));
         changed_.notify_all();
     }
+    if (script_.resetAfterRequest) {
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        shutdown(fd, SHUT_RDWR);
+        return;
+    }
     if (script_.silent) {
         while (!Stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return;

@@ -44,6 +44,8 @@ struct RendezvousScript {
     std::function<Bytes(const sockaddr_in &viewer)> second;
     // Highest TLS version the service speaks (0: the library's highest).
     int maxTlsVersion = 0;
+    // Resets the connection (TCP RST) once the request is read.
+    bool resetAfterRequest = false;
 };
 
 struct Registration {

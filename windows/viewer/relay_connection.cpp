@@ -7,9 +7,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +73,44 @@ SSL_CTX *MakeTlsContext()
 
 // --- TLS over a non-blocking socket, every step bounded by a deadline --------
 
+// OpenSSL writes to the socket with write(), which raises SIGPIPE on a
+// connection the peer has reset. While one of these lives, this thread
+// holds SIGPIPE back and drops one that its writes raised.
+class SigpipeGuard {
+public:
+    SigpipeGuard()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        blocked_ = pthread_sigmask(SIG_BLOCK, &pipe, &old_) == 0;
+    }
+    ~SigpipeGuard()
+    {
+        if (!blocked_) return;
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard &) = delete;
+    SigpipeGuard &operator=(const SigpipeGuard &) = delete;
+
+private:
+    sigset_t old_;
+    bool blocked_ = false, wasPending_ = false;
+};
+
 struct TlsLink {
     SOCKET socket = INVALID_SOCKET;
     SSL *ssl = nullptr;
@@ -80,6 +122,7 @@ struct TlsLink {
     void Close()
     {
         if (ssl) {
+            SigpipeGuard guard;
             SSL_shutdown(ssl); // best effort: a close_notify, no wait for the peer's
             SSL_free(ssl);
             ssl = nullptr;
@@ -98,6 +141,7 @@ struct TlsLink {
     // Writes all of data, or reads exactly size bytes into it.
     bool Transfer(BYTE *data, int size, bool write)
     {
+        SigpipeGuard guard;
         while (size > 0) {
             ERR_clear_error();
             const int r = write ? SSL_write(ssl, data, size) : SSL_read(ssl, data, size);
@@ -139,6 +183,7 @@ bool TlsConnect(TlsLink &link, const char *host, const sockaddr_in &service)
     } else {
         if (SSL_set1_host(link.ssl, host) != 1 || SSL_set_tlsext_host_name(link.ssl, host) != 1) return false;
     }
+    SigpipeGuard guard;
     for (;;) {
         ERR_clear_error();
         const int r = SSL_connect(link.ssl);

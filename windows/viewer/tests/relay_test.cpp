@@ -589,6 +589,8 @@ TEST(RelayHandshake, RefusedAndHostileAnswersFail)
         {"second of wrong type", {.second = SecondAnswer(peerText, 1)}},
         {"second with three lines", {.second = SecondAnswer("203.0.113.5\n40001\n192.168.1.20\n")}},
         {"second with a bad address", {.second = SecondAnswer("203.0.113.500\n40001\n192.168.1.20\n40000\n")}},
+        // Our close_notify then meets a reset connection: no SIGPIPE may end the program.
+        {"reset after the request", {.resetAfterRequest = true}},
     };
     for (auto &c : cases) {
         auto credential = Authority().Issue("127.0.0.1");
