@@ -343,8 +343,10 @@ void LaterPages() {
                   {1120, "BUTTON", kButton, 389, 231, 61, 22, ""},
                   {1046, "STATIC", WS_CHILD | SS_LEFT, 233, 110, 20, 20, ""},
                   {1143, "BUTTON", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 205, 173, 60, 20, ""}});
-    for (std::uint32_t id : {162u, 263u, 271u, 281u, 385u}) AddPage(id, {});
+    for (std::uint32_t id : {162u, 263u, 281u, 385u}) AddPage(id, {});
 }
+
+#include "connect_resources.inc"
 
 } // namespace
 
@@ -356,6 +358,7 @@ int main(int argc, char **argv) {
     Shell();
     WelcomePage();
     LaterPages();
+    ConnectResources();
 
     std::vector<std::uint8_t> out = {'C', 'V', 'X', 'R', 'E', 'S', '1', 0};
     auto le = [&](std::uint32_t v, int n) {
