@@ -1,5 +1,8 @@
 #include "windows/platform/gdiplus.h"
 
+#include <turbojpeg.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -35,9 +38,120 @@ std::vector<std::uint8_t> ReadAll(IStream *stream) {
     return bytes;
 }
 
-template <typename T> T *Decoded(std::vector<std::uint8_t> bytes, T *out) {
-    out->Pixels() = corvex::gfx::DecodeImage(bytes);
+// An uncompressed 24- or 32-bit BMP file, as the snapshot code builds them;
+// anything else (or a file shorter than its rows) gives no surface.
+corvex::gfx::Surface DecodeBmp(const std::vector<std::uint8_t> &b) {
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return {};
+    BITMAPFILEHEADER bfh;
+    BITMAPINFOHEADER bih;
+    std::memcpy(&bfh, b.data(), sizeof bfh);
+    std::memcpy(&bih, b.data() + 14, sizeof bih);
+    if (bih.biSize < 40 || (bih.biBitCount != 24 && bih.biBitCount != 32) || bih.biCompression != BI_RGB ||
+        bih.biWidth <= 0 || bih.biWidth > 16384 || bih.biHeight == 0 || bih.biHeight < -16384 || bih.biHeight > 16384)
+        return {};
+    const int w = bih.biWidth, h = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
+    const std::size_t stride = DIBWIDTHBYTES(static_cast<DWORD>(w), bih.biBitCount);
+    if (bfh.bfOffBits > b.size() || stride * static_cast<std::size_t>(h) > b.size() - bfh.bfOffBits) return {};
+    corvex::gfx::Surface out(w, h);
+    if (!out.Valid()) return {};
+    const int bytes = bih.biBitCount / 8;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *src = b.data() + bfh.bfOffBits + stride * static_cast<std::size_t>(bih.biHeight > 0 ? h - 1 - y : y);
+        std::uint32_t *row = out.Row(y);
+        for (int x = 0; x < w; ++x, src += bytes)
+            row[x] = 0xff000000u | (static_cast<std::uint32_t>(src[2]) << 16) | (src[1] << 8) | src[0];
+    }
+    out.MarkDirty();
     return out;
+}
+
+corvex::gfx::Surface DecodeAny(const std::vector<std::uint8_t> &bytes) {
+    corvex::gfx::Surface s = corvex::gfx::DecodeImage(bytes);
+    return s.Valid() ? std::move(s) : DecodeBmp(bytes);
+}
+
+template <typename T> T *Decoded(std::vector<std::uint8_t> bytes, T *out) {
+    out->Pixels() = DecodeAny(bytes);
+    return out;
+}
+
+DEFINE_GUID(ImageFormatBMP, 0xb96b3cab, 0x0728, 0x11d3, 0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e);
+DEFINE_GUID(ImageFormatJPEG, 0xb96b3cae, 0x0728, 0x11d3, 0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e);
+DEFINE_GUID(CLSID_BmpEncoder, 0x557cf400, 0x1a04, 0x11d3, 0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e);
+DEFINE_GUID(CLSID_JpegEncoder, 0x557cf401, 0x1a04, 0x11d3, 0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e);
+
+const ImageCodecInfo kEncoders[] = {
+    {CLSID_BmpEncoder, ImageFormatBMP, L"Built-in BMP Codec", nullptr, L"BMP", L"*.BMP;*.DIB;*.RLE", L"image/bmp",
+     0x10007, 1, 0, 0, nullptr, nullptr},
+    {CLSID_JpegEncoder, ImageFormatJPEG, L"Built-in JPEG Codec", nullptr, L"JPEG", L"*.JPG;*.JPEG;*.JPE;*.JFIF",
+     L"image/jpeg", 0x10007, 1, 0, 0, nullptr, nullptr},
+};
+
+// A 24-bit bottom-up BMP file of the surface.
+Status EncodeBmp(const corvex::gfx::Surface &s, std::vector<std::uint8_t> &out) {
+    const int w = s.Width(), h = s.Height();
+    const std::size_t stride = DIBWIDTHBYTES(static_cast<DWORD>(w), 24);
+    const std::size_t total = 54 + stride * static_cast<std::size_t>(h);
+    if (total > 0x7fffffffu) return ValueOverflow;
+    out.assign(total, 0);
+    BITMAPFILEHEADER bfh{};
+    bfh.bfType = 0x4D42;
+    bfh.bfSize = static_cast<DWORD>(total);
+    bfh.bfOffBits = 54;
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = w;
+    bih.biHeight = h;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    bih.biCompression = BI_RGB;
+    bih.biSizeImage = static_cast<DWORD>(total - 54);
+    bih.biXPelsPerMeter = bih.biYPelsPerMeter = 3780; // 96 dpi
+    std::memcpy(out.data(), &bfh, sizeof bfh);
+    std::memcpy(out.data() + 14, &bih, sizeof bih);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t *row = s.Row(h - 1 - y);
+        std::uint8_t *d = out.data() + 54 + stride * static_cast<std::size_t>(y);
+        for (int x = 0; x < w; ++x, d += 3) {
+            corvex::gfx::Color c = (row[x] >> 24) == 0xff ? corvex::gfx::Color{static_cast<std::uint8_t>(row[x] >> 16),
+                                                                               static_cast<std::uint8_t>(row[x] >> 8),
+                                                                               static_cast<std::uint8_t>(row[x]), 255}
+                                                          : corvex::gfx::Color::FromPremultiplied(row[x]);
+            d[0] = c.b;
+            d[1] = c.g;
+            d[2] = c.r;
+        }
+    }
+    return Ok;
+}
+
+Status EncodeJpeg(const corvex::gfx::Surface &s, const EncoderParameters *params, std::vector<std::uint8_t> &out) {
+    int quality = 75;
+    for (UINT i = 0; params && i < params->Count; ++i) {
+        const EncoderParameter &p = params->Parameter[i];
+        if (p.Guid == EncoderQuality && p.Type == EncoderParameterValueTypeLong && p.NumberOfValues >= 1 && p.Value)
+            quality = static_cast<int>(std::min<ULONG>(100, *static_cast<const ULONG *>(p.Value)));
+    }
+    tjhandle tj = tjInitCompress();
+    if (!tj) return OutOfMemory;
+    unsigned char *jpeg = nullptr;
+    unsigned long size = 0;
+    s.Flush();
+    int rc = tjCompress2(tj, reinterpret_cast<const unsigned char *>(s.Row(0)), s.Width(), s.Stride(), s.Height(),
+                         TJPF_BGRX, &jpeg, &size, TJSAMP_420, quality, 0);
+    tjDestroy(tj);
+    if (rc == 0) out.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    return rc == 0 ? Ok : GenericError;
+}
+
+Status Encode(const corvex::gfx::Surface &s, const CLSID *clsid, const EncoderParameters *params,
+              std::vector<std::uint8_t> &out) {
+    if (!clsid) return InvalidParameter;
+    if (!s.Valid()) return WrongState;
+    if (*clsid == CLSID_BmpEncoder) return EncodeBmp(s, out);
+    if (*clsid == CLSID_JpegEncoder) return EncodeJpeg(s, params, out);
+    return FileNotFound; // no such encoder
 }
 
 } // namespace
@@ -58,7 +172,41 @@ public:
     }
 };
 
-Image *Image::FromStream(IStream *stream, BOOL) { return new DecodedImage(corvex::gfx::DecodeImage(ReadAll(stream))); }
+Image *Image::FromStream(IStream *stream, BOOL) { return new DecodedImage(DecodeAny(ReadAll(stream))); }
+
+Status GetImageEncodersSize(UINT *numEncoders, UINT *size) {
+    if (!numEncoders || !size) return InvalidParameter;
+    *numEncoders = static_cast<UINT>(std::size(kEncoders));
+    *size = static_cast<UINT>(sizeof kEncoders);
+    return Ok;
+}
+
+Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo *encoders) {
+    if (!encoders || numEncoders != std::size(kEncoders) || size < sizeof kEncoders) return InvalidParameter;
+    std::memcpy(static_cast<void *>(encoders), kEncoders, sizeof kEncoders);
+    return Ok;
+}
+
+Status Image::Save(IStream *stream, const CLSID *clsidEncoder, const EncoderParameters *params) {
+    if (!stream) return InvalidParameter;
+    std::vector<std::uint8_t> file;
+    Status s = Encode(surface_, clsidEncoder, params, file);
+    if (s != Ok) return s;
+    ULONG written = 0;
+    HRESULT hr = stream->Write(file.data(), static_cast<ULONG>(file.size()), &written);
+    return SUCCEEDED(hr) && written == file.size() ? Ok : Win32Error;
+}
+
+Status Image::Save(const WCHAR *filename, const CLSID *clsidEncoder, const EncoderParameters *params) {
+    if (!filename) return InvalidParameter;
+    std::vector<std::uint8_t> file;
+    Status s = Encode(surface_, clsidEncoder, params, file);
+    if (s != Ok) return s;
+    std::ofstream f(corvex::win::ui::Utf8(filename), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
+    f.close();
+    return f ? Ok : Win32Error;
+}
 
 Image *Image::FromFile(const WCHAR *path, BOOL) {
     std::string p = corvex::win::ui::Utf8(path);
@@ -87,7 +235,7 @@ Bitmap::Bitmap(HBITMAP bitmap, void *) {
 
 Bitmap *Bitmap::FromStream(IStream *stream, BOOL) {
     auto *b = new Bitmap();
-    b->surface_ = corvex::gfx::DecodeImage(ReadAll(stream));
+    b->surface_ = DecodeAny(ReadAll(stream));
     b->status_ = b->surface_.Valid() ? Ok : UnknownImageFormat;
     return b;
 }

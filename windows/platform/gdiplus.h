@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/surface.h"
+#include "windows/platform/com/unknwn.h"
 #include "windows/platform/objidl.h"
 #include "windows/platform/wingdi.h"
 
@@ -64,6 +65,38 @@ struct GdiplusStartupOutput {
 Status GdiplusStartup(ULONG_PTR *token, const GdiplusStartupInput *input, GdiplusStartupOutput *output);
 void GdiplusShutdown(ULONG_PTR token);
 
+// The image encoders: BMP (24-bit, bottom-up rows) and JPEG.
+struct ImageCodecInfo {
+    CLSID Clsid;
+    GUID FormatID;
+    const WCHAR *CodecName;
+    const WCHAR *DllName;
+    const WCHAR *FormatDescription;
+    const WCHAR *FilenameExtension;
+    const WCHAR *MimeType;
+    DWORD Flags;
+    DWORD Version;
+    DWORD SigCount;
+    DWORD SigSize;
+    const BYTE *SigPattern;
+    const BYTE *SigMask;
+};
+Status GetImageEncodersSize(UINT *numEncoders, UINT *size);
+Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo *encoders);
+
+inline constexpr ULONG EncoderParameterValueTypeLong = 4;
+DEFINE_GUID(EncoderQuality, 0x1d5be4b5, 0xfa4a, 0x452d, 0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb);
+struct EncoderParameter {
+    GUID Guid;
+    ULONG NumberOfValues;
+    ULONG Type;
+    void *Value;
+};
+struct EncoderParameters {
+    UINT Count;
+    EncoderParameter Parameter[1];
+};
+
 class Color {
 public:
     Color() = default;
@@ -102,13 +135,18 @@ public:
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;
 
-    // Decodes PNG, JPEG or GIF (first frame). A stream that holds no
+    // Decodes PNG, JPEG, GIF (first frame) or an uncompressed 24- or 32-bit BMP. A stream that holds no
     // decodable picture gives an image whose status is UnknownImageFormat,
     // which measures 0 x 0 and draws nothing.
     static Image *FromStream(IStream *stream, BOOL useEmbeddedColorManagement = FALSE);
     static Image *FromFile(const WCHAR *path, BOOL useEmbeddedColorManagement = FALSE);
 
     Image *Clone() const;
+    // Writes the picture with one of the encoders (GetImageEncoders); the
+    // JPEG encoder takes EncoderQuality. A stream that cannot take the whole
+    // file fails the save.
+    Status Save(IStream *stream, const CLSID *clsidEncoder, const EncoderParameters *params = nullptr);
+    Status Save(const WCHAR *filename, const CLSID *clsidEncoder, const EncoderParameters *params = nullptr);
     UINT GetWidth() const { return static_cast<UINT>(surface_.Width()); }
     UINT GetHeight() const { return static_cast<UINT>(surface_.Height()); }
     Status GetLastStatus() const { return status_; }

@@ -71,6 +71,7 @@ const Entry *Lookup(HMODULE module, const std::string &type, std::uint32_t id) {
 struct Block {
     std::vector<std::uint8_t> bytes;
     int locks = 0;
+    UINT flags = 0;
 };
 std::map<std::uintptr_t, Block> g_blocks;
 std::uintptr_t g_nextBlock = 0x80000;
@@ -166,11 +167,12 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max) {
     return n;
 }
 
-HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     std::lock_guard lock(g_lock);
     std::uintptr_t h = g_nextBlock;
     g_nextBlock += 4;
     g_blocks[h].bytes.assign(bytes, 0);
+    g_blocks[h].flags = flags;
     return reinterpret_cast<HGLOBAL>(h);
 }
 
@@ -235,8 +237,16 @@ public:
     }
     HRESULT Write(const void *buffer, ULONG bytes, ULONG *written) override {
         std::lock_guard lock(g_lock);
-        auto &b = g_blocks[reinterpret_cast<std::uintptr_t>(memory_)].bytes;
-        if (b.size() < pos_ + bytes) b.resize(pos_ + bytes);
+        Block &block = g_blocks[reinterpret_cast<std::uintptr_t>(memory_)];
+        auto &b = block.bytes;
+        if (b.size() < pos_ + bytes) {
+            // A fixed block does not move: its holder may have it locked.
+            if (!(block.flags & GMEM_MOVEABLE)) {
+                if (written) *written = 0;
+                return STG_E_MEDIUMFULL;
+            }
+            b.resize(pos_ + bytes);
+        }
         if (bytes) std::memcpy(b.data() + pos_, buffer, bytes);
         pos_ += bytes;
         if (written) *written = bytes;

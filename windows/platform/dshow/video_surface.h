@@ -1,0 +1,11 @@
+// Where the video renderer's pictures go: the window's surface.
+#pragma once
+
+#include "windows/platform/windef.h"
+#include "windows/platform/wingdi.h"
+
+namespace corvex::dshow {
+// Draws one picture (32-bit rows as the header describes them) scaled into
+// the window's client area. Runs on the window's thread.
+void PresentVideoFrame(HWND window, const BITMAPINFOHEADER &header, const BYTE *bits, LONG length);
+} // namespace corvex::dshow
