@@ -30,7 +30,6 @@ struct Shape {
 // A region: shapes combined in order, starting from nothing.
 struct Region {
     std::vector<std::pair<int, Shape>> parts;  // RGN_OR, RGN_AND or RGN_DIFF with the shape
-    std::vector<std::pair<int, Region>> nested;  // combinations with whole regions
     bool Contains(int x, int y) const {
         bool in = false;
         for (const auto &[mode, s] : parts) in = Apply(in, mode, s.Contains(x, y));

@@ -264,6 +264,17 @@ int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
         optval = reinterpret_cast<const char *>(&flag);
         optlen = sizeof flag;
     }
+    // Winsock's time-outs are DWORD milliseconds; the system wants a timeval.
+    timeval tv{};
+    if (level == SOL_SOCKET && (optname == SO_RCVTIMEO || optname == SO_SNDTIMEO)) {
+        if (optlen < static_cast<int>(sizeof(DWORD))) return Fail(WSAEFAULT);
+        DWORD ms = 0;
+        std::memcpy(&ms, optval, sizeof ms);
+        tv.tv_sec = static_cast<time_t>(ms / 1000);
+        tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+        optval = reinterpret_cast<const char *>(&tv);
+        optlen = sizeof tv;
+    }
     if (::setsockopt(Fd(s), level, optname, static_cast<const void *>(optval), static_cast<socklen_t>(optlen)) != 0) return FailErrno();
     return 0;
 }
