@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -247,6 +248,79 @@ TEST(RelayRig, CameraSocketConnectsThroughTheRelay)
     sock.reset();
     EXPECT_TRUE(camera.WaitDisconnected(10s));
     EXPECT_TRUE(RelayWaitForwarders(5000));
+}
+
+// A UDP socket of the camera side, made in the camera namespace.
+SOCKET CameraUdp(const char *address, u_short port)
+{
+    NetnsScope scope(CameraNamespace());
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, address, &a.sin_addr);
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)), 0) << address;
+    return s;
+}
+
+bool ReceiveText(SOCKET s, const std::string &text)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(static_cast<int>(s), &set);
+    timeval tv{3, 0};
+    if (select(0, &set, nullptr, nullptr, &tv) != 1) return false;
+    char buffer[512];
+    const int n = recv(s, buffer, sizeof buffer, 0);
+    return n == static_cast<int>(text.size()) + 1 && std::memcmp(buffer, text.c_str(), text.size() + 1) == 0;
+}
+
+TEST(RelayRig, PrivateAddressTakesOverFromThePublicOne)
+{
+    // One camera, seen on a public address and on a private one.
+    ASSERT_EQ(RigTool({"cam-addr", "192.168.77.2", "0"}), 0);
+    const u_short port = 40417;
+    SOCKET publicSide = CameraUdp(kService, port);
+    SOCKET privateSide = CameraUdp("192.168.77.2", port);
+    SOCKET viewer = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in v{};
+    v.sin_family = AF_INET;
+    inet_pton(AF_INET, "198.18.0.1", &v.sin_addr);
+    int len = sizeof v;
+    ASSERT_EQ(bind(viewer, reinterpret_cast<sockaddr *>(&v), len), 0);
+    ASSERT_EQ(getsockname(viewer, reinterpret_cast<sockaddr *>(&v), &len), 0);
+
+    RelayPeerAddresses peers{};
+    inet_pton(AF_INET, kService, &peers.publicAddress);
+    inet_pton(AF_INET, "192.168.77.2", &peers.privateAddress);
+    peers.publicPort = peers.privatePort = port;
+    sockaddr_in camera{};
+    auto punch = std::async(std::launch::async, [&] { return RelayPunchHole(viewer, peers, "p-7", 10, -1, &camera); });
+    // Equal ports, different addresses: both get the first probe.
+    EXPECT_TRUE(ReceiveText(privateSide, "p-7"));
+    EXPECT_TRUE(ReceiveText(publicSide, "p-7"));
+
+    auto send = [&](SOCKET from, const char *text) {
+        sendto(from, text, static_cast<int>(std::strlen(text)) + 1, 0, reinterpret_cast<sockaddr *>(&v),
+               static_cast<int>(sizeof v));
+    };
+    // The public probe fixes the camera there; the private one takes over.
+    send(publicSide, "p-7");
+    EXPECT_TRUE(ReceiveText(publicSide, "q-7"));
+    send(privateSide, "p-7");
+    EXPECT_TRUE(ReceiveText(privateSide, "q-7"));
+    // Now an answer from the public address does not end the punch; one from the private address does.
+    send(publicSide, "q-7");
+    EXPECT_EQ(punch.wait_for(500ms), std::future_status::timeout);
+    send(privateSide, "q-7");
+    ASSERT_EQ(punch.wait_for(3s), std::future_status::ready);
+    EXPECT_EQ(punch.get(), 0);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &camera.sin_addr, text, sizeof text);
+    EXPECT_STREQ(text, "192.168.77.2");
+    closesocket(viewer);
+    closesocket(publicSide);
+    closesocket(privateSide);
 }
 
 } // namespace
