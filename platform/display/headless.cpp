@@ -143,6 +143,10 @@ bool HeadlessDisplay::WaitEvent(Event &event, int timeoutMs) {
     if (!state_->queue.empty()) {
         event = std::move(state_->queue.front());
         state_->queue.pop_front();
+        // The cursor is where the program has seen it last.
+        bool mouse = event.type == EventType::MouseMove || event.type == EventType::MouseDown ||
+                     event.type == EventType::MouseUp || event.type == EventType::MouseWheel;
+        if (mouse) state_->cursor = {event.screenX, event.screenY};
         return true;
     }
     state_->woken = false;
@@ -194,7 +198,6 @@ void HeadlessDisplay::Inject(Event event) {
             event.screenX = w->rect.x + event.x;
             event.screenY = w->rect.y + event.y;
         }
-        if (mouse) state_->cursor = {event.screenX, event.screenY};
         state_->queue.push_back(std::move(event));
     }
     state_->cv.notify_all();

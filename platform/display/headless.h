@@ -40,7 +40,8 @@ public:
     // Test hooks, safe from any thread.
     // Queues an input event. For mouse events x/y are window-relative;
     // screen coordinates and the cursor position follow from the window's
-    // position. A mouse event to window 0 goes to the topmost visible window
+    // position; the cursor moves when the program takes the event. A mouse
+    // event to window 0 goes to the topmost visible window
     // under (screenX, screenY).
     void Inject(Event event);
     std::vector<HeadlessWindowInfo> Windows() const;

@@ -129,13 +129,16 @@ void StrokeRect(const Canvas &dst, const Rect &rect, Color color, int width) {
 bool InRoundRect(const Rect &rect, int rw, int rh, int px, int py) {
     if (!rect.Contains(px, py)) return false;
     double rx = std::max(0, rw) / 2.0, ry = std::max(0, rh) / 2.0;
-    if (rx <= 0.5 || ry <= 0.5) return true;
+    if (rx < 1 || ry < 1) return true;
+    // Pixel centres against corner ellipses half a pixel inside the box, as
+    // the original's regions are: a 3 x 3 corner cuts the corner pixel.
     double cx = px + 0.5, cy = py + 0.5;
     double left = rect.x + rx, right = rect.Right() - rx, top = rect.y + ry, bottom = rect.Bottom() - ry;
     double ex = cx < left ? left - cx : (cx > right ? cx - right : 0);
     double ey = cy < top ? top - cy : (cy > bottom ? cy - bottom : 0);
     if (ex == 0 || ey == 0) return true;
-    return (ex * ex) / (rx * rx) + (ey * ey) / (ry * ry) <= 1.0;
+    double ax = rx - 0.5, ay = ry - 0.5;
+    return (ex * ex) / (ax * ax) + (ey * ey) / (ay * ay) <= 1.0;
 }
 
 } // namespace corvex::gfx

@@ -326,10 +326,10 @@ public:
         display::Display &d = display::Display::Get();
         display::Event e;
         int t = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7fffffff));
-        if (d.WaitEvent(e, t)) {
-            HandleEvent(e);
-            while (d.WaitEvent(e, 0)) HandleEvent(e);
-        }
+        // One input event at a time: its messages are handled before the next
+        // event is routed, so that capture, focus and moves made by a handler
+        // apply to what follows (as the original's input queue does).
+        if (d.WaitEvent(e, t)) HandleEvent(e);
         RunTasks();
     }
 

@@ -2,6 +2,8 @@
 #include "windows/wizard/app.h"
 
 int main() {
-    (void)&theApp;
-    return AfxWinMain();
+    // The application object lives in the wizard's library; naming it here
+    // links it in.
+    CWinApp *app = &theApp;
+    return app == AfxGetApp() ? AfxWinMain() : 1;
 }

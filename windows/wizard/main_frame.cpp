@@ -18,7 +18,10 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : CDialog(IDD) {}
 
-CMainFrame::~CMainFrame() { WSACleanup(); }
+CMainFrame::~CMainFrame() {
+    WSACleanup();
+    if (g_pMainFrame == this) g_pMainFrame = nullptr;  // no pointer to a frame that is gone
+}
 
 void CMainFrame::DoDataExchange(CDataExchange *pDX) {
     CDialog::DoDataExchange(pDX);

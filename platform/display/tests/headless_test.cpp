@@ -33,6 +33,7 @@ TEST(HeadlessDisplay, InjectedMouseEventsFindTheirWindowAndScreenPoint) {
     e.x = 5;
     e.y = 6;
     d.Inject(e);
+    EXPECT_NE(d.CursorPosition(), (gfx::Point{405, 406}));  // not seen yet
     ASSERT_TRUE(d.WaitEvent(got, 0));
     EXPECT_EQ(got.screenX, 405);
     EXPECT_EQ(got.screenY, 406);

@@ -75,6 +75,11 @@ TEST(GfxPaint, RoundRectCornersAreCut) {
     EXPECT_FALSE(InRoundRect(r, 6, 6, 19, 9));
     EXPECT_FALSE(InRoundRect(r, 6, 6, 20, 5));
     EXPECT_TRUE(InRoundRect(r, 0, 0, 0, 0));
+    // A 3 x 3 corner cuts the corner pixel only.
+    EXPECT_FALSE(InRoundRect(r, 3, 3, 0, 0));
+    EXPECT_TRUE(InRoundRect(r, 3, 3, 1, 0));
+    EXPECT_TRUE(InRoundRect(r, 3, 3, 0, 1));
+    EXPECT_FALSE(InRoundRect(r, 3, 3, 19, 9));
 }
 
 TEST(GfxImage, PngRoundTripKeepsAlpha) {
