@@ -480,6 +480,12 @@ bool DefaultHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRES
         result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         return true;
     case WM_MOUSEACTIVATE: result = 1; return true;  // MA_ACTIVATE
+    case WM_MOUSEWHEEL: {
+        // Unhandled, the wheel goes on to the parent.
+        HWND parent = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) ? GetAncestor(hwnd, GA_PARENT) : nullptr;
+        result = parent ? SendMessageW(parent, message, wParam, lParam) : 0;
+        return true;
+    }
     default: return false;
     }
 }

@@ -410,8 +410,19 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     return hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT *ps) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *ps) {
     if (ps && ps->hdc) DeleteDC(ps->hdc);
+    // The parent painted over its children there: those painted before it
+    // (UpdateWindow on a child first) paint again, after it.
+    if (ps && IsWindow(hwnd)) {
+        gfx::Rect painted{ps->rcPaint.left, ps->rcPaint.top, ps->rcPaint.right - ps->rcPaint.left,
+                          ps->rcPaint.bottom - ps->rcPaint.top};
+        for (HWND child : corvex::win::ChildWindows(hwnd)) {
+            gfx::Rect cr = RectInParent(child);
+            gfx::Rect part = painted.Intersect(cr);
+            if (!part.Empty()) InvalidateTree(child, part.Offset(-cr.x, -cr.y), false);
+        }
+    }
     return TRUE;
 }
 
