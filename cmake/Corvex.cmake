@@ -6,6 +6,13 @@ set(CORVEX_RIG ${CORVEX_ROOT}/tests/netns/rig)
 # Leaks inside third-party libraries (caches kept until exit) that
 # LeakSanitizer must not report; never our own code.
 set(CORVEX_LSAN_SUPP ${CORVEX_ROOT}/scripts/lsan.supp)
+set(CORVEX_TSAN_SUPP ${CORVEX_ROOT}/scripts/tsan.supp)
+# One variable per build (a list would not survive test discovery's properties).
+if(CORVEX_SANITIZE MATCHES thread)
+  set(CORVEX_TEST_ENV "TSAN_OPTIONS=suppressions=${CORVEX_TSAN_SUPP}:halt_on_error=1:second_deadlock_stack=1")
+else()
+  set(CORVEX_TEST_ENV "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}")
+endif()
 
 # Fuzz builds instrument all code for libFuzzer's coverage (fuzz/CMakeLists.txt).
 if(CORVEX_FUZZ)
@@ -72,10 +79,10 @@ function(corvex_gtest name)
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--links;${A_LINKS};--timeout;${rig_timeout};--")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}" LABELS "${labels}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${CORVEX_TEST_ENV}" LABELS "${labels}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "LSAN_OPTIONS=suppressions=${CORVEX_LSAN_SUPP}" LABELS "${labels}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${CORVEX_TEST_ENV}" LABELS "${labels}")
   endif()
 endfunction()
 
