@@ -439,7 +439,7 @@ void SetHover(HWND h, ViewState &s, Part part) {
     InvalidateRect(h, nullptr, FALSE);
 }
 
-LRESULT CALLBACK HtmlViewProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HtmlViewProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<ViewState> sp = Find(h);
     if (!sp && message != WM_NCCREATE && message != WM_CREATE) return DefWindowProcW(h, message, wParam, lParam);
     switch (message) {

@@ -343,10 +343,11 @@ void LaterPages() {
                   {1120, "BUTTON", kButton, 389, 231, 61, 22, ""},
                   {1046, "STATIC", WS_CHILD | SS_LEFT, 233, 110, 20, 20, ""},
                   {1143, "BUTTON", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 205, 173, 60, 20, ""}});
-    for (std::uint32_t id : {162u, 263u, 281u, 385u}) AddPage(id, {});
+    for (std::uint32_t id : {162u, 281u}) AddPage(id, {});
 }
 
 #include "connect_resources.inc"
+#include "cloud_resources.inc"
 
 } // namespace
 
@@ -359,6 +360,7 @@ int main(int argc, char **argv) {
     WelcomePage();
     LaterPages();
     ConnectResources();
+    CloudResources();
 
     std::vector<std::uint8_t> out = {'C', 'V', 'X', 'R', 'E', 'S', '1', 0};
     auto le = [&](std::uint32_t v, int n) {

@@ -16,5 +16,6 @@ CORVEX_WIZARD_PAGE(CNetwork, 162)
 CORVEX_WIZARD_PAGE(CLogInDlg, 263)
 CORVEX_WIZARD_PAGE(CConnectDlg, 271)
 CORVEX_WIZARD_PAGE(CFinish, 281)
-CORVEX_WIZARD_PAGE(CPlugOutDlg, 385)
 #undef CORVEX_WIZARD_PAGE
+
+#include "windows/wizard/plugout_dlg.h"

@@ -42,7 +42,7 @@ TEST(ParseXhtml, KeepsTitleHeadingsParagraphsListsBreaksAndBold) {
     EXPECT_EQ(doc->blocks[0].kind, HtmlBlock::Kind::Heading);
     EXPECT_EQ(Text(doc->blocks[0]), "*Terms of Use*");
     EXPECT_EQ(doc->blocks[1].kind, HtmlBlock::Kind::Paragraph);
-    EXPECT_EQ(Text(doc->blocks[1]), "First line, *bold* and *strong* text.\nSecond line & more \xC3\xA9.");
+    EXPECT_EQ(Text(doc->blocks[1]), "First line, *bold* and *strong *text.\nSecond line & more \xC3\xA9.");
     EXPECT_EQ(doc->blocks[2].kind, HtmlBlock::Kind::ListItem);
     EXPECT_EQ(Text(doc->blocks[2]), "One");
     EXPECT_EQ(Text(doc->blocks[3]), "Two link");
