@@ -7,9 +7,8 @@
 
 #include "windows/platform/afxwin.h"
 #include "windows/platform/html_view.h"
+#include "windows/platform/com/unknwn.h"
 #include "windows/platform/objidl.h"
-
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
 
 // The document's window: giving it the focus sends the keys and the wheel to
 // the view.
