@@ -197,6 +197,14 @@ int SelectClipRgn(HDC hdc, HRGN region);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void *bits);
 
+// Device-independent bitmaps (gdi_dib.cpp). GetDIBits reads a bitmap as 1-,
+// 24- or 32-bit rows (a 1-bit read maps each pixel to the nearer of the two
+// colours of the table); StretchDIBits draws 24- or 32-bit rows scaled.
+inline constexpr UINT DIB_RGB_COLORS = 0;
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info, UINT usage);
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, int sw, int sh, const void *bits,
+                  const BITMAPINFO *info, UINT usage, DWORD rop);
+
 // Raster operations. BitBlt and StretchBlt know SRCCOPY, BLACKNESS and
 // WHITENESS; AlphaBlend knows constant alpha (AC_SRC_OVER) and per-pixel
 // alpha (AC_SRC_ALPHA, premultiplied source).

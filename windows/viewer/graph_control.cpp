@@ -3,6 +3,8 @@
 
 #include <cwchar>
 
+#include "windows/platform/winuser_ui.h"
+
 namespace {
 
 constexpr LONG kChildStyle = static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
@@ -19,13 +21,8 @@ int Gcd(int a, int b)
     return a;
 }
 
-// The primary screen's size: the desktop's, as the top-level windows see it.
-SIZE ScreenSize()
-{
-    // The layer reports the screen through the desktop (null) parent's
-    // rectangle once a display is attached; a full HD screen otherwise.
-    return SIZE{1920, 1080};
-}
+// The primary screen's size.
+SIZE ScreenSize() { return SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include "windows/platform/wingdi.h"
 
 namespace corvex::dshow {
-// Draws one picture (32-bit rows as the header describes them) scaled into
-// the window's client area. Runs on the window's thread.
-void PresentVideoFrame(HWND window, const BITMAPINFOHEADER &header, const BYTE *bits, LONG length);
+// Draws one picture (rows as the header describes them) scaled into the
+// window's client area, inside its WM_PAINT. Runs on the window's thread.
+void PaintVideoFrame(HWND window, const BITMAPINFOHEADER &header, const BYTE *bits, LONG length);
 } // namespace corvex::dshow

@@ -12,6 +12,7 @@
 #include "windows/platform/dshow/system_filters.h"
 #include "windows/platform/dshow/video_surface.h"
 #include "windows/platform/winuser.h"
+#include "windows/platform/winuser_ui.h"
 
 namespace {
 
@@ -350,11 +351,11 @@ private:
         switch (msg) {
         case kRepaintMessage:
             self->m_repaintPending = false;
-            self->Present();
+            InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
         case WM_PAINT:
-            self->Present();
-            break;
+            self->Paint();
+            return 0;
         case WM_CLOSE:
             // The user closed the picture's window: the graph's owner decides.
             self->NotifyEvent(EC_USERABORT, 0, 0);
@@ -381,19 +382,20 @@ private:
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 
-    // On the window's thread: hands the latest picture to the window's
-    // surface.
-    void Present()
+    // On the window's thread: draws the latest picture into the window's
+    // surface (or just validates the window while there is none).
+    void Paint()
     {
         IMediaSample *sample = Latest();
-        if (!sample)
-            return;
         const BITMAPINFOHEADER *bih = Header();
         BYTE *bits = nullptr;
-        sample->GetPointer(&bits);
-        if (bih)
-            corvex::dshow::PresentVideoFrame(m_hwnd, *bih, bits, sample->GetActualDataLength());
-        sample->Release();
+        if (sample)
+            sample->GetPointer(&bits);
+        BITMAPINFOHEADER header = bih ? *bih : BITMAPINFOHEADER{};
+        corvex::dshow::PaintVideoFrame(m_hwnd, header, sample && bih ? bits : nullptr,
+                                       sample ? sample->GetActualDataLength() : 0);
+        if (sample)
+            sample->Release();
     }
 
     CCritSec m_filterLock;

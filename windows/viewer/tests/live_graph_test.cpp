@@ -8,6 +8,9 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "platform/display/headless.h"
+#include "tests/camera/stream_jpeg.h"
+#include "windows/platform/synchapi.h"
 #include "windows/viewer/live_graph.h"
 #include "windows/viewer/tests/graph_test_support.h"
 
@@ -296,4 +299,63 @@ TEST(LiveGraph, OverlaySettersNeedTheirFilter)
     EXPECT_EQ(live.AddVideoFilters(), 1);
     EXPECT_EQ(live.ConnectVideoFilters(), 1);
     EXPECT_EQ(live.SetVideoWindow(nullptr, nullptr), 1);
+}
+
+// The simulated camera's pictures through the whole live graph into a
+// window of the headless display.
+TEST(LiveGraph, CameraFramesShowInTheWindow)
+{
+    auto owned = std::make_unique<corvex::display::HeadlessDisplay>(corvex::gfx::Size{1280, 800});
+    corvex::display::HeadlessDisplay *display = owned.get();
+    corvex::display::Display::Install(std::move(owned));
+    {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Plain;
+        wc.lpszClassName = L"LiveGraphPreview";
+        RegisterClassExW(&wc);
+        HWND preview = CreateWindowExW(0, L"LiveGraphPreview", L"Live graph preview", WS_POPUP | WS_VISIBLE, 0, 0, 320,
+                                       240, nullptr, nullptr, nullptr, nullptr);
+        HWND viewer = CreateWindowExW(0, L"LiveGraphPreview", L"Video Viewer", WS_CHILD | WS_VISIBLE, 0, 0, 320, 240,
+                                      preview, nullptr, nullptr, nullptr);
+        CLiveGraph live;
+        live.m_nFrameWidth = 320;
+        live.m_nFrameHeight = 240;
+        ASSERT_EQ(live.CreateVideoGraph(), 0);
+        ASSERT_EQ(live.AddVideoFilters(), 0);
+        ASSERT_EQ(live.ConnectVideoFilters(), 0);
+        ASSERT_EQ(live.SetVideoWindow(preview, viewer), 0);
+        ASSERT_EQ(live.RunVideo(), S_OK);
+
+        corvex::simcam::TestPicture picture; // 320 x 240, red over blue
+        for (unsigned frame = 0; frame < 3; ++frame)
+            Push(live.m_pVideoReceiver, corvex::simcam::MakeTestJpeg(picture, frame));
+
+        corvex::display::WindowId id = 0;
+        for (const auto &w : display->Windows())
+            if (w.title == "Live graph preview")
+                id = w.id;
+        ASSERT_NE(id, 0u);
+        auto shows = [&](int x, int y, const std::uint8_t rgb[3]) {
+            corvex::gfx::Surface s = display->Snapshot(id);
+            if (!s.Valid() || x >= s.Width() || y >= s.Height())
+                return false;
+            corvex::gfx::Color c = s.ColorAt(x, y);
+            return Near(c.r, rgb[0], 24) && Near(c.g, rgb[1], 24) && Near(c.b, rgb[2], 24);
+        };
+        bool shown = false;
+        for (int i = 0; i < 200 && !shown; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            // Corners, away from the frame counter's digits in the middle.
+            shown = shows(10, 10, picture.top) && shows(310, 20, picture.top) && shows(10, 230, picture.bottom) &&
+                    shows(300, 225, picture.bottom);
+            if (!shown)
+                Sleep(10);
+        }
+        EXPECT_TRUE(shown);
+        live.Destroy();
+        DestroyWindow(preview);
+    }
 }
