@@ -14,6 +14,7 @@
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "tests/camera/stream_jpeg.h"
+#include "windows/platform/winuser_ui.h"
 #include "windows/viewer/live_graph.h"
 
 namespace {
@@ -115,6 +116,9 @@ BENCHMARK(BM_LiveChain)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kM
 int main(int argc, char **argv)
 {
     corvex::display::Display::Install(std::make_unique<corvex::display::HeadlessDisplay>());
+    // The painting side of the layer starts with its first device context,
+    // as the program's start-up makes one before its windows.
+    ReleaseDC(nullptr, GetDC(nullptr));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

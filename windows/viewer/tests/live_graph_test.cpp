@@ -11,6 +11,7 @@
 #include "platform/display/headless.h"
 #include "tests/camera/stream_jpeg.h"
 #include "windows/platform/synchapi.h"
+#include "windows/platform/winuser_ui.h"
 #include "windows/viewer/live_graph.h"
 #include "windows/viewer/tests/graph_test_support.h"
 
@@ -309,6 +310,9 @@ TEST(LiveGraph, CameraFramesShowInTheWindow)
     corvex::display::HeadlessDisplay *display = owned.get();
     corvex::display::Display::Install(std::move(owned));
     {
+    // The painting side of the layer starts with its first device context,
+    // as the program's start-up makes one before its windows.
+    ReleaseDC(nullptr, GetDC(nullptr));
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = Plain;
@@ -331,11 +335,8 @@ TEST(LiveGraph, CameraFramesShowInTheWindow)
         for (unsigned frame = 0; frame < 3; ++frame)
             Push(live.m_pVideoReceiver, corvex::simcam::MakeTestJpeg(picture, frame));
 
+        // The display's window comes with the first present.
         corvex::display::WindowId id = 0;
-        for (const auto &w : display->Windows())
-            if (w.title == "Live graph preview")
-                id = w.id;
-        ASSERT_NE(id, 0u);
         auto shows = [&](int x, int y, const std::uint8_t rgb[3]) {
             corvex::gfx::Surface s = display->Snapshot(id);
             if (!s.Valid() || x >= s.Width() || y >= s.Height())
@@ -348,12 +349,16 @@ TEST(LiveGraph, CameraFramesShowInTheWindow)
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&msg);
+            for (const auto &w : display->Windows())
+                if (w.title == "Live graph preview")
+                    id = w.id;
             // Corners, away from the frame counter's digits in the middle.
             shown = shows(10, 10, picture.top) && shows(310, 20, picture.top) && shows(10, 230, picture.bottom) &&
                     shows(300, 225, picture.bottom);
             if (!shown)
                 Sleep(10);
         }
+        EXPECT_NE(id, 0u);
         EXPECT_TRUE(shown);
         live.Destroy();
         DestroyWindow(preview);

@@ -243,3 +243,48 @@ TEST(TextOverlay, NothingIsDrawnOnAFrameSmallerThanItsFormat)
     EXPECT_EQ(canvas.c.DrawMask(canvas.frame.data(), 1000), 0);
     EXPECT_EQ(canvas.CountWritten(), 0);
 }
+
+// A real text: rendered through GDI into the mask, drawn only inside the
+// text's rectangle at its place, in its colour.
+TEST(TextOverlay, RendersTextWhereItIsPlaced)
+{
+    const int W = 160, H = 120;
+    OverlayGraph g(VideoType(MEDIASUBTYPE_RGB24, W, H, 24), W * H * 4);
+    g.overlay->Show();
+    ASSERT_EQ(g.Connect(), S_OK);
+    g.overlay->SetText(L"12:34", 5);
+    g.overlay->SetColor(255, 255, 255);
+    {
+        CAutoLock lock(&g.overlay->m_csSettings);
+        g.overlay->m_pController->m_x = 20;
+        g.overlay->m_pController->m_y = 30;
+        g.overlay->m_pController->m_nFontSize = 12;
+        g.overlay->m_pController->m_bOn = 1;
+    }
+    ASSERT_EQ(g.control.m_pMediaControl->Run(), S_OK);
+    const COverlayController *c = g.overlay->m_pController;
+    ASSERT_EQ(c->m_bReady, 1);
+    ASSERT_GT(c->m_nTextWidth, 10);
+    ASSERT_GT(c->m_nTextHeight, 5);
+    std::vector<BYTE> frame(W * H * 4, 0x40);
+    g.source->Push(frame);
+    auto s = g.sink->Samples();
+    ASSERT_EQ(s.size(), 1u);
+    const int stride = W * 3;
+    int written = 0;
+    for (int memoryRow = 0; memoryRow < H; ++memoryRow)
+        for (int x = 0; x < W; ++x) {
+            const BYTE *p = &s[0].bytes[static_cast<std::size_t>(memoryRow) * stride + x * 3];
+            if (p[0] == 0x40 && p[1] == 0x40 && p[2] == 0x40)
+                continue;
+            ++written;
+            EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255);
+            const int pictureRow = H - 1 - memoryRow;
+            EXPECT_GE(x, 20);
+            EXPECT_LT(x, 20 + c->m_nTextWidth);
+            EXPECT_GE(pictureRow, 30);
+            EXPECT_LT(pictureRow, 30 + c->m_nTextHeight);
+        }
+    EXPECT_GT(written, 20);
+    EXPECT_LT(written, c->m_nTextWidth * c->m_nTextHeight);
+}
