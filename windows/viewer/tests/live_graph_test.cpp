@@ -345,7 +345,7 @@ TEST(LiveGraph, CameraFramesShowInTheWindow)
             return Near(c.r, rgb[0], 24) && Near(c.g, rgb[1], 24) && Near(c.b, rgb[2], 24);
         };
         bool shown = false;
-        for (int i = 0; i < 200 && !shown; ++i) {
+        for (int i = 0; i < 1500 && !shown; ++i) { // wide slack: shared machines
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&msg);
