@@ -44,9 +44,9 @@ HRESULT GetInterface(LPUNKNOWN pUnk, void **ppv)
 
 namespace {
 
-class CEnumPins final : public IEnumPins {
+class CEnumPins final : public CSingleInterface<IEnumPins> {
 public:
-    explicit CEnumPins(CBaseFilter *filter) : m_filter(filter)
+    explicit CEnumPins(CBaseFilter *filter) : CSingleInterface(IID_IEnumPins), m_filter(filter)
     {
         m_filter->AddRef();
         int n = m_filter->GetPinCount();
@@ -55,23 +55,6 @@ public:
             if (p)
                 m_pins.push_back(p);
         }
-    }
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumPins)
-            return GetInterface(this, ppv);
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
     }
     HRESULT Next(ULONG c, IPin **pp, ULONG *fetched) override
     {
@@ -114,29 +97,11 @@ private:
     CBaseFilter *m_filter;
     std::vector<CBasePin *> m_pins; // the filter's references
     std::size_t m_pos = 0;
-    std::atomic<ULONG> m_refs{1};
 };
 
-class CEnumMediaTypes final : public IEnumMediaTypes {
+class CEnumMediaTypes final : public CSingleInterface<IEnumMediaTypes> {
 public:
-    explicit CEnumMediaTypes(CBasePin *pin) : m_pin(pin) { m_pin->AddRef(); }
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes)
-            return GetInterface(this, ppv);
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
+    explicit CEnumMediaTypes(CBasePin *pin) : CSingleInterface(IID_IEnumMediaTypes), m_pin(pin) { m_pin->AddRef(); }
     HRESULT Next(ULONG c, AM_MEDIA_TYPE **pp, ULONG *fetched) override
     {
         if (!pp || (c > 1 && !fetched))
@@ -183,7 +148,6 @@ private:
     ~CEnumMediaTypes() override { m_pin->Release(); }
     CBasePin *m_pin;
     int m_pos = 0;
-    std::atomic<ULONG> m_refs{1};
 };
 
 } // namespace

@@ -21,29 +21,13 @@ struct GraphEntry {
     std::wstring name;
 };
 
-class CEnumGraphFilters final : public IEnumFilters {
+class CEnumGraphFilters final : public CSingleInterface<IEnumFilters> {
 public:
-    explicit CEnumGraphFilters(std::vector<IBaseFilter *> filters) : m_filters(std::move(filters))
+    explicit CEnumGraphFilters(std::vector<IBaseFilter *> filters)
+        : CSingleInterface(IID_IEnumFilters), m_filters(std::move(filters))
     {
         for (IBaseFilter *f : m_filters)
             f->AddRef();
-    }
-    HRESULT QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumFilters)
-            return GetInterface(this, ppv);
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
     }
     HRESULT Next(ULONG c, IBaseFilter **pp, ULONG *fetched) override
     {
@@ -107,7 +91,6 @@ private:
     }
     std::vector<IBaseFilter *> m_filters;
     std::size_t m_pos = 0;
-    std::atomic<ULONG> m_refs{1};
 };
 
 IBaseFilter *PinFilter(IPin *pin)

@@ -83,6 +83,37 @@ private:
 // Hands out an interface with a reference.
 HRESULT GetInterface(LPUNKNOWN pUnk, void **ppv);
 
+// A helper object with one interface (an enumerator, say) and a reference
+// count of its own; it deletes itself with its last Release.
+template <class I> class CSingleInterface : public I {
+public:
+    explicit CSingleInterface(const IID &iid) : m_iid(iid) {}
+    HRESULT QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == m_iid)
+            return GetInterface(this, ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        ULONG n = --m_refs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+
+protected:
+    ~CSingleInterface() override = default;
+
+private:
+    const IID &m_iid;
+    std::atomic<ULONG> m_refs{1};
+};
+
 #define DECLARE_IUNKNOWN                                                            \
     HRESULT QueryInterface(REFIID riid, void **ppv) override                        \
     {                                                                               \
