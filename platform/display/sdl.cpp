@@ -1,9 +1,21 @@
 #include "platform/display/sdl.h"
 
 #include <SDL.h>
-#include <SDL_shape.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <vector>
+#undef Status
+#undef Bool
+// X11 names that clash with ours.
+constexpr ::Pixmap kNoPixmap = None;
+#undef None
+#undef CursorShape
+#undef FocusIn
+#undef FocusOut
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace corvex::display {
@@ -140,7 +152,6 @@ private:
     SdlDisplay *display_;
     WindowId id_;
     SDL_Window *window_ = nullptr;
-    bool shapedWindow_ = false;
     gfx::Rect rect_;
     std::string title_;
     bool borderless_;
@@ -303,11 +314,7 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::Realize() {
     if (window_) return;
     Uint32 flags = SDL_WINDOW_HIDDEN | (borderless_ ? SDL_WINDOW_BORDERLESS : 0);
-    if (shape_) {
-        window_ = SDL_CreateShapedWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
-        shapedWindow_ = window_ != nullptr;
-    }
-    if (!window_) window_ = SDL_CreateWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
+    window_ = SDL_CreateWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
     if (!window_) return;
     display_->Register(SDL_GetWindowID(window_), id_);
     ApplyShape();
@@ -315,38 +322,37 @@ void SdlWindow::Realize() {
     ApplyIcon();
 }
 
+// Window shapes go straight to the X server's shape extension: SDL's own
+// shaped windows cannot be moved or drawn on reliably.
 void SdlWindow::ApplyShape() {
-    if (!window_ || !shapedWindow_) return;
-    gfx::Surface full;
-    const gfx::Surface *mask = shape_ && shape_->Valid() ? &*shape_ : nullptr;
-    if (!mask || mask->Dimensions() != gfx::Size{rect_.width, rect_.height}) {
-        full = gfx::Surface(rect_.width, rect_.height);
-        for (int y = 0; y < full.Height(); ++y)
-            for (int x = 0; x < full.Width(); ++x)
-                full.SetPixel(x, y, mask && x < mask->Width() && y < mask->Height() ? mask->Pixel(x, y) : 0xff000000u);
-        full.MarkDirty();
-        mask = &full;
+    if (!window_) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display *x = info.info.x11.display;
+    ::Window xw = info.info.x11.window;
+    if (!shape_ || !shape_->Valid()) {
+        XShapeCombineMask(x, xw, ShapeBounding, 0, 0, kNoPixmap, ShapeSet);
+        XFlush(x);
+        return;
     }
-    SDL_Surface *s = Wrap(*mask);
-    if (!s) return;
-    SDL_WindowShapeMode mode;
-    mode.mode = ShapeModeBinarizeAlpha;
-    mode.parameters.binarizationCutoff = 1;
-    SDL_SetWindowShape(window_, s, &mode);
-    SDL_FreeSurface(s);
+    const gfx::Surface &mask = *shape_;
+    int w = rect_.width, h = rect_.height;
+    int stride = (w + 7) / 8;
+    std::vector<char> bits(static_cast<std::size_t>(stride) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int xx = 0; xx < w; ++xx) {
+            bool in = xx >= mask.Width() || y >= mask.Height() || (mask.Pixel(xx, y) >> 24) != 0;
+            if (in) bits[static_cast<std::size_t>(y) * stride + xx / 8] |= static_cast<char>(1 << (xx % 8));
+        }
+    Pixmap pixmap = XCreateBitmapFromData(x, xw, bits.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XShapeCombineMask(x, xw, ShapeBounding, 0, 0, pixmap, ShapeSet);
+    XFreePixmap(x, pixmap);
+    XFlush(x);
 }
 
 void SdlWindow::SetShape(std::optional<gfx::Surface> mask) {
     shape_ = std::move(mask);
-    if (window_ && !shapedWindow_ && shape_) {
-        // A plain window cannot take a shape: make it again as a shaped one.
-        display_->Unregister(SDL_GetWindowID(window_));
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-        Realize();
-        if (visible_ && window_) SDL_ShowWindow(window_);
-        return;
-    }
     ApplyShape();
 }
 
@@ -354,7 +360,10 @@ void SdlWindow::Show(bool show) {
     visible_ = show;
     if (show) {
         Realize();
-        if (window_) SDL_ShowWindow(window_);
+        if (window_) {
+            SDL_ShowWindow(window_);
+            ApplyShape();
+        }
     } else if (window_) {
         SDL_HideWindow(window_);
     }

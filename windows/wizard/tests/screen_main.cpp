@@ -1,0 +1,66 @@
+// Runs the wizard in a real window (SDL2 on an X server: xvfb-run in the
+// tests), waits for the welcome page, and takes a screenshot of the whole
+// screen with the X server's own image call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/display/display.h"
+#include "platform/gfx/image.h"
+#include "windows/platform/synchapi.h"
+#include "windows/wizard/app.h"
+#include "windows/wizard/main_frame.h"
+#include "windows/wizard/wizard_state.h"
+
+using namespace std::chrono_literals;
+using namespace corvex;
+
+// The whole screen of the X server (screen_grab.cpp).
+corvex::gfx::Surface GrabScreen();
+
+TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
+    std::string dir = std::filesystem::temp_directory_path() / ("corvexwin-screen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    auto real = display::Display::Make("sdl");
+    ASSERT_EQ(real->Name(), "sdl");
+    display::Display::Install(std::move(real));
+    ASSERT_EQ(AfxGetApp(), static_cast<CWinApp *>(&theApp));
+
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        AfxWinMain();
+        done = true;
+    });
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+        std::this_thread::sleep_for(20ms);
+        if (HWND f = g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr)
+            corvex::win::RunOnWindowThread(f, [&] {
+                shown = g_pMainFrame && g_pMainFrame->CurrentPage() == 262 &&
+                        ::IsWindowVisible(g_pMainFrame->m_pageWelcome.m_hWnd);
+            });
+    }
+    ASSERT_TRUE(shown);
+    std::this_thread::sleep_for(1500ms);  // the X server draws what was presented
+
+    RECT r{};
+    corvex::win::RunOnWindowThread(g_pMainFrame->m_hWnd, [&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
+    gfx::Surface screen = GrabScreen();
+    ASSERT_TRUE(screen.Valid());
+    std::string out = std::getenv("CORVEX_SCREENSHOT_DIR") ? std::getenv("CORVEX_SCREENSHOT_DIR") : ".";
+    EXPECT_TRUE(gfx::SavePng(screen, out + "/corvexwin-xvfb.png"));
+    // The title band is white and the page area light, where the window is.
+    gfx::Color title = screen.ColorAt(r.left + 400, r.top + 10);
+    gfx::Color page = screen.ColorAt(r.left + 400, r.top + 71 + 300);
+    EXPECT_GT(title.r, 240);
+    EXPECT_GT(page.g, 230);
+
+    ::PostMessageW(g_pMainFrame->m_hWnd, WM_CLOSE, 100, 0);
+    ui.join();
+    EXPECT_TRUE(done);
+}
