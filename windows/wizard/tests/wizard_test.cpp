@@ -11,6 +11,7 @@
 #include "windows/platform/synchapi.h"
 #include "windows/wizard/app.h"
 #include "windows/wizard/main_frame.h"
+#include "windows/wizard/my_button.h"
 #include "windows/wizard/qv_button.h"
 #include "windows/wizard/resource_utils.h"
 #include "windows/wizard/wizard_state.h"
@@ -303,4 +304,51 @@ TEST(QvButton, PictureTableByStatePreviousStateAndEnabled) {
             << c.state << "/" << c.prev;
     EXPECT_EQ(CQvButton::ChoosePicture(QVBK_LATCHING, QVBS_NORMAL, QVBS_NORMAL, TRUE, TRUE, -1), P);
     EXPECT_EQ(CQvButton::ChoosePicture(QVBK_SELECTED, QVBS_NORMAL, QVBS_NORMAL, TRUE, FALSE, 9), N);
+}
+
+TEST(MyButton, ClickDragOffAndDoubleClick) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    static CMyButton box;  // on the hardware page's spare button, at (100, 100) of the page
+    ASSERT_TRUE(w.WaitUntil([&] {
+        CDialog *page = g_pMainFrame->PageById(261);
+        box.SubclassWindow(::GetDlgItem(page->m_hWnd, 1143));
+        box.SetWindowPos(nullptr, 100, 100, 18, 18, SWP_NOZORDER | SWP_SHOWWINDOW);
+        ::SendMessageW(w.Frame(), WM_WIZARD_SWITCH_PAGE, 261, 0);
+        return box.m_hWnd != nullptr;
+    }));
+    int x = 105, y = 71 + 105;
+    auto checked = [&] {
+        int v = -1;
+        corvex::win::RunOnWindowThread(w.Frame(), [&] { v = box.m_bChecked; });
+        return v;
+    };
+    auto settle = [&] { w.WaitUntil([] { return true; }); std::this_thread::sleep_for(50ms); w.WaitUntil([] { return true; }); };
+    w.Mouse(display::EventType::MouseDown, x, y, display::kLeftButton);
+    w.Mouse(display::EventType::MouseUp, x, y);
+    settle();
+    EXPECT_EQ(checked(), 1);  // a click toggles
+    w.Mouse(display::EventType::MouseDown, x, y, display::kLeftButton);
+    w.Mouse(display::EventType::MouseMove, x + 60, y, display::kLeftButton);
+    w.Mouse(display::EventType::MouseUp, x + 60, y);
+    settle();
+    EXPECT_EQ(checked(), 1);  // pressed, dragged off, released: unchanged
+    w.Mouse(display::EventType::MouseDown, x, y, display::kLeftButton);
+    w.Mouse(display::EventType::MouseUp, x, y);
+    display::Event second;
+    second.type = display::EventType::MouseDown;
+    second.window = corvex::win::DisplayWindowOf(w.Frame());
+    second.x = x;
+    second.y = y;
+    second.button = display::MouseButton::Left;
+    second.clicks = 2;
+    second.modifiers = display::kLeftButton;
+    w.display_->Inject(second);
+    w.Mouse(display::EventType::MouseUp, x, y);
+    settle();
+    EXPECT_EQ(checked(), 0);  // a double click toggles once
+    w.WaitUntil([&] {
+        box.UnsubclassWindow();
+        return true;
+    });
 }
