@@ -91,9 +91,15 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
     if (sx < 0 || sy < 0 || sx + sw > h.biWidth || sy + sh > dibHeight)
         return 0;
     // The source rectangle as a surface: sy counts from the picture's top.
-    corvex::gfx::Surface src(sw, sh);
+    // Video paints the same size frame after frame: the surface is kept per
+    // thread and every pixel of it is written below, so it is neither made
+    // nor cleared again while the size holds.
+    thread_local corvex::gfx::Surface src;
+    if (src.Width() != sw || src.Height() != sh)
+        src = corvex::gfx::Surface(sw, sh);
     if (!src.Valid())
         return 0;
+    src.Flush();
     const std::size_t stride = DIBWIDTHBYTES(static_cast<DWORD>(h.biWidth), h.biBitCount);
     const int bytes = h.biBitCount / 8;
     for (int row = 0; row < sh; ++row) {

@@ -93,7 +93,9 @@ Status EncodeBmp(const corvex::gfx::Surface &s, std::vector<std::uint8_t> &out) 
     const std::size_t stride = DIBWIDTHBYTES(static_cast<DWORD>(w), 24);
     const std::size_t total = 54 + stride * static_cast<std::size_t>(h);
     if (total > 0x7fffffffu) return ValueOverflow;
-    out.assign(total, 0);
+    // Every byte is written below (row padding included), so a buffer kept
+    // from the last frame of the same size is not cleared first.
+    out.resize(total);
     BITMAPFILEHEADER bfh{};
     bfh.bfType = 0x4D42;
     bfh.bfSize = static_cast<DWORD>(total);
@@ -112,6 +114,7 @@ Status EncodeBmp(const corvex::gfx::Surface &s, std::vector<std::uint8_t> &out) 
     for (int y = 0; y < h; ++y) {
         const std::uint32_t *row = s.Row(h - 1 - y);
         std::uint8_t *d = out.data() + 54 + stride * static_cast<std::size_t>(y);
+        std::memset(d + static_cast<std::size_t>(w) * 3, 0, stride - static_cast<std::size_t>(w) * 3);
         for (int x = 0; x < w; ++x, d += 3) {
             corvex::gfx::Color c = (row[x] >> 24) == 0xff ? corvex::gfx::Color{static_cast<std::uint8_t>(row[x] >> 16),
                                                                                static_cast<std::uint8_t>(row[x] >> 8),
@@ -189,12 +192,15 @@ Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo *encoders) {
 
 Status Image::Save(IStream *stream, const CLSID *clsidEncoder, const EncoderParameters *params) {
     if (!stream) return InvalidParameter;
-    std::vector<std::uint8_t> file;
+    // Kept per thread: a video decoder saves a frame of the same size each time.
+    thread_local std::vector<std::uint8_t> file;
     Status s = Encode(surface_, clsidEncoder, params, file);
     if (s != Ok) return s;
     ULONG written = 0;
     HRESULT hr = stream->Write(file.data(), static_cast<ULONG>(file.size()), &written);
-    return SUCCEEDED(hr) && written == file.size() ? Ok : Win32Error;
+    const bool whole = SUCCEEDED(hr) && written == file.size();
+    if (file.capacity() > (64u << 20)) std::vector<std::uint8_t>().swap(file);  // a one-off huge picture
+    return whole ? Ok : Win32Error;
 }
 
 Status Image::Save(const WCHAR *filename, const CLSID *clsidEncoder, const EncoderParameters *params) {

@@ -55,7 +55,12 @@ CFilterJPGDecoder::CFilterJPGDecoder(HRESULT *phr) : CTransformFilter(nullptr, n
         *phr = S_OK;
 }
 
-CFilterJPGDecoder::~CFilterJPGDecoder() { Gdiplus::GdiplusShutdown(m_gdiplusToken); }
+CFilterJPGDecoder::~CFilterJPGDecoder()
+{
+    if (m_hBmp)
+        GlobalFree(m_hBmp);
+    Gdiplus::GdiplusShutdown(m_gdiplusToken);
+}
 
 HRESULT CFilterJPGDecoder::CheckInputType(const CMediaType *mtIn)
 {
@@ -151,12 +156,20 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
     std::memcpy(jpegBlock, jpeg, static_cast<std::size_t>(length));
 
     const std::size_t bmpBytes = frameBytes + 54;
-    HGLOBAL hBmp = GlobalAlloc(GMEM_FIXED, bmpBytes);
+    if (m_hBmp && m_bmpBytes != bmpBytes) {
+        GlobalFree(m_hBmp);
+        m_hBmp = nullptr;
+    }
+    if (!m_hBmp) {
+        m_hBmp = GlobalAlloc(GMEM_FIXED, bmpBytes);
+        m_bmpBytes = m_hBmp ? bmpBytes : 0;
+    }
+    HGLOBAL hBmp = m_hBmp;
     BYTE *bmpBlock = hBmp ? static_cast<BYTE *>(GlobalLock(hBmp)) : nullptr;
     IStream *bmpStream = nullptr;
     if (!bmpBlock || FAILED(CreateStreamOnHGlobal(hBmp, FALSE, &bmpStream))) {
-        if (hBmp)
-            GlobalFree(hBmp);
+        if (bmpBlock)
+            GlobalUnlock(hBmp);
         jpegStream->Release();
         GlobalUnlock(hJpeg);
         GlobalFree(hJpeg);
@@ -180,7 +193,6 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
     bmpStream->Release();
     jpegStream->Release();
     GlobalUnlock(hBmp);
-    GlobalFree(hBmp);
     GlobalUnlock(hJpeg);
     GlobalFree(hJpeg);
     return produced;

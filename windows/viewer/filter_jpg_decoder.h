@@ -2,6 +2,8 @@
 // BGR frames out, in samples of width × height × 4 bytes.
 #pragma once
 
+#include <cstddef>
+
 #include "windows/platform/dshow/streams.h"
 #include "windows/platform/gdiplus.h"
 
@@ -24,6 +26,11 @@ public:
     int DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int outSize);
 
     ULONG_PTR m_gdiplusToken = 0;
+    // The BMP block the frames are saved into, kept from frame to frame
+    // while the frame size holds (a fresh multi-megabyte block per frame
+    // costs more than the decode at 720p).
+    HGLOBAL m_hBmp = nullptr;
+    std::size_t m_bmpBytes = 0;
     LONG m_nWidth = 640;
     LONG m_nHeight = 480;
 };
