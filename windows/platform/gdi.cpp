@@ -128,9 +128,10 @@ HGDIOBJ Stock(int index) {
     case WHITE_PEN: o.value = Pen{RGB(255, 255, 255)}; break;
     case BLACK_PEN: o.value = Pen{RGB(0, 0, 0)}; break;
     case NULL_PEN: o.value = Pen{0, 1, true}; break;
+    case SYSTEM_FONT:
     case DEFAULT_GUI_FONT: {
         LOGFONTW lf{};
-        lf.lfHeight = -11;
+        lf.lfHeight = index == SYSTEM_FONT ? -16 : -11;
         lf.lfWeight = FW_NORMAL;
         std::wcsncpy(lf.lfFaceName, L"MS Shell Dlg", LF_FACESIZE - 1);
         o.value = lf;

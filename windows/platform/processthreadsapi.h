@@ -14,6 +14,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, std::size_t stackSize, LPT
                     LPVOID parameter, DWORD flags, LPDWORD threadId);
 // Starts a thread made with CREATE_SUSPENDED; returns the previous suspend count (1), or 0.
 DWORD ResumeThread(HANDLE thread);
+// Threads run at the system's one priority here; the call is accepted.
+inline constexpr int THREAD_PRIORITY_LOWEST = -2;
+inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+inline BOOL SetThreadPriority(HANDLE thread, int) { return thread ? TRUE : FALSE; }
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetCurrentThreadId();
 DWORD GetThreadId(HANDLE thread);

@@ -855,6 +855,7 @@ int GetSystemMetrics(int index) {
 DWORD GetSysColor(int index) {
     switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_MENU: return RGB(240, 240, 240);
     case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
     case COLOR_HIGHLIGHT: return RGB(51, 153, 255);
     case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);

@@ -1,0 +1,144 @@
+#include "windows/wizard/first_step.h"
+
+#include "windows/kesl/nas_kesl.h"
+#include "windows/wizard/main_frame.h"
+#include "windows/wizard/msg_dlg.h"
+#include "windows/wizard/resource_utils.h"
+#include "windows/wizard/wizard_state.h"
+
+BEGIN_MESSAGE_MAP(CFirstStep, CDialog)
+    ON_BN_CLICKED(1120, OnNext)
+    ON_BN_CLICKED(1119, OnBack)
+    ON_WM_ACTIVATE()
+    ON_MESSAGE(WM_KESL_DEVICE_FOUND, OnSearchResult)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+void CFirstStep::DoDataExchange(CDataExchange *pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, 1119, m_btnBack);
+    DDX_Control(pDX, 1120, m_btnNext);
+    DDX_Control(pDX, 1046, m_picSpinner);
+}
+
+namespace {
+
+// Places a button at a layout string's rectangle, one pixel larger.
+void PlaceButton(CWnd *pPage, CQvButton &button, UINT nLayout) {
+    CRect current;
+    button.GetWindowRect(&current);
+    pPage->ScreenToClient(&current);
+    RECT rc;
+    GetLayoutRect(nLayout, current, &rc);
+    button.SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left + 1, rc.bottom - rc.top + 1, SWP_NOZORDER);
+}
+
+HCURSOR HandCursor() { return ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(134)); }
+
+} // namespace
+
+BOOL CFirstStep::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_pPagePicture = GetImage(300, L"PNG");
+
+    m_picSpinner.LoadFromResource(212);
+    m_picSpinner.Play();
+    m_picSpinner.ShowWindow(SW_HIDE);
+    m_picSpinner.MoveWindow(350, 170, 30, 30);
+
+    m_btnBack.SetImages(GetImage(265, L"PNG"), GetImage(324, L"PNG"), GetImage(264, L"PNG"), GetImage(264, L"PNG"));
+    m_btnBack.SetCursor(HandCursor());
+    PlaceButton(this, m_btnBack, 101);
+    m_btnNext.SetImages(GetImage(267, L"PNG"), GetImage(301, L"PNG"), GetImage(266, L"PNG"), GetImage(264, L"PNG"));
+    m_btnNext.SetCursor(HandCursor());
+    PlaceButton(this, m_btnNext, 102);
+    return TRUE;
+}
+
+void CFirstStep::OnOK() { OnNext(); }
+
+void CFirstStep::OnNext() {
+    if (g_hKeslWorker.load()) return;  // a search (or another worker) runs
+    KeslStartWorker(&NasKESL::SearchThread, static_cast<CWnd *>(this));
+    g_bFrameDimmed = 1;
+    if (g_pMainFrame) g_pMainFrame->Invalidate(FALSE);
+    m_picSpinner.ShowWindow(SW_SHOW);
+    m_picSpinner.ClearPicture();
+    m_picSpinner.LoadFromResource(212);
+    m_picSpinner.Play();
+}
+
+void CFirstStep::OnBack() {
+    m_picSpinner.ShowWindow(SW_HIDE);
+    LiftDimming();
+    if (g_pMainFrame) g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, 262, 0);
+}
+
+void CFirstStep::LiftDimming() {
+    g_bFrameDimmed = 0;
+    if (g_pMainFrame) g_pMainFrame->Invalidate(FALSE);
+}
+
+void CFirstStep::OnActivate(UINT nState, CWnd *pWndOther, BOOL bMinimized) {
+    CDialog::OnActivate(nState, pWndOther, bMinimized);
+    m_picSpinner.ShowWindow(SW_HIDE);
+}
+
+LRESULT CFirstStep::OnSearchResult(WPARAM, LPARAM lParam) {
+    switch (static_cast<int>(lParam)) {
+    case KESL_SEARCH_FOUND:
+        // The camera list page already holds the rows of the cameras found.
+        if (g_pMainFrame) g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, 162, 0);
+        LiftDimming();
+        break;
+    case KESL_SEARCH_NO_CAMERA: {
+        m_picSpinner.ShowWindow(SW_HIDE);
+        CMsgDlg box(349, this, MSGBOX_CLOSE);
+        box.DoModal();
+        LiftDimming();
+        break;
+    }
+    default:  // no usable local address
+        m_picSpinner.ShowWindow(SW_HIDE);
+        LiftDimming();
+        break;
+    }
+    return 1;
+}
+
+BOOL CFirstStep::PreTranslateMessage(MSG *pMsg) {
+    bool mine = pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd);
+    if (g_bFrameDimmed && mine &&
+        (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONUP || pMsg->message == WM_MOUSEMOVE ||
+         pMsg->message == WM_KEYDOWN))
+        return TRUE;
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_F1 || pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_SPACE))
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CFirstStep::OnPaint() {
+    CPaintDC dc(this);
+    Gdiplus::Graphics g(dc.m_hDC);
+    g.DrawImage(m_pPagePicture, 0, 0, static_cast<INT>(m_pPagePicture->GetWidth()),
+                static_cast<INT>(m_pPagePicture->GetHeight()));
+    if (g_bFrameDimmed) {
+        // The dark layer: black at constant alpha 25 of 255.
+        CRect rc;
+        GetClientRect(&rc);
+        CDC layer;
+        layer.CreateCompatibleDC(&dc);
+        CBitmap black;
+        black.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());  // starts black
+        CBitmap *old = layer.SelectObject(&black);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
+        dc.AlphaBlend(0, 0, rc.Width(), rc.Height(), &layer, 0, 0, rc.Width(), rc.Height(), blend);
+        layer.SelectObject(old);
+    }
+    m_picSpinner.CopyParentBackground(&dc);
+    m_btnBack.SaveBackground(&dc);
+    m_btnNext.SaveBackground(&dc);
+}
+
+BOOL CFirstStep::OnEraseBkgnd(CDC *) { return TRUE; }

@@ -1,0 +1,140 @@
+// The message box in the running wizard: its layouts, and its result for
+// clicks, Enter and Escape.
+#include "windows/wizard/msg_dlg.h"
+
+#include "windows/wizard/tests/search_harness.h"
+
+using namespace corvex;
+using corvex::testing::WizardRun;
+
+namespace {
+
+struct Box {
+    std::atomic<int> result{-100};
+    std::atomic<HWND> hwnd{nullptr};
+    CMsgDlg *dlg = nullptr;
+};
+
+// Shows the box on the UI thread; returns once it is up.
+void Show(WizardRun &w, Box &box, UINT picture, int type) {
+    w.Post([&box, picture, type] {
+        CMsgDlg dlg(picture, g_pMainFrame, type);
+        box.dlg = &dlg;
+        box.result = static_cast<int>(dlg.DoModal());
+        box.dlg = nullptr;
+    });
+    ASSERT_TRUE(w.WaitUntil([&] {
+        if (!box.dlg || !box.dlg->m_hWnd || !::IsWindowVisible(box.dlg->m_hWnd)) return false;
+        box.hwnd = box.dlg->m_hWnd;
+        return true;
+    }));
+    w.Settle();
+}
+
+RECT RectIn(WizardRun &w, CWnd &control) {
+    RECT r{};
+    w.Sync([&] {
+        control.GetWindowRect(&r);
+        ::MapWindowPoints(nullptr, ::GetParent(control.m_hWnd), reinterpret_cast<POINT *>(&r), 2);
+    });
+    return r;
+}
+
+} // namespace
+
+TEST(MsgDlg, LayoutsByType) {
+    WizardRun w;
+    struct Expect {
+        int type;
+        bool first, second;
+        RECT rcFirst, rcSecond;
+    };
+    const Expect table[] = {
+        {MSGBOX_CLOSE, true, false, {192, 184, 283, 215}, {}},
+        {MSGBOX_CLOSE_LINK, true, true, {192, 184, 283, 215}, {222, 102, 380, 114}},
+        {MSGBOX_RESCAN, true, false, {192, 184, 283, 215}, {}},
+        {MSGBOX_RETRY, true, false, {192, 184, 283, 215}, {}},
+        {MSGBOX_RESCAN_CLOSE, true, true, {232, 179, 321, 208}, {345, 179, 434, 208}},
+        {MSGBOX_CANCEL_ONLY, false, true, {}, {345, 179, 434, 208}},
+    };
+    for (const Expect &e : table) {
+        SCOPED_TRACE(e.type);
+        Box box;
+        Show(w, box, 349, e.type);
+        RECT frame{}, dlg{};
+        w.Sync([&] {
+            ::GetWindowRect(w.Frame(), &frame);
+            ::GetWindowRect(box.hwnd, &dlg);
+            EXPECT_EQ(g_pActiveMsgBox, box.dlg);
+            EXPECT_EQ(::IsWindowVisible(box.dlg->m_btnFirst.m_hWnd) != 0, e.first);
+            EXPECT_EQ(::IsWindowVisible(box.dlg->m_btnSecond.m_hWnd) != 0, e.second);
+        });
+        EXPECT_EQ(dlg.left - frame.left, 140);
+        EXPECT_EQ(dlg.top - frame.top, 155);
+        EXPECT_EQ(dlg.right - dlg.left, 456);
+        EXPECT_EQ(dlg.bottom - dlg.top, 234);
+        if (e.first) {
+            RECT r = RectIn(w, box.dlg->m_btnFirst);
+            EXPECT_TRUE(::EqualRect(&e.rcFirst, &r)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        }
+        if (e.second) {
+            RECT r = RectIn(w, box.dlg->m_btnSecond);
+            EXPECT_TRUE(::EqualRect(&e.rcSecond, &r)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        }
+        if (e.type == MSGBOX_RESCAN_CLOSE) WizardRun::SaveShot(w.Snapshot(box.hwnd), "msgbox-rescan-close.png");
+        w.Key(display::key::kEscape);
+        ASSERT_TRUE(w.WaitUntil([&] { return box.result != -100; }));
+        // The box that ended is no longer the active one.
+        w.Sync([&] { EXPECT_EQ(g_pActiveMsgBox, nullptr); });
+    }
+}
+
+TEST(MsgDlg, ResultForClicksEnterAndEscape) {
+    WizardRun w;
+    enum Input { ClickFirst, ClickSecond, Enter, Escape };
+    const struct {
+        int type;
+        Input input;
+        int result;
+    } table[] = {
+        {MSGBOX_CLOSE, ClickFirst, IDOK},        {MSGBOX_CLOSE, Enter, IDOK},
+        {MSGBOX_CLOSE, Escape, IDCANCEL},        {MSGBOX_CLOSE_LINK, ClickSecond, IDCANCEL},
+        {MSGBOX_CLOSE_LINK, Escape, IDCANCEL},   {MSGBOX_CLOSE_LINK, ClickFirst, IDOK},
+        {MSGBOX_RESCAN, ClickFirst, IDOK},       {MSGBOX_RETRY, Enter, IDOK},
+        {MSGBOX_RESCAN_CLOSE, ClickFirst, IDOK}, {MSGBOX_RESCAN_CLOSE, ClickSecond, IDCANCEL},
+        {MSGBOX_RESCAN_CLOSE, Escape, IDCANCEL}, {MSGBOX_CANCEL_ONLY, ClickSecond, IDCANCEL},
+        {MSGBOX_CANCEL_ONLY, Enter, IDOK},       {MSGBOX_CANCEL_ONLY, Escape, IDCANCEL},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " input " << c.input);
+        // The wizard dims the frame around a box; the box's own buttons stay live.
+        w.Sync([] { g_bFrameDimmed = 1; });
+        Box box;
+        Show(w, box, c.type == MSGBOX_CLOSE_LINK ? 353 : 366, c.type);
+        switch (c.input) {
+        case ClickFirst: w.Click(box.dlg->m_btnFirst.m_hWnd, 20, 10); break;
+        case ClickSecond: w.Click(box.dlg->m_btnSecond.m_hWnd, 20, 6); break;
+        case Enter: w.Key(display::key::kReturn); break;
+        case Escape: w.Key(display::key::kEscape); break;
+        }
+        ASSERT_TRUE(w.WaitUntil([&] { return box.result != -100; }));
+        EXPECT_EQ(box.result, c.result);
+        w.Sync([] { g_bFrameDimmed = 0; });
+    }
+}
+
+TEST(MsgDlg, ShowsItsPictureAndButtons) {
+    WizardRun w;
+    Box box;
+    Show(w, box, 349, MSGBOX_CLOSE);
+    gfx::Surface shot = w.Snapshot(box.hwnd);
+    ASSERT_TRUE(shot.Valid());
+    EXPECT_EQ(shot.Dimensions(), (gfx::Size{456, 234}));
+    WizardRun::SaveShot(shot, "msgbox-no-camera.png");
+    // The card is white; the Close button is drawn over it.
+    EXPECT_EQ(shot.ColorAt(400, 20), (gfx::Color{255, 255, 255, 255}));
+    gfx::Color inButton = shot.ColorAt(192 + 45, 184 + 1);  // its outline
+    EXPECT_NE(inButton, (gfx::Color{255, 255, 255, 255}));
+    w.Key(display::key::kReturn);
+    ASSERT_TRUE(w.WaitUntil([&] { return box.result == IDOK; }));
+}

@@ -1,0 +1,143 @@
+// Runs the real wizard headless on a UI thread of its own, for the tests of
+// the message box, the label, the spinner and the hardware page: input goes
+// in through the headless display, state is read on the UI thread, pictures
+// are read back from what the windows presented.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/display/headless.h"
+#include "platform/gfx/image.h"
+#include "windows/wizard/app.h"
+#include "windows/wizard/main_frame.h"
+#include "windows/wizard/wizard_state.h"
+
+namespace corvex::testing {
+
+using namespace std::chrono_literals;
+
+// A hidden window on the UI thread that runs posted closures there.
+class ClosureRunner : public CWnd {
+public:
+    static constexpr UINT kRun = WM_APP + 0x377;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kRun) {
+            auto *fn = reinterpret_cast<std::function<void()> *>(lParam);
+            (*fn)();
+            delete fn;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class WizardRun {
+public:
+    WizardRun() {
+        (void)&theApp;  // the program's application object runs the wizard
+        // A private lock folder, so that parallel test processes do not meet.
+        static std::string dir =
+            std::filesystem::temp_directory_path() / ("corvexwin-search-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
+        display_ = d.get();
+        display::Display::Install(std::move(d));
+        ui_ = std::thread([this] {
+            exitCode_ = AfxWinMain();
+            done_ = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262; }));
+        Sync([&] { runner_.CreateEx(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr); });
+    }
+    ~WizardRun() {
+        if (!done_ && Frame()) {
+            Sync([&] { runner_.DestroyWindow(); });
+            ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
+        }
+        ui_.join();
+    }
+
+    HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+
+    // Runs fn on the UI thread and waits for it.
+    void Sync(const std::function<void()> &fn) { corvex::win::RunOnWindowThread(Frame(), fn); }
+    // Runs fn on the UI thread without waiting (for modal loops).
+    void Post(std::function<void()> fn) {
+        ::PostMessageW(runner_.m_hWnd, ClosureRunner::kRun, 0,
+                       reinterpret_cast<LPARAM>(new std::function<void()>(std::move(fn))));
+    }
+    bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 20s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            bool ok = false;
+            if (Frame()) Sync([&] { ok = pred(); });
+            if (ok) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    void SwitchTo(UINT page) {
+        Sync([&] { g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, page, 0); });
+    }
+
+    // Input to the top-level window that holds hwnd, at a point of hwnd's
+    // client area.
+    void Click(HWND hwnd, int x, int y) {
+        Mouse(hwnd, display::EventType::MouseMove, x, y, 0);
+        Mouse(hwnd, display::EventType::MouseDown, x, y, display::kLeftButton);
+        Mouse(hwnd, display::EventType::MouseUp, x, y, 0);
+    }
+    void Mouse(HWND hwnd, display::EventType type, int x, int y, unsigned mods) {
+        display::Event e;
+        Sync([&] {
+            HWND top = ::GetAncestor(hwnd, GA_ROOT);
+            POINT p{x, y};
+            ::MapWindowPoints(hwnd, top, &p, 1);
+            e.window = corvex::win::DisplayWindowOf(top);
+            e.x = p.x;
+            e.y = p.y;
+        });
+        e.type = type;
+        e.button = display::MouseButton::Left;
+        e.modifiers = mods;
+        display_->Inject(e);
+    }
+    void Key(int key) {
+        display::Event e;
+        e.type = display::EventType::KeyDown;
+        e.key = key;
+        display_->Inject(e);
+        e.type = display::EventType::KeyUp;
+        display_->Inject(e);
+    }
+    gfx::Surface Snapshot(HWND top) {
+        std::uint32_t id = 0;
+        Sync([&] { id = corvex::win::DisplayWindowOf(top); });
+        return display_->Snapshot(id);
+    }
+    // Waits until everything is painted and presented.
+    void Settle() { std::this_thread::sleep_for(200ms); }
+    static void SaveShot(const gfx::Surface &s, const std::string &name) {
+        if (const char *dir = std::getenv("CORVEX_SCREENSHOT_DIR")) gfx::SavePng(s, std::string(dir) + "/" + name);
+    }
+
+    display::HeadlessDisplay *display_ = nullptr;
+
+private:
+    std::thread ui_;
+    ClosureRunner runner_;
+    std::atomic<bool> done_{false};
+    int exitCode_ = -1;
+};
+
+} // namespace corvex::testing
