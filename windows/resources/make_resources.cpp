@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gif_encode.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/text.h"
@@ -348,6 +349,7 @@ void LaterPages() {
 
 #include "connect_resources.inc"
 #include "cloud_resources.inc"
+#include "search_resources.inc"
 
 } // namespace
 
@@ -361,6 +363,7 @@ int main(int argc, char **argv) {
     LaterPages();
     ConnectResources();
     CloudResources();
+    SearchResources();
 
     std::vector<std::uint8_t> out = {'C', 'V', 'X', 'R', 'E', 'S', '1', 0};
     auto le = [&](std::uint32_t v, int n) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "windows/platform/afxwin.h"
+#include "windows/wizard/first_step.h"
 
 #define CORVEX_WIZARD_PAGE(name, idd)                       \
     class name : public CDialog {                           \
@@ -11,7 +12,6 @@
         enum { IDD = idd };                                 \
         name() : CDialog(IDD) {}                            \
     };
-CORVEX_WIZARD_PAGE(CFirstStep, 261)
 CORVEX_WIZARD_PAGE(CNetwork, 162)
 CORVEX_WIZARD_PAGE(CLogInDlg, 263)
 CORVEX_WIZARD_PAGE(CConnectDlg, 271)
