@@ -125,6 +125,7 @@ inline constexpr LONG FW_NORMAL = 400;
 inline constexpr LONG FW_BOLD = 700;
 inline constexpr BYTE ANSI_CHARSET = 0;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE GB2312_CHARSET = 134;
 inline constexpr BYTE FF_SWISS = 0x20;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
 

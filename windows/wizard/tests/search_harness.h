@@ -43,7 +43,10 @@ public:
 class WizardRun {
 public:
     WizardRun() {
-        (void)&theApp;  // the program's application object runs the wizard
+        // The program's application object runs the wizard (and this
+        // reference links it in).
+        static CWinApp *volatile app = &theApp;
+        (void)app;
         // A private lock folder, so that parallel test processes do not meet.
         static std::string dir =
             std::filesystem::temp_directory_path() / ("corvexwin-search-" + std::to_string(::getpid()));
@@ -65,6 +68,7 @@ public:
             ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
         }
         ui_.join();
+        g_pMainFrame = nullptr;  // the frame is gone; the next run makes its own
     }
 
     HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }

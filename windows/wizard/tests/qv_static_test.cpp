@@ -1,0 +1,178 @@
+// The label and hyperlink control on a page of the running wizard.
+#include "windows/wizard/qv_static.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "windows/wizard/msg_dlg.h"
+#include "windows/wizard/tests/search_harness.h"
+
+using namespace corvex;
+using corvex::testing::WizardRun;
+using namespace std::chrono_literals;
+
+TEST(QvStatic, TextFormatFromStyleAndText) {
+    const struct {
+        DWORD style;
+        const wchar_t *text;
+        UINT format;
+    } table[] = {
+        {SS_LEFT, L"a", DT_LEFT | DT_WORDBREAK},
+        {SS_CENTER, L"a", DT_CENTER | DT_WORDBREAK},
+        {SS_RIGHT, L"a", DT_RIGHT | DT_WORDBREAK},
+        {SS_LEFTNOWORDWRAP, L"a", DT_LEFT},
+        {SS_OWNERDRAW, L"a", DT_WORDBREAK},
+        {SS_LEFT, L"a\tb", DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS},
+        {SS_LEFTNOWORDWRAP, L"\t", DT_LEFT | DT_EXPANDTABS},
+        {SS_LEFT | SS_CENTERIMAGE, L"one line", DT_CENTER | DT_VCENTER | DT_SINGLELINE},
+        {SS_RIGHT | SS_CENTERIMAGE, L"two\r\nlines", DT_CENTER},
+        {SS_CENTER | SS_NOTIFY, L"a", DT_CENTER | DT_WORDBREAK},
+    };
+    for (const auto &c : table) EXPECT_EQ(CQvStatic::TextFormat(c.style, c.text), c.format) << c.style;
+}
+
+namespace {
+
+// A container on the welcome page that records what its labels tell it.
+class Recorder : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NOTIFY) notifies.push_back(reinterpret_cast<NMHDR *>(lParam)->code);
+        if (message == WM_COMMAND) commands.push_back(HIWORD(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<UINT> notifies;
+    std::vector<WORD> commands;
+};
+
+struct Labels {
+    explicit Labels(WizardRun &w) : w_(w) {
+        w.Sync([&] {
+            HWND page = g_pMainFrame->PageById(262)->m_hWnd;
+            box.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 300, 150, 400, 200, page, nullptr);
+            HWND h = ::CreateWindowExW(0, L"STATIC", L"camera-01", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 200, 40,
+                                       box.m_hWnd, reinterpret_cast<HMENU>(1200), nullptr, nullptr);
+            label.SubclassWindow(h);
+        });
+    }
+    ~Labels() {
+        w_.Sync([&] {
+            label.DestroyWindow();
+            box.DestroyWindow();
+        });
+    }
+    WizardRun &w_;
+    Recorder box;
+    CQvStatic label;
+};
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(QvStatic, FontSizeIsPointsAtTheControlsDpiAndResetsTheStyles) {
+    WizardRun w;
+    Labels l(w);
+    w.Sync([&] {
+        l.label.SetFontName(L"微软雅黑", GB2312_CHARSET).SetBold(TRUE).SetUnderline(TRUE);
+        l.label.SetFontSize(9);
+        LOGFONTW lf = l.label.GetLogFont();
+        EXPECT_EQ(lf.lfHeight, -12);  // 9 points: 12 pixels
+        EXPECT_EQ(std::wstring(lf.lfFaceName), L"微软雅黑");
+        EXPECT_EQ(lf.lfWeight, FW_NORMAL);
+        EXPECT_EQ(lf.lfUnderline, 0);
+        EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
+        // A face name of 32 characters does not fit the description.
+        l.label.SetFontName(CString(L"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"));
+        EXPECT_EQ(std::wstring(l.label.GetLogFont().lfFaceName), L"微软雅黑");
+        l.label.SetLinkUrl(L"http://cam.test");
+        EXPECT_EQ(l.label.GetLinkUrl(), L"http://http://cam.test");  // the prefix is always added
+    });
+}
+
+TEST(QvStatic, DrawsItsTextInItsColourOverThePage) {
+    WizardRun w;
+    Labels l(w);
+    w.Sync([&] { l.label.SetFontSize(20).SetTextColor(RGB(255, 0, 0)).SetText(L"██"); });
+    w.Settle();
+    gfx::Surface shot = w.Snapshot(w.Frame());
+    ASSERT_TRUE(shot.Valid());
+    // The label lies at (310, 160) of the page, which lies at (0, 71).
+    int red = 0;
+    for (int y = 71 + 160; y < 71 + 160 + 40; ++y)
+        for (int x = 310; x < 510; ++x)
+            if (gfx::Color c = shot.ColorAt(x, y); c.r > 200 && c.g < 60 && c.b < 60) ++red;
+    EXPECT_GT(red, 100);
+    WizardRun::SaveShot(shot, "label.png");
+}
+
+TEST(QvStatic, LinkOpensThroughTheOpenerOrOnlyNotifies) {
+    std::string dir = std::filesystem::temp_directory_path() / ("qvstatic-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string script = dir + "/opener", out = dir + "/opened";
+    std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> " << out << "\n";
+    ::chmod(script.c_str(), 0755);
+    ::setenv("CORVEX_WEB_OPENER", script.c_str(), 1);
+
+    WizardRun w;
+    Labels l(w);
+    w.Sync([&] {
+        l.label.SetLink(TRUE, FALSE);
+        l.label.SetLinkUrl(L"cam.test/setup");
+        l.label.SetLinkCursorResource(134);
+    });
+    w.Click(l.label.m_hWnd, 5, 5);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ReadAll(out).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ReadAll(out), "http://cam.test/setup\n");
+    w.Sync([&] {
+        EXPECT_EQ(l.box.commands, std::vector<WORD>{STN_CLICKED});  // the notify style's click
+        EXPECT_TRUE(l.box.notifies.empty());
+        // Hovering made the link bold and underlined, for good.
+        EXPECT_EQ(l.label.GetLogFont().lfUnderline, 1);
+        EXPECT_EQ(l.label.GetLogFont().lfWeight, FW_BOLD);
+    });
+
+    // Notify mode: the parent hears of the click, nothing is opened.
+    w.Sync([&] { l.label.SetLink(TRUE, TRUE); });
+    w.Click(l.label.m_hWnd, 5, 5);
+    ASSERT_TRUE(w.WaitUntil([&] { return l.box.notifies.size() == 1; }));
+    w.Sync([&] { EXPECT_EQ(l.box.notifies[0], NM_LABELLINKCLICK); });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ReadAll(out), "http://cam.test/setup\n");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(QvStatic, NoHandOverADimmedPageButOnTheMessageBox) {
+    WizardRun w;
+    Labels l(w);
+    w.Sync([&] {
+        l.label.SetLink(TRUE, TRUE);
+        l.label.SetLinkCursorResource(134);
+    });
+    auto cursorAfterMoveTo = [&](int x) {
+        w.Mouse(l.label.m_hWnd, display::EventType::MouseMove, x, 5, 0);
+        w.Settle();
+        for (const auto &info : w.display_->Windows())
+            if (info.visible && info.rect.width == 728) return info.cursor;
+        return display::Cursor::Wait;
+    };
+    EXPECT_EQ(cursorAfterMoveTo(5), display::Cursor::Hand);
+    w.Mouse(w.Frame(), display::EventType::MouseMove, 5, 5, 0);  // off the label
+    w.Sync([] { g_bFrameDimmed = 1; });
+    EXPECT_EQ(cursorAfterMoveTo(6), display::Cursor::Arrow);
+    w.Mouse(w.Frame(), display::EventType::MouseMove, 5, 5, 0);
+    // A label whose parent is the active message box keeps its hand.
+    w.Sync([&] { g_pActiveMsgBox = reinterpret_cast<CMsgDlg *>(&l.box); });
+    EXPECT_EQ(cursorAfterMoveTo(7), display::Cursor::Hand);
+    w.Sync([] {
+        g_pActiveMsgBox = nullptr;
+        g_bFrameDimmed = 0;
+    });
+}
