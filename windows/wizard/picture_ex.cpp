@@ -347,16 +347,9 @@ void CPictureEx::DeleteBackground() {
     m_hBkOldBitmap = nullptr;
 }
 
-HBITMAP CPictureEx::CopyMemoryBitmap() {
+void CPictureEx::WithMemoryDC(const std::function<void(HDC)> &fn) {
     std::lock_guard lock(m_bitmapLock);
-    if (!m_hMemDC) return nullptr;
-    HDC copy = ::CreateCompatibleDC(m_hMemDC);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(m_hMemDC, m_pictureSize.cx, m_pictureSize.cy);
-    HGDIOBJ old = ::SelectObject(copy, bitmap);
-    ::BitBlt(copy, 0, 0, m_pictureSize.cx, m_pictureSize.cy, m_hMemDC, 0, 0, SRCCOPY);
-    ::SelectObject(copy, old);
-    ::DeleteDC(copy);
-    return bitmap;
+    fn(m_hMemDC);
 }
 
 void CPictureEx::OnPaint() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -45,8 +46,9 @@ public:
     BOOL IsPrepared() const { return m_bIsInitialized; }
     bool HasStillPicture() const { return m_pPicture != nullptr; }
     HANDLE GetThreadHandle() const { return m_hThread; }
-    // A copy of the memory bitmap (under the bitmap's lock); null when none.
-    HBITMAP CopyMemoryBitmap();
+    // Runs fn with the memory bitmap's device context, under the bitmap's
+    // lock (tests read the animation's state with it).
+    void WithMemoryDC(const std::function<void(HDC)> &fn);
 
 protected:
     afx_msg void OnPaint();

@@ -1,11 +1,18 @@
 // The message box in the running wizard: its layouts, and its result for
-// clicks, Enter and Escape.
+// clicks, Enter and Escape; the animated picture control on a page.
 #include "windows/wizard/msg_dlg.h"
 
+#include <cstring>
+
+#include "platform/gfx/gif_encode.h"
+#include "platform/gfx/paint.h"
+#include "windows/platform/winbase.h"
+#include "windows/wizard/picture_ex.h"
 #include "windows/wizard/tests/search_harness.h"
 
 using namespace corvex;
 using corvex::testing::WizardRun;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -137,4 +144,88 @@ TEST(MsgDlg, ShowsItsPictureAndButtons) {
     EXPECT_NE(inButton, (gfx::Color{255, 255, 255, 255}));
     w.Key(display::key::kReturn);
     ASSERT_TRUE(w.WaitUntil([&] { return box.result == IDOK; }));
+}
+
+// --- the animated picture control on a page ---
+
+
+namespace {
+
+struct Spinner {
+    explicit Spinner(WizardRun &w, const std::vector<std::uint8_t> &gif) : w_(w) {
+        w.Sync([&] {
+            HWND page = g_pMainFrame->PageById(262)->m_hWnd;
+            HWND h = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 300, 150, 30, 30, page, nullptr, nullptr,
+                                       nullptr);
+            pic.SubclassWindow(h);
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gif.size());
+            std::memcpy(GlobalLock(block), gif.data(), gif.size());
+            GlobalUnlock(block);
+            loaded = pic.LoadFromMemory(block, static_cast<DWORD>(gif.size()));
+            GlobalFree(block);
+            HDC dc = ::GetDC(page);
+            background = ::GetPixel(dc, 305, 155);
+            pic.CopyParentBackground(CDC::FromHandle(dc));
+            ::ReleaseDC(page, dc);
+        });
+    }
+    ~Spinner() {
+        w_.Sync([&] { pic.DestroyWindow(); });
+    }
+    WizardRun &w_;
+    CPictureEx pic;
+    BOOL loaded = FALSE;
+    COLORREF background = 0;
+};
+
+gfx::Surface Solid(gfx::Color c) {
+    gfx::Surface s(10, 10);
+    gfx::Fill(gfx::Canvas::Of(s), s.Bounds(), c);
+    return s;
+}
+
+} // namespace
+
+TEST(PictureEx, DisposalRestoresWhatLayUnderTheFrameAndEachRoundStartsCleared) {
+    WizardRun w;
+    gfx::Surface red = Solid({255, 0, 0, 255}), blue = Solid({0, 0, 255, 255});
+    for (int disposal : {2, 3}) {
+        SCOPED_TRACE(disposal);
+        // Red at the left (its disposal under test), then blue at the right.
+        Spinner s(w, gfx::EncodeGif({30, 10}, {{&red, {0, 0}, 20, disposal, true}, {&blue, {20, 0}, 20, 0, true}}));
+        ASSERT_TRUE(s.loaded);
+        w.Sync([&] { EXPECT_TRUE(s.pic.Play()); });
+        const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+        // Waits until the left and right squares show the colours asked for
+        // (read together, as one state of the animation).
+        auto waitFor = [&](COLORREF left, COLORREF right) {
+            auto end = std::chrono::steady_clock::now() + 10s;
+            while (std::chrono::steady_clock::now() < end) {
+                bool match = false;
+                s.pic.WithMemoryDC([&](HDC dc) { match = ::GetPixel(dc, 5, 5) == left && ::GetPixel(dc, 25, 5) == right; });
+                if (match) return true;
+                std::this_thread::sleep_for(2ms);
+            }
+            return false;
+        };
+        // Red at first, with the right still the page's.
+        ASSERT_TRUE(waitFor(kRed, s.background));
+        // Then blue, with red's place given back to the page (never red and
+        // blue at once).
+        ASSERT_TRUE(waitFor(s.background, kBlue));
+        // The next round starts from the page: red again, blue gone.
+        ASSERT_TRUE(waitFor(kRed, s.background));
+        bool both = false;
+        for (int i = 0; i < 100; ++i) {
+            s.pic.WithMemoryDC([&](HDC dc) { both |= ::GetPixel(dc, 5, 5) == kRed && ::GetPixel(dc, 25, 5) == kBlue; });
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_FALSE(both);
+        w.Sync([&] {
+            s.pic.StopAnimation();
+            EXPECT_FALSE(s.pic.IsPlaying());
+            EXPECT_EQ(s.pic.GetThreadHandle(), nullptr);
+            s.pic.StopAnimation();  // not playing: nothing happens
+        });
+    }
 }

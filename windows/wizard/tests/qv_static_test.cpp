@@ -156,21 +156,33 @@ TEST(QvStatic, NoHandOverADimmedPageButOnTheMessageBox) {
         l.label.SetLink(TRUE, TRUE);
         l.label.SetLinkCursorResource(134);
     });
-    auto cursorAfterMoveTo = [&](int x) {
-        w.Mouse(l.label.m_hWnd, display::EventType::MouseMove, x, 5, 0);
-        w.Settle();
+    auto cursor = [&] {
         for (const auto &info : w.display_->Windows())
             if (info.visible && info.rect.width == 728) return info.cursor;
         return display::Cursor::Wait;
     };
-    EXPECT_EQ(cursorAfterMoveTo(5), display::Cursor::Hand);
-    w.Mouse(w.Frame(), display::EventType::MouseMove, 5, 5, 0);  // off the label
+    // Moves onto the label; waits (a while) for the cursor expected.
+    auto cursorAfterMoveTo = [&](int x, display::Cursor expect) {
+        w.Mouse(l.label.m_hWnd, display::EventType::MouseMove, x, 5, 0);
+        auto end = std::chrono::steady_clock::now() + (expect == display::Cursor::Hand ? 10s : 1s);
+        while (cursor() != expect && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+        w.Settle();
+        return cursor();
+    };
+    auto offTheLabel = [&] {
+        w.Mouse(w.Frame(), display::EventType::MouseMove, 5, 5, 0);
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (cursor() != display::Cursor::Arrow && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+    };
+    EXPECT_EQ(cursorAfterMoveTo(5, display::Cursor::Hand), display::Cursor::Hand);
+    offTheLabel();
     w.Sync([] { g_bFrameDimmed = 1; });
-    EXPECT_EQ(cursorAfterMoveTo(6), display::Cursor::Arrow);
-    w.Mouse(w.Frame(), display::EventType::MouseMove, 5, 5, 0);
+    EXPECT_EQ(cursorAfterMoveTo(6, display::Cursor::Arrow), display::Cursor::Arrow);
+    offTheLabel();
     // A label whose parent is the active message box keeps its hand.
     w.Sync([&] { g_pActiveMsgBox = reinterpret_cast<CMsgDlg *>(&l.box); });
-    EXPECT_EQ(cursorAfterMoveTo(7), display::Cursor::Hand);
+    EXPECT_EQ(cursorAfterMoveTo(7, display::Cursor::Hand), display::Cursor::Hand);
     w.Sync([] {
         g_pActiveMsgBox = nullptr;
         g_bFrameDimmed = 0;

@@ -1,0 +1,132 @@
+// The hardware page in the running wizard, searching the private test
+// network of the rig, where the simulated camera answers (or keeps silent).
+#include "windows/wizard/first_step.h"
+
+#include "tests/camera/simcam_fixture.h"
+#include "windows/wizard/msg_dlg.h"
+#include "windows/wizard/tests/search_harness.h"
+
+using namespace corvex;
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+using corvex::testing::WizardRun;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char kCamera[] = "camera a\naddress 198.18.0.10\nname Hall\n";
+const char kMute[] = "camera mute\naddress 198.18.0.10\nreply search silence\n";
+
+bool IsSearch(const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }
+
+class HardwarePage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w_.SwitchTo(261);
+        ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+        w_.Settle();
+        w_.Sync([&] { page_ = &g_pMainFrame->m_pageHardware; });
+    }
+    // Next and Back lie at layout strings 102 and 101 of the page.
+    void ClickNext() { w_.Click(page_->m_hWnd, 584 + 45, 347 + 16); }
+    void ClickBack() { w_.Click(page_->m_hWnd, 476 + 45, 347 + 16); }
+    bool SpinnerShown() {
+        bool shown = false;
+        w_.Sync([&] { shown = ::IsWindowVisible(page_->m_picSpinner.m_hWnd) != 0; });
+        return shown;
+    }
+    // The message box the page shows, once it is up.
+    CMsgDlg *WaitForBox() {
+        CMsgDlg *box = nullptr;
+        w_.WaitUntil([&] {
+            box = g_pActiveMsgBox && g_pActiveMsgBox->m_hWnd && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd) ? g_pActiveMsgBox
+                                                                                                             : nullptr;
+            return box != nullptr;
+        });
+        return box;
+    }
+    bool Idle() {
+        return w_.WaitUntil([&] { return !g_bFrameDimmed && !g_hKeslWorker.load() && !g_pActiveMsgBox; });
+    }
+
+    WizardRun w_;
+    CFirstStep *page_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(HardwarePage, ADoubleNextStartsOneSearchAndACameraLeadsToTheCameraList) {
+    SimCamera cam(kCamera);
+    ClickNext();
+    ClickNext();
+    w_.Key(display::key::kReturn);  // Enter acts as Next: refused as well
+    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 162; }, 30s));
+    EXPECT_TRUE(Idle());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(cam.WaitForLogCount(IsSearch, 10, 2s).size(), 10u);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(cam.WaitForLogCount(IsSearch, 11, 100ms).size(), 10u);  // one search: ten broadcasts
+    w_.Sync([&] { EXPECT_FALSE(::IsWindowVisible(page_->m_hWnd)); });
+}
+
+TEST_F(HardwarePage, NoCameraShowsTheMessageOnceAndNextWorksAgain) {
+    SimCamera cam(kMute);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ClickNext();
+        CMsgDlg *box = WaitForBox();
+        ASSERT_NE(box, nullptr);
+        w_.Sync([&] {
+            EXPECT_TRUE(g_bFrameDimmed);
+            EXPECT_FALSE(::IsWindowVisible(page_->m_picSpinner.m_hWnd));
+        });
+        WizardRun::SaveShot(w_.Snapshot(box->m_hWnd), "hardware-no-camera.png");
+        w_.Click(box->m_btnFirst.m_hWnd, 30, 12);  // Close
+        ASSERT_TRUE(Idle());
+        w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u); });
+        EXPECT_EQ(cam.WaitForLogCount(IsSearch, static_cast<std::size_t>(10 * (round + 1)), 1s).size(),
+                  static_cast<std::size_t>(10 * (round + 1)));
+    }
+}
+
+TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
+    SimCamera cam(kMute);
+    ClickNext();
+    ASSERT_TRUE(w_.WaitUntil([&] { return g_bFrameDimmed && g_hKeslWorker.load(); }));
+    EXPECT_TRUE(SpinnerShown());
+    // The spinner turns: its pixels change from one moment to the next.
+    w_.Settle();
+    gfx::Surface a = w_.Snapshot(w_.Frame());
+    std::this_thread::sleep_for(350ms);
+    gfx::Surface b = w_.Snapshot(w_.Frame());
+    WizardRun::SaveShot(b, "hardware-searching.png");
+    ASSERT_TRUE(a.Valid() && b.Valid());
+    int changed = 0;
+    for (int y = 71 + 170; y < 71 + 199; ++y)
+        for (int x = 350; x < 380; ++x) changed += a.Pixel(x, y) != b.Pixel(x, y);
+    EXPECT_GT(changed, 10);
+
+    ClickBack();
+    ClickNext();
+    w_.Key(display::key::kReturn);
+    std::this_thread::sleep_for(300ms);
+    w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u); });
+    // The frame's minimise button (666, 1) still works.
+    w_.Click(w_.Frame(), 680, 8);
+    EXPECT_TRUE(w_.WaitUntil([&] { return ::IsIconic(w_.Frame()) != 0; }, 5s));
+    w_.Sync([&] { ::ShowWindow(w_.Frame(), SW_RESTORE); });
+
+    CMsgDlg *box = WaitForBox();
+    ASSERT_NE(box, nullptr);
+    w_.Key(display::key::kReturn);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(cam.WaitForLogCount(IsSearch, 11, 1s).size(), 10u);  // the refused Next started nothing
+}
+
+TEST_F(HardwarePage, BackLeadsToTheWelcomePageAndComingBackShowsNoSpinner) {
+    ClickBack();
+    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 262; }));
+    w_.SwitchTo(261);
+    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    EXPECT_FALSE(SpinnerShown());
+}
