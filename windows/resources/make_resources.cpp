@@ -365,6 +365,14 @@ int main(int argc, char **argv) {
     CloudResources();
     SearchResources();
 
+    // One resource per type and id: a second one would never be found.
+    std::map<std::pair<std::string, std::uint32_t>, int> seen;
+    for (const Resource &r : g_pack)
+        if (++seen[{r.type, r.id}] == 2) {
+            std::fprintf(stderr, "make_resources: %s %u is made twice\n", r.type.c_str(), r.id);
+            return 1;
+        }
+
     std::vector<std::uint8_t> out = {'C', 'V', 'X', 'R', 'E', 'S', '1', 0};
     auto le = [&](std::uint32_t v, int n) {
         for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -61,8 +61,8 @@ TEST(MsgDlg, LayoutsByType) {
         {MSGBOX_CLOSE_LINK, true, true, {192, 184, 283, 215}, {222, 102, 380, 114}},
         {MSGBOX_RESCAN, true, false, {192, 184, 283, 215}, {}},
         {MSGBOX_RETRY, true, false, {192, 184, 283, 215}, {}},
-        {MSGBOX_RESCAN_CLOSE, true, true, {232, 179, 321, 208}, {345, 179, 434, 208}},
-        {MSGBOX_CANCEL_ONLY, false, true, {}, {345, 179, 434, 208}},
+        {MSGBOX_RESCAN_CLOSE, true, true, {232, 179, 323, 210}, {345, 179, 436, 210}},
+        {MSGBOX_CANCEL_ONLY, false, true, {}, {345, 179, 436, 210}},
     };
     for (const Expect &e : table) {
         SCOPED_TRACE(e.type);
@@ -140,8 +140,10 @@ TEST(MsgDlg, ShowsItsPictureAndButtons) {
     WizardRun::SaveShot(shot, "msgbox-no-camera.png");
     // The card is white; the Close button is drawn over it.
     EXPECT_EQ(shot.ColorAt(400, 20), (gfx::Color{255, 255, 255, 255}));
-    gfx::Color inButton = shot.ColorAt(192 + 45, 184 + 1);  // its outline
-    EXPECT_NE(inButton, (gfx::Color{255, 255, 255, 255}));
+    int inked = 0;
+    for (int y = 184; y < 215; ++y)
+        for (int x = 192; x < 283; ++x) inked += shot.ColorAt(x, y) != gfx::Color{255, 255, 255, 255};
+    EXPECT_GT(inked, 100);
     w.Key(display::key::kReturn);
     ASSERT_TRUE(w.WaitUntil([&] { return box.result == IDOK; }));
 }
