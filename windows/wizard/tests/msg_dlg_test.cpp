@@ -154,10 +154,10 @@ TEST(MsgDlg, ShowsItsPictureAndButtons) {
 namespace {
 
 struct Spinner {
-    explicit Spinner(WizardRun &w, const std::vector<std::uint8_t> &gif) : w_(w) {
+    Spinner(WizardRun &w, const std::vector<std::uint8_t> &gif, int x) : w_(w) {
         w.Sync([&] {
             HWND page = g_pMainFrame->PageById(262)->m_hWnd;
-            HWND h = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 300, 150, 30, 30, page, nullptr, nullptr,
+            HWND h = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, x, 150, 30, 30, page, nullptr, nullptr,
                                        nullptr);
             pic.SubclassWindow(h);
             HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gif.size());
@@ -166,7 +166,9 @@ struct Spinner {
             loaded = pic.LoadFromMemory(block, static_cast<DWORD>(gif.size()));
             GlobalFree(block);
             HDC dc = ::GetDC(page);
-            background = ::GetPixel(dc, 305, 155);
+            // The page under the two squares' places.
+            left = ::GetPixel(dc, x + 5, 155);
+            right = ::GetPixel(dc, x + 25, 155);
             pic.CopyParentBackground(CDC::FromHandle(dc));
             ::ReleaseDC(page, dc);
         });
@@ -177,7 +179,7 @@ struct Spinner {
     WizardRun &w_;
     CPictureEx pic;
     BOOL loaded = FALSE;
-    COLORREF background = 0;
+    COLORREF left = 0, right = 0;
 };
 
 gfx::Surface Solid(gfx::Color c) {
@@ -194,7 +196,8 @@ TEST(PictureEx, DisposalRestoresWhatLayUnderTheFrameAndEachRoundStartsCleared) {
     for (int disposal : {2, 3}) {
         SCOPED_TRACE(disposal);
         // Red at the left (its disposal under test), then blue at the right.
-        Spinner s(w, gfx::EncodeGif({30, 10}, {{&red, {0, 0}, 20, disposal, true}, {&blue, {20, 0}, 20, 0, true}}));
+        Spinner s(w, gfx::EncodeGif({30, 10}, {{&red, {0, 0}, 20, disposal, true}, {&blue, {20, 0}, 20, 0, true}}),
+                  disposal == 2 ? 300 : 400);
         ASSERT_TRUE(s.loaded);
         w.Sync([&] { EXPECT_TRUE(s.pic.Play()); });
         const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
@@ -211,12 +214,12 @@ TEST(PictureEx, DisposalRestoresWhatLayUnderTheFrameAndEachRoundStartsCleared) {
             return false;
         };
         // Red at first, with the right still the page's.
-        ASSERT_TRUE(waitFor(kRed, s.background));
+        ASSERT_TRUE(waitFor(kRed, s.right));
         // Then blue, with red's place given back to the page (never red and
         // blue at once).
-        ASSERT_TRUE(waitFor(s.background, kBlue));
+        ASSERT_TRUE(waitFor(s.left, kBlue));
         // The next round starts from the page: red again, blue gone.
-        ASSERT_TRUE(waitFor(kRed, s.background));
+        ASSERT_TRUE(waitFor(kRed, s.right));
         bool both = false;
         for (int i = 0; i < 100; ++i) {
             s.pic.WithMemoryDC([&](HDC dc) { both |= ::GetPixel(dc, 5, 5) == kRed && ::GetPixel(dc, 25, 5) == kBlue; });
