@@ -13,9 +13,9 @@
         name() : CDialog(IDD) {}                            \
     };
 CORVEX_WIZARD_PAGE(CNetwork, 162)
-CORVEX_WIZARD_PAGE(CLogInDlg, 263)
 CORVEX_WIZARD_PAGE(CConnectDlg, 271)
 CORVEX_WIZARD_PAGE(CFinish, 281)
 #undef CORVEX_WIZARD_PAGE
 
+#include "windows/wizard/login_dlg.h"
 #include "windows/wizard/plugout_dlg.h"

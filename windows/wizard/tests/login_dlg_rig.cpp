@@ -1,0 +1,152 @@
+// The cloud account page's commands through the simulated camera in the
+// rig's private network: sign-in, sign-up, refusals and silence.
+#include "windows/wizard/login_dlg.h"
+
+#include "tests/camera/simcam_fixture.h"
+#include "windows/wizard/msg_dlg.h"
+#include "windows/wizard/tests/cloud_harness.h"
+
+using namespace corvex;
+using corvex::cloudtest::CloudWizard;
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Scenario(const std::string &replies) {
+    return "camera a\naddress 198.18.0.10\nname Hall\n" + replies;
+}
+
+bool IsCloud(const LogEntry &e) { return e.dir == "in" && e.kind == "cloud"; }
+
+class CloudRig : public ::testing::Test {
+protected:
+    void Start(bool signUp, bool unplug = false) {
+        w_.Sync([&] {
+            g_strCameraIp = L"198.18.0.10";
+            g_strCameraName = L"Hall";
+            g_bShowUnplugPage = unplug ? 1 : 0;
+        });
+        w_.SwitchTo(263);
+        ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 263; }));
+        w_.Settle();
+        w_.Sync([&] { page_ = &g_pMainFrame->m_pageCloud; });
+        if (signUp) {
+            w_.Click(page_->m_hWnd, 60, 190);
+            ASSERT_TRUE(w_.WaitUntil([&] { return page_->GetMode() == CLogInDlg::ModeSignUp; }));
+            w_.Click(page_->m_hWnd, 60, 342);
+            ASSERT_TRUE(w_.WaitUntil([&] { return page_->m_btnAccept.m_bChecked != 0; }));
+            w_.Sync([&] {
+                page_->m_editAccount.SetWindowText(L"ann@example.com");
+                page_->m_editUserName.SetWindowText(L"ann");
+                page_->m_editPassword.SetWindowText(L"secret1");
+                page_->m_editConfirm.SetWindowText(L"secret1");
+            });
+        } else {
+            w_.Sync([&] {
+                page_->m_editAccount.SetWindowText(L"Ann.Lee");
+                page_->m_editPassword.SetWindowText(L"secret1");
+            });
+        }
+        w_.Click(page_->m_hWnd, 584 + 45, 347 + 16);
+    }
+    // Waits for the message box of a failure; answers its picture and closes it.
+    UINT FailureBox(std::chrono::seconds limit = 40s) {
+        CMsgDlg *box = nullptr;
+        EXPECT_TRUE(w_.WaitUntil(
+            [&] {
+                box = g_pActiveMsgBox && g_pActiveMsgBox->m_hWnd && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd) ? g_pActiveMsgBox
+                                                                                                                  : nullptr;
+                return box != nullptr;
+            },
+            limit));
+        if (!box) return 0;
+        UINT picture = 0;
+        w_.Sync([&] {
+            picture = page_->m_nLastMessagePicture;
+            EXPECT_TRUE(g_bFrameDimmed);
+        });
+        w_.Settle();
+        CloudWizard::SaveShot(w_.Snapshot(box->m_hWnd), "cloud_failure_" + std::to_string(picture) + ".png");
+        w_.Key(display::key::kReturn);
+        EXPECT_TRUE(w_.WaitUntil([] { return !g_bFrameDimmed && !g_pActiveMsgBox; }));
+        w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 263u); });
+        return picture;
+    }
+
+    CloudWizard w_;
+    CLogInDlg *page_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(CloudRig, SignInBindsTheCameraAndShowsTheCompletionPage) {
+    SimCamera cam(Scenario(""));
+    Start(false);
+    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }, 30s));
+    auto log = cam.WaitForLogCount(IsCloud, 1, 2s);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].Text().rfind("BIND", 0), 0u) << log[0].Text();
+    EXPECT_NE(log[0].Text().find("Ann.Lee"), std::string::npos);
+    w_.Sync([] {
+        EXPECT_EQ(g_strCloudAccount, L"Ann.Lee");
+        EXPECT_FALSE(g_bFrameDimmed);
+    });
+}
+
+TEST_F(CloudRig, SignUpRegistersThenBindsAndGoesToTheUnplugPage) {
+    SimCamera cam(Scenario(""));
+    Start(true, true);
+    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 385; }, 30s));
+    auto log = cam.WaitForLogCount(IsCloud, 2, 2s);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].Text().rfind("REGISTER", 0), 0u) << log[0].Text();
+    EXPECT_EQ(log[1].Text().rfind("BIND", 0), 0u) << log[1].Text();
+    w_.Sync([] {
+        EXPECT_EQ(g_strCloudAccount, L"ann@example.com");
+        EXPECT_EQ(g_pMainFrame->m_pageUnplug.m_nCode, 1);
+    });
+}
+
+TEST_F(CloudRig, Status1006LeadsOn) {
+    SimCamera cam(Scenario("reply cloud_bind text=1006\n"));
+    Start(false);
+    EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }, 30s));
+}
+
+TEST_F(CloudRig, CameraRefusalIsAFailure) {
+    SimCamera cam(Scenario("reply cloud info=1\n"));
+    Start(false);
+    EXPECT_EQ(FailureBox(), 391u);
+}
+
+TEST_F(CloudRig, WrongPasswordShowsItsPicture) {
+    SimCamera cam(Scenario("reply cloud_bind text=1003\n"));
+    Start(false);
+    EXPECT_EQ(FailureBox(), 392u);
+}
+
+TEST_F(CloudRig, TakenEmailOnSignUpShowsItsPictureWithoutBinding) {
+    SimCamera cam(Scenario("reply cloud_register text=1009\n"));
+    Start(true);
+    EXPECT_EQ(FailureBox(), 393u);
+    EXPECT_EQ(cam.WaitForLogCount(IsCloud, 2, 500ms).size(), 1u);
+}
+
+TEST_F(CloudRig, SilentCameraShowsTheUnreachablePicture) {
+    SimCamera cam(Scenario("reply cloud silence\n"));
+    Start(false);
+    EXPECT_EQ(FailureBox(100s), 388u);  // every try of the command waits in vain first
+}
+
+TEST_F(CloudRig, UnknownStatusShowsNothingAndLiftsTheDimming) {
+    SimCamera cam(Scenario("reply cloud_bind text=2\n"));
+    Start(false);
+    ASSERT_TRUE(w_.WaitUntil([] { return g_hKeslWorker.load() == nullptr && !g_bFrameDimmed; }, 30s));
+    std::this_thread::sleep_for(200ms);
+    w_.Sync([&] {
+        EXPECT_EQ(g_pActiveMsgBox, nullptr);
+        EXPECT_EQ(g_pMainFrame->CurrentPage(), 263u);
+    });
+}
