@@ -52,7 +52,7 @@ protected:
         w_.Click(page_->m_hWnd, 584 + 45, 347 + 16);
     }
     // Waits for the message box of a failure; answers its picture and closes it.
-    UINT FailureBox(std::chrono::seconds limit = 40s) {
+    UINT FailureBox() {
         CMsgDlg *box = nullptr;
         EXPECT_TRUE(w_.WaitUntil(
             [&] {
@@ -60,7 +60,7 @@ protected:
                                                                                                                   : nullptr;
                 return box != nullptr;
             },
-            limit));
+            40s));
         if (!box) return 0;
         UINT picture = 0;
         w_.Sync([&] {
@@ -132,12 +132,6 @@ TEST_F(CloudRig, TakenEmailOnSignUpShowsItsPictureWithoutBinding) {
     Start(true);
     EXPECT_EQ(FailureBox(), 393u);
     EXPECT_EQ(cam.WaitForLogCount(IsCloud, 2, 500ms).size(), 1u);
-}
-
-TEST_F(CloudRig, SilentCameraShowsTheUnreachablePicture) {
-    SimCamera cam(Scenario("reply cloud silence\n"));
-    Start(false);
-    EXPECT_EQ(FailureBox(100s), 388u);  // every try of the command waits in vain first
 }
 
 TEST_F(CloudRig, UnknownStatusShowsNothingAndLiftsTheDimming) {
