@@ -344,12 +344,13 @@ void LaterPages() {
                   {1120, "BUTTON", kButton, 389, 231, 61, 22, ""},
                   {1046, "STATIC", WS_CHILD | SS_LEFT, 233, 110, 20, 20, ""},
                   {1143, "BUTTON", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 205, 173, 60, 20, ""}});
-    for (std::uint32_t id : {162u, 281u}) AddPage(id, {});
+    for (std::uint32_t id : {281u}) AddPage(id, {});
 }
 
 #include "connect_resources.inc"
 #include "cloud_resources.inc"
 #include "search_resources.inc"
+#include "camera_list_resources.inc"
 
 } // namespace
 
@@ -364,6 +365,7 @@ int main(int argc, char **argv) {
     ConnectResources();
     CloudResources();
     SearchResources();
+    CameraListResources();
 
     // One resource per type and id: a second one would never be found.
     std::map<std::pair<std::string, std::uint32_t>, int> seen;

@@ -5,6 +5,7 @@
 
 #include "windows/platform/afxwin.h"
 #include "windows/platform/gdiplus.h"
+#include "windows/wizard/network_page.h"
 #include "windows/wizard/pages.h"
 #include "windows/wizard/qv_button.h"
 #include "windows/wizard/welcome_page.h"

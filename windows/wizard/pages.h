@@ -12,7 +12,6 @@
         enum { IDD = idd };                                 \
         name() : CDialog(IDD) {}                            \
     };
-CORVEX_WIZARD_PAGE(CNetwork, 162)
 CORVEX_WIZARD_PAGE(CConnectDlg, 271)
 CORVEX_WIZARD_PAGE(CFinish, 281)
 #undef CORVEX_WIZARD_PAGE

@@ -118,23 +118,16 @@ public:
     }
 
     // Real input.
+    // A mouse event at a screen point: the display gives it to the topmost
+    // window there (the frame, or a message box over it).
     void MouseAt(corvex::display::EventType type, POINT screen, unsigned mods = 0) {
         corvex::display::Event e;
         e.type = type;
         e.window = 0;
         e.screenX = screen.x;
         e.screenY = screen.y;
-        e.x = screen.x;
-        e.y = screen.y;
         e.button = corvex::display::MouseButton::Left;
         e.modifiers = mods;
-        if (type != corvex::display::EventType::MouseMove) e.clicks = 1;
-        // Window-relative to the frame's display window.
-        e.window = corvex::win::DisplayWindowOf(Frame());
-        RECT fr{};
-        OnUi([&] { ::GetWindowRect(Frame(), &fr); });
-        e.x = screen.x - fr.left;
-        e.y = screen.y - fr.top;
         display_->Inject(e);
     }
     // Clicks the middle of a window (or a point in it) with real mouse input.
