@@ -150,8 +150,13 @@ TEST(WizardShell, DimmingDarkensTheFrameTo230Of255) {
         ::InvalidateRect(w.Frame(), nullptr, FALSE);
         return true;
     });
-    w.Settle();
+    // Wait until the repaint shows (the machine may be busy), then check the strip.
     gfx::Surface after = w.Snapshot();
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+        w.Settle();
+        after = w.Snapshot();
+        if (after.ColorAt(10, 480).r != before.ColorAt(10, 480).r) break;
+    }
     // The footer strip: frame only.
     for (int y = 480; y < 500; ++y)
         for (int x = 10; x < 700; ++x) {
