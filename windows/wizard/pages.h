@@ -4,6 +4,7 @@
 #pragma once
 
 #include "windows/platform/afxwin.h"
+#include "windows/wizard/connect_dlg.h"
 #include "windows/wizard/first_step.h"
 
 #define CORVEX_WIZARD_PAGE(name, idd)                       \
@@ -12,7 +13,6 @@
         enum { IDD = idd };                                 \
         name() : CDialog(IDD) {}                            \
     };
-CORVEX_WIZARD_PAGE(CConnectDlg, 271)
 CORVEX_WIZARD_PAGE(CFinish, 281)
 #undef CORVEX_WIZARD_PAGE
 
