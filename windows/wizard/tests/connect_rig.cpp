@@ -131,7 +131,11 @@ protected:
 
 TEST_F(ConnectPage, WiredWalkChecksTheInternetAndLeadsToTheCloudPage) {
     SimCamera cam(Scenario(""));
-    ClickNext();
+    for (int key : {display::key::kEscape, display::key::kF1, display::key::kSpace}) w_.Key(key);
+    std::this_thread::sleep_for(200ms);
+    w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 271u); });
+    EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in"; }, 100ms).has_value());
+    w_.Key(display::key::kReturn);  // Enter acts as Next
     ASSERT_TRUE(WaitForSwitch(263, 1));
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "internet"); }, 1s).has_value());
