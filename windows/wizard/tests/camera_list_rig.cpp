@@ -146,7 +146,8 @@ TEST_P(LoginResults, AsTheTableSays) {
             w_.OnUi([&] { EXPECT_EQ(g_strCameraPassword, L"s3cret"); });
         } else if (c.kind == Kind::TypedOkWifi) {
             EXPECT_TRUE(cam_->WaitForLog(Internet(), 10s)) << "the internet check starts without another Next";
-            w_.OnUi([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), static_cast<UINT>(CNetwork::IDD)); });
+            // The connection page routes the answer: internet reached, no account yet.
+            EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 263u; }));
         } else {
             EXPECT_TRUE(WrongPasswordShown());
             w_.OnUi([&] { EXPECT_TRUE(w_.Page().IsPasswordArea()); });
