@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <memory>
 
+#include "windows/viewer/image_encoders.h"
+
 namespace {
 
 constexpr LONG kMaxSide = 16384;
@@ -22,27 +24,6 @@ bool FrameSize(const CMediaType &mt, LONG *width, LONG *height)
     *width = w;
     *height = h;
     return true;
-}
-
-// The first installed encoder whose MIME type is exactly the one asked for.
-bool FindEncoder(const WCHAR *mimeType, CLSID *clsid)
-{
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[size]);
-    if (!block)
-        return false;
-    auto *codecs = reinterpret_cast<Gdiplus::ImageCodecInfo *>(block.get());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (codecs[i].MimeType && std::wcscmp(codecs[i].MimeType, mimeType) == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -184,7 +165,7 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
     // rather than whatever the block holds.
     if (image && image->GetLastStatus() == Gdiplus::Ok && frameBytes <= static_cast<std::size_t>(outSize) &&
         image->GetWidth() == static_cast<UINT>(width) &&
-        image->GetHeight() == static_cast<UINT>(height) && FindEncoder(L"image/bmp", &bmpEncoder) &&
+        image->GetHeight() == static_cast<UINT>(height) && viewer_image::FindEncoder(L"image/bmp", &bmpEncoder) &&
         image->Save(bmpStream, &bmpEncoder, nullptr) == Gdiplus::Ok) {
         std::memcpy(out, bmpBlock + 54, frameBytes);
         produced = static_cast<int>(frameBytes);

@@ -3,6 +3,28 @@
 
 #include <new>
 
+HRESULT SetMjpegVideoType(CMediaType *pmt, LONG width, LONG height)
+{
+    auto *vi = reinterpret_cast<VIDEOINFO *>(pmt->AllocFormatBuffer(sizeof(VIDEOINFO)));
+    if (!vi)
+        return E_OUTOFMEMORY;
+    // Zero-filled: empty rectangles, no rates.
+    vi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vi->bmiHeader.biWidth = width;
+    vi->bmiHeader.biHeight = height;
+    vi->bmiHeader.biPlanes = 1;
+    vi->bmiHeader.biBitCount = 24;
+    vi->bmiHeader.biCompression = MEDIASUBTYPE_MJPG.Data1; // the four characters "MJPG"
+    vi->bmiHeader.biSizeImage = DIBWIDTHBYTES(static_cast<DWORD>(width < 0 ? 0 : width), 24) *
+                                static_cast<DWORD>(height < 0 ? -height : height);
+    pmt->SetType(&MEDIATYPE_Video);
+    pmt->SetSubtype(&MEDIASUBTYPE_MJPG);
+    pmt->SetFormatType(&FORMAT_VideoInfo);
+    pmt->SetTemporalCompression(FALSE);
+    pmt->SetVariableSize();
+    return S_OK;
+}
+
 // ---------------------------------------------------------------- output pins
 
 CNetOutPin::CNetOutPin(CFilterNetReceiver *pFilter, CCritSec *pLock, HRESULT *phr)
@@ -30,22 +52,8 @@ HRESULT CNetOutPin::GetMediaType(int iPosition, CMediaType *pmt)
         return VFW_S_NO_MORE_ITEMS;
     CAutoLock lock(m_pFilter->m_pFilterLock);
     if (m_pFilter->m_bVideo) {
-        auto *vi = reinterpret_cast<VIDEOINFO *>(pmt->AllocFormatBuffer(sizeof(VIDEOINFO)));
-        if (!vi)
+        if (FAILED(SetMjpegVideoType(pmt, m_nWidth, m_nHeight)))
             return E_OUTOFMEMORY;
-        // Zero-filled: empty rectangles, no rates.
-        vi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        vi->bmiHeader.biWidth = m_nWidth;
-        vi->bmiHeader.biHeight = m_nHeight;
-        vi->bmiHeader.biPlanes = 1;
-        vi->bmiHeader.biBitCount = 24;
-        vi->bmiHeader.biCompression = MEDIASUBTYPE_MJPG.Data1; // the four characters "MJPG"
-        vi->bmiHeader.biSizeImage =
-            DIBWIDTHBYTES(static_cast<DWORD>(m_nWidth), 24) * static_cast<DWORD>(m_nHeight < 0 ? -m_nHeight : m_nHeight);
-        vi->bmiHeader.biClrImportant = 0;
-        pmt->SetType(&MEDIATYPE_Video);
-        pmt->SetSubtype(&MEDIASUBTYPE_MJPG);
-        pmt->SetFormatType(&FORMAT_VideoInfo);
     } else {
         auto *wf = reinterpret_cast<WAVEFORMATEX *>(pmt->AllocFormatBuffer(sizeof(WAVEFORMATEX)));
         if (!wf)

@@ -11,6 +11,11 @@ DEFINE_GUID(CLSID_FilterNetReceiver, 0xb1323c0b, 0x811c, 0x45f8, 0x8c, 0xbb, 0x4
 
 class CFilterNetReceiver;
 
+// Fills in the MJPEG video type of a w × h picture: a zero-filled VIDEOINFO
+// whose bitmap header gives 24 bits, "MJPG" and the 24-bit image size; not
+// temporally compressed, variable sample size.
+HRESULT SetMjpegVideoType(CMediaType *pmt, LONG width, LONG height);
+
 class CNetOutPin : public CBaseOutputPin {
 public:
     CNetOutPin(CFilterNetReceiver *pFilter, CCritSec *pLock, HRESULT *phr);

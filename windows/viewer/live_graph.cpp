@@ -7,45 +7,13 @@
 #include <new>
 
 #include "windows/platform/stringapiset.h"
+#include "windows/viewer/image_encoders.h"
+#include "windows/viewer/own_filters.h"
 #include "windows/viewer/viewer_messages.h"
 
+using namespace viewer_graph;
+
 namespace {
-
-// Makes one of the viewer's own filters with the holder's reference.
-template <class F> F *MakeOwnFilter()
-{
-    HRESULT hr = S_OK;
-    F *filter = new (std::nothrow) F(&hr);
-    if (!filter)
-        return nullptr;
-    filter->NonDelegatingAddRef();
-    if (FAILED(hr)) {
-        filter->NonDelegatingRelease();
-        return nullptr;
-    }
-    return filter;
-}
-
-template <class F> void ReleaseOwnFilter(F *&filter)
-{
-    if (filter) {
-        filter->NonDelegatingRelease();
-        filter = nullptr;
-    }
-}
-
-void FreeEntry(FilterEntry *&entry)
-{
-    delete entry; // releases its filter
-    entry = nullptr;
-}
-
-HRESULT AddToGraph(CGraphControl *control, IBaseFilter *filter, LPCWSTR name)
-{
-    if (!filter)
-        return E_OUTOFMEMORY;
-    return control->m_pGraph->AddFilter(filter, name);
-}
 
 // Volume in hundredths of a decibel for 0 to 100 percent: straight lines
 // between the points that fix the curve's shape.
@@ -140,26 +108,11 @@ HRESULT CLiveGraph::AddVideoFilters()
         }
         result |= AddToGraph(g, m_pVideoReceiver, L"Video Receiver");
     }
-    if (!m_pDecoder) {
-        m_pDecoder = MakeOwnFilter<CFilterJPGDecoder>();
-        result |= AddToGraph(g, m_pDecoder, L"MJPEG Decoder");
-    }
-    if (!m_pMotionDetection) {
-        m_pMotionDetection = MakeOwnFilter<CMotionDetection>();
-        result |= AddToGraph(g, m_pMotionDetection, L"Motion Detection");
-    }
-    if (!m_pStringOverlay) {
-        m_pStringOverlay = MakeOwnFilter<CFilterOverlay>();
-        result |= AddToGraph(g, m_pStringOverlay, L"String Overlay");
-    }
-    if (!m_pTimeOverlay) {
-        m_pTimeOverlay = MakeOwnFilter<CFilterOverlay>();
-        result |= AddToGraph(g, m_pTimeOverlay, L"Time Overlay");
-    }
-    if (!m_pRecordOverlay) {
-        m_pRecordOverlay = MakeOwnFilter<CFilterOverlay>();
-        result |= AddToGraph(g, m_pRecordOverlay, L"Record String Overlay");
-    }
+    result |= AddOwnFilter(g, m_pDecoder, L"MJPEG Decoder");
+    result |= AddOwnFilter(g, m_pMotionDetection, L"Motion Detection");
+    result |= AddOwnFilter(g, m_pStringOverlay, L"String Overlay");
+    result |= AddOwnFilter(g, m_pTimeOverlay, L"Time Overlay");
+    result |= AddOwnFilter(g, m_pRecordOverlay, L"Record String Overlay");
     if (!m_pSampleGrabber) {
         m_pSampleGrabber = new (std::nothrow) FilterEntry(g->m_pGraph, CLSID_SampleGrabber, L"SampleGrabber");
         result |= m_pSampleGrabber ? m_pSampleGrabber->Create() : E_OUTOFMEMORY;
@@ -471,24 +424,10 @@ HRESULT CLiveGraph::SaveJpeg(LPCWSTR fileName)
         GlobalUnlock(block);
         if (SUCCEEDED(CreateStreamOnHGlobal(block, TRUE, &stream))) {
             Gdiplus::Bitmap *bitmap = Gdiplus::Bitmap::FromStream(stream);
-            UINT count = 0, size = 0;
-            Gdiplus::GetImageEncodersSize(&count, &size);
-            std::vector<BYTE> codecs(size);
-            auto *info = reinterpret_cast<Gdiplus::ImageCodecInfo *>(codecs.data());
-            const CLSID *jpeg = nullptr;
-            if (size && Gdiplus::GetImageEncoders(count, size, info) == Gdiplus::Ok)
-                for (UINT i = 0; i < count; ++i)
-                    if (info[i].MimeType && std::wcscmp(info[i].MimeType, L"image/jpeg") == 0)
-                        jpeg = &info[i].Clsid;
-            if (bitmap && bitmap->GetLastStatus() == Gdiplus::Ok && jpeg) {
-                ULONG quality = 90;
-                Gdiplus::EncoderParameters params{};
-                params.Count = 1;
-                params.Parameter[0].Guid = Gdiplus::EncoderQuality;
-                params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-                params.Parameter[0].NumberOfValues = 1;
-                params.Parameter[0].Value = &quality;
-                status = bitmap->Save(fileName, jpeg, &params);
+            CLSID jpeg;
+            if (bitmap && bitmap->GetLastStatus() == Gdiplus::Ok && viewer_image::FindEncoder(L"image/jpeg", &jpeg)) {
+                viewer_image::QualityParameter quality(90);
+                status = bitmap->Save(fileName, &jpeg, &quality.params);
             }
             delete bitmap;
             stream->Release(); // frees the block

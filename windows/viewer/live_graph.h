@@ -39,6 +39,12 @@ public:
     HRESULT CopyCurrentFrame();
     HRESULT SaveJpeg(LPCWSTR fileName);
     HRESULT SaveBmp(LPCWSTR fileName);
+    // Makes a graph control with the graph manager and its interfaces; 0
+    // when it exists already. The recording graph makes its own so too.
+    static HRESULT CreateGraph(CGraphControl *&control);
+    // Sets one overlay filter up (text, colour, size, place, on flag); 1
+    // without the filter.
+    static HRESULT SetOverlay(CFilterOverlay *overlay, LPCWSTR text, int on, int x, int y, COLORREF color, int size);
     // Takes a graph control apart: filters, interfaces, COM, the record.
     static void DestroyGraphControl(CGraphControl *&control);
     void Destroy();
@@ -75,8 +81,6 @@ public:
     int m_bAudioRebuild = 0;
 
 private:
-    HRESULT CreateGraph(CGraphControl *&control);
-    HRESULT SetOverlay(CFilterOverlay *overlay, LPCWSTR text, int on, int x, int y, COLORREF color, int size);
     HRESULT Run(CGraphControl *control, int &running);
     HRESULT Stop(CGraphControl *control, int &running);
 };
