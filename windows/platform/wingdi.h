@@ -128,6 +128,8 @@ inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE GB2312_CHARSET = 134;
 inline constexpr BYTE FF_SWISS = 0x20;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
+inline constexpr BYTE CLEARTYPE_QUALITY = 5;
+inline constexpr BYTE VARIABLE_PITCH = 2;
 
 // Stock objects.
 inline constexpr int WHITE_BRUSH = 0;
