@@ -4,10 +4,14 @@
 // completion page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +33,7 @@ using corvex::simcam::SetStreamKey;
 using corvex::simcam::StreamConfig;
 using corvex::simcam::StreamServer;
 using Clock = std::chrono::steady_clock;
+using Keys = std::vector<std::pair<std::string, std::string>>;
 
 constexpr char kCredential[] = "kelpo"; // the simulated camera's factory default
 constexpr int kWidth = 320, kHeight = 240;
@@ -48,10 +53,13 @@ LRESULT PreviewProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefWindowProcW(h, m, w, l);
 }
 
-// One simulated camera stream on a free loopback port.
+// One simulated camera stream on a free loopback port, with the times of
+// the stream attempts it saw (each attempt's first, unauthorised request).
 struct Camera {
+    std::mutex mutex;
+    std::vector<Clock::time_point> attempts;
     std::unique_ptr<StreamServer> server;
-    explicit Camera(const std::vector<std::pair<std::string, std::string>> &keys = {},
+    explicit Camera(const Keys &keys = {},
                     const std::string &password = kCredential)
     {
         StreamConfig config;
@@ -64,15 +72,26 @@ struct Camera {
             std::string error;
             EXPECT_TRUE(SetStreamKey(config.scenario, k, v, &error)) << error;
         }
-        server = std::make_unique<StreamServer>(config);
+        server = std::make_unique<StreamServer>(config, [this](const std::string &event, const auto &fields) {
+            for (const auto &[k, v] : fields)
+                if (event == "stream-request" && k == "auth" && v == "none") {
+                    std::lock_guard lock(mutex);
+                    attempts.push_back(Clock::now());
+                }
+        });
         std::string error;
         EXPECT_TRUE(server->Start(&error)) << error;
     }
     int Port() const { return server->Port(); }
+    std::vector<Clock::time_point> Attempts()
+    {
+        std::lock_guard lock(mutex);
+        return attempts;
+    }
 };
 
 // A port on loopback where nothing listens.
-[[maybe_unused]] int ClosedPort()
+int ClosedPort()
 {
     Camera probe;
     const int port = probe.Port();
@@ -236,6 +255,242 @@ TEST_F(ViewerTest, AGoodStreamShowsTheCameraPictureInThePreviewWindow)
     ASSERT_NE(g_pCameraPlugin->m_pLiveGraph, nullptr);
     EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph->m_nFrameWidth, 320);
     EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph->m_bVideoRunning, 1);
+}
+
+// The red text on the preview: how many red pixels, their bounding box, and
+// whether every other pixel is black.
+struct StatusLook {
+    int red = 0;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    bool restBlack = true;
+};
+
+StatusLook ReadStatus(const corvex::gfx::Surface &s, int w, int h)
+{
+    StatusLook look;
+    if (!s.Valid() || s.Width() < w || s.Height() < h) {
+        look.restBlack = false;
+        return look;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const corvex::gfx::Color c = s.ColorAt(x, y);
+            if (c.g > 40 || c.b > 40)
+                look.restBlack = false; // neither black nor red
+            if (c.r > 120) {
+                ++look.red;
+                look.left = std::min(look.left, x), look.right = std::max(look.right, x);
+                look.top = std::min(look.top, y), look.bottom = std::max(look.bottom, y);
+            }
+        }
+    return look;
+}
+
+// The width of a text in the viewer window's default font.
+int TextWidth(HWND window, const wchar_t *text)
+{
+    HDC dc = GetDC(window);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &size);
+    ReleaseDC(window, dc);
+    return size.cx;
+}
+
+// Whether the preview shows exactly this status text: red on black, on one
+// line, centred both ways.
+bool ShowsStatus(const corvex::gfx::Surface &s, HWND viewer, const wchar_t *text)
+{
+    const StatusLook look = ReadStatus(s, kWidth, kHeight);
+    if (!look.restBlack || look.red < 20)
+        return false;
+    const int width = look.right - look.left + 1;
+    const int cx2 = look.left + look.right, cy2 = look.top + look.bottom; // twice the centre
+    return std::abs(width - TextWidth(viewer, text)) <= 3 && std::abs(cx2 - kWidth) <= 6 &&
+           std::abs(cy2 - kHeight) <= 8 && look.bottom - look.top < 30;
+}
+
+struct StatusCase {
+    const char *name;
+    Keys keys; // the camera's scenario
+    bool listening;
+    const char *password; // the one the viewer is given
+    const wchar_t *text;
+};
+
+void PrintTo(const StatusCase &c, std::ostream *os) { *os << c.name; }
+
+class ViewerStatus : public ViewerTest, public ::testing::WithParamInterface<StatusCase> {};
+
+// Each failing stream state is painted as its text; before the first frame
+// StopVideo stops nothing (0) and the viewer goes on trying.
+TEST_P(ViewerStatus, FailingStreamShowsItsStateInRedOnBlack)
+{
+    const StatusCase &c = GetParam();
+    Camera camera(c.keys);
+    int port = camera.Port();
+    if (!c.listening) {
+        camera.server->Stop();
+        port = ClosedPort();
+    }
+    Start(port, c.password);
+    HWND viewer = g_pCameraPlugin->m_hViewerWnd;
+    EXPECT_TRUE(PumpUntil([&] { return ShowsStatus(Picture(), viewer, c.text); }, 25s)) << c.name;
+    EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph, nullptr);
+    EXPECT_EQ(g_pCameraPlugin->StopVideo(), 0);
+    // Still trying after the stop that stopped nothing.
+    if (c.listening) {
+        const std::size_t before = camera.Attempts().size();
+        EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() > before; }, 12s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ViewerStatus,
+    ::testing::Values(StatusCase{"unreachable", {}, false, kCredential, L"Connection Error"},
+                      StatusCase{"refused login", {}, true, "wrong", L"Authentication Error"},
+                      StatusCase{"unavailable", {{"stream_after_login", "503"}}, true, kCredential,
+                                 L"Service Unavailable"}),
+    [](const ::testing::TestParamInfo<StatusCase> &p) {
+        std::string name = p.param.name;
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+// A refused login is tried again at every tick of the check timer: never
+// sooner than its period, never much later.
+TEST_F(ViewerTest, FailingStreamIsRetriedEveryFiveSeconds)
+{
+    Camera camera;
+    Start(camera.Port(), "wrong");
+    PumpFor(16s);
+    const std::vector<Clock::time_point> attempts = camera.Attempts();
+    ASSERT_GE(attempts.size(), 3u);
+    for (std::size_t i = 1; i < attempts.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i] - attempts[i - 1]);
+        EXPECT_GE(gap.count(), 4800) << "attempt " << i;
+        EXPECT_LE(gap.count(), 9000) << "attempt " << i;
+    }
+}
+
+// The completion page's stop sequence: StopVideo ends the restarts (the
+// second StopVideo, inside shut, changes nothing) and the picture stays put.
+TEST_F(ViewerTest, StopVideoEndsTheRestartsAndASecondStopIsHarmless)
+{
+    Camera camera(Keys{{"stream_frames", "20"}}); // each stream ends after 20 pictures
+    Start(camera.Port());
+    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 20s));
+    EXPECT_EQ(g_pCameraPlugin->StopVideo(), 1);
+    EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph->m_bVideoRunning, 0);
+    EXPECT_FALSE(g_pCameraPlugin->m_pVideoSock->IsReceiving());
+    EXPECT_EQ(g_pCameraPlugin->StopVideo(), 1);
+    const std::size_t attempts = camera.Attempts().size();
+    PumpFor(11s);
+    EXPECT_EQ(camera.Attempts().size(), attempts);
+    EXPECT_FALSE(g_pCameraPlugin->m_pVideoSock->IsReceiving());
+}
+
+// A restart at the same frame size keeps the graph; another size builds it
+// anew, and the new graph shows the picture again.
+TEST_F(ViewerTest, SameSizeRestartReusesTheGraphAnotherSizeRebuildsIt)
+{
+    Camera camera(Keys{{"stream_size", "320x240,320x240,160x120"}, {"stream_frames", "15"}});
+    Start(camera.Port());
+    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 20s));
+    CLiveGraph *live = g_pCameraPlugin->m_pLiveGraph;
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->m_bVideoRebuild, 1);
+    const CGraphControl *graph = live->m_pVideoGraph;
+    const CFilterNetReceiver *receiver = live->m_pVideoReceiver;
+
+    // Second stream, same size.
+    ASSERT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= 2 && live->m_bVideoRebuild == 0; }, 20s));
+    EXPECT_EQ(live->m_pVideoGraph, graph);
+    EXPECT_EQ(live->m_pVideoReceiver, receiver);
+    EXPECT_EQ(live->m_nFrameWidth, 320);
+
+    // Third stream, 160 x 120.
+    ASSERT_TRUE(PumpUntil([&] { return live->m_nFrameWidth == 160; }, 20s));
+    EXPECT_EQ(live->m_bVideoRebuild, 1);
+    EXPECT_EQ(live->m_nFrameHeight, 120);
+    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 10s));
+}
+
+LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+// Full screen: entered and left for real, the viewer takes the keyboard
+// focus; Escape leaves it, and does nothing in normal mode. A stream that
+// fails leaves full screen at the next paint, once; the paints after it,
+// every 5 s while the stream stays down, leave the focus where the user put it.
+TEST_F(ViewerTest, FullScreenAndTheFocusWhileTheStreamFails)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = L"ViewerTestField";
+    RegisterClassExW(&wc);
+    HWND field = CreateWindowExW(0, L"ViewerTestField", L"Field", WS_POPUP | WS_VISIBLE, 400, 0, 100, 20, nullptr,
+                                 nullptr, nullptr, nullptr);
+    Camera camera;
+    Start(camera.Port());
+    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 20s));
+    CGraphControl *graph = g_pCameraPlugin->m_pLiveGraph->m_pVideoGraph;
+    HWND viewer = g_pCameraPlugin->m_hViewerWnd;
+
+    // Escape in normal mode: nothing.
+    SetFocus(field);
+    SendMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(graph->m_bFullScreen, 0);
+    EXPECT_EQ(GetFocus(), field);
+
+    g_pCameraPlugin->SetFullScreen(1);
+    EXPECT_EQ(graph->m_bFullScreen, 1);
+    EXPECT_EQ(GetFocus(), preview);
+    SetFocus(field);
+    SendMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(graph->m_bFullScreen, 0);
+    EXPECT_EQ(GetFocus(), preview);
+    // Leaving again, not being in full screen: the focus stays.
+    SetFocus(field);
+    g_pCameraPlugin->SetFullScreen(0);
+    EXPECT_EQ(GetFocus(), field);
+
+    // Full screen, then the camera goes away.
+    g_pCameraPlugin->SetFullScreen(1);
+    SetFocus(field);
+    camera.server->Stop();
+    ASSERT_TRUE(PumpUntil([&] { return ShowsStatus(Picture(), viewer, L"Connection Error"); }, 25s));
+    EXPECT_EQ(graph->m_bFullScreen, 0);
+    EXPECT_EQ(GetFocus(), preview);
+    LONG visible = OATRUE;
+    graph->m_pVideoWindow->get_Visible(&visible);
+    EXPECT_EQ(visible, OAFALSE);
+
+    // The user goes back to the field; the next paints leave it there.
+    SetFocus(field);
+    PumpFor(11s);
+    EXPECT_TRUE(ShowsStatus(Picture(), viewer, L"Connection Error"));
+    EXPECT_EQ(GetFocus(), field);
+    DestroyWindow(field);
+}
+
+// After shut the preview window's own procedure answers again and the check
+// timer is gone.
+TEST_F(ViewerTest, AfterShutTheCheckTimerNoLongerFires)
+{
+    Camera camera;
+    Start(camera.Port(), "wrong");
+    PumpFor(6s); // one tick of the check timer: a restart
+    EXPECT_GE(camera.Attempts().size(), 2u);
+    Release();
+    g_previewLog = {};
+    const std::size_t attempts = camera.Attempts().size();
+    PumpFor(6s);
+    EXPECT_EQ(g_previewLog.timers, 0);
+    EXPECT_EQ(camera.Attempts().size(), attempts);
+    SendMessageW(preview, WM_ERASEBKGND, 0, 0);
+    EXPECT_GE(g_previewLog.messages, 1);
 }
 
 } // namespace
