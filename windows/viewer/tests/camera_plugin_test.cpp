@@ -44,6 +44,8 @@ struct PreviewLog {
     int timers = 0;
 };
 PreviewLog g_previewLog;
+// When the test's message loop took the check timer's ticks.
+std::vector<std::chrono::steady_clock::time_point> g_checkTicks;
 
 LRESULT PreviewProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
@@ -155,8 +157,11 @@ protected:
     static void Pump()
     {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.wParam == CCameraPlugin::TIMER_CHECK)
+                g_checkTicks.push_back(Clock::now());
             DispatchMessageW(&msg);
+        }
     }
     // Runs the message loop until done() or the time is up.
     static bool PumpUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
@@ -358,20 +363,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A refused login is tried again at every tick of the check timer: never
-// sooner than its period, never much later.
+// A refused login is tried again at every tick of the check timer, which
+// comes every 5 s, never sooner.
 TEST_F(ViewerTest, FailingStreamIsRetriedEveryFiveSeconds)
 {
     Camera camera;
     Start(camera.Port(), "wrong");
+    g_checkTicks.clear();
     PumpFor(16s);
-    const std::vector<Clock::time_point> attempts = camera.Attempts();
-    ASSERT_GE(attempts.size(), 3u);
-    for (std::size_t i = 1; i < attempts.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i] - attempts[i - 1]);
-        EXPECT_GE(gap.count(), 4800) << "attempt " << i;
-        EXPECT_LE(gap.count(), 9000) << "attempt " << i;
+    ASSERT_GE(g_checkTicks.size(), 2u);
+    for (std::size_t i = 1; i < g_checkTicks.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(g_checkTicks[i] - g_checkTicks[i - 1]);
+        EXPECT_GE(gap.count(), 5000) << "tick " << i;
+        EXPECT_LE(gap.count(), 9000) << "tick " << i;
     }
+    // The first attempt, then one after each tick.
+    EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= g_checkTicks.size() + 1; }, 5s));
+    const std::vector<Clock::time_point> attempts = camera.Attempts();
+    for (std::size_t i = 0; i < g_checkTicks.size() && i + 1 < attempts.size(); ++i)
+        EXPECT_GT(attempts[i + 1], g_checkTicks[i]) << "attempt " << i + 1;
 }
 
 // The completion page's stop sequence: StopVideo ends the restarts (the
@@ -395,12 +405,15 @@ TEST_F(ViewerTest, StopVideoEndsTheRestartsAndASecondStopIsHarmless)
 // anew, and the new graph shows the picture again.
 TEST_F(ViewerTest, SameSizeRestartReusesTheGraphAnotherSizeRebuildsIt)
 {
-    Camera camera(Keys{{"stream_size", "320x240,320x240,160x120"}, {"stream_frames", "15"}});
+    // Each stream ends after 2 s; the next one comes with the next tick.
+    Camera camera(Keys{{"stream_size", "320x240,320x240,160x120"}, {"stream_frames", "50"}});
     Start(camera.Port());
-    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 20s));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return g_pCameraPlugin->m_pLiveGraph && g_pCameraPlugin->m_pLiveGraph->m_nFrameWidth == 320; }, 20s));
     CLiveGraph *live = g_pCameraPlugin->m_pLiveGraph;
-    ASSERT_NE(live, nullptr);
-    EXPECT_EQ(live->m_bVideoRebuild, 1);
+    ASSERT_EQ(camera.Attempts().size(), 1u);
+    EXPECT_EQ(live->m_bVideoRebuild, 1); // the first build
+    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 10s));
     const CGraphControl *graph = live->m_pVideoGraph;
     const CFilterNetReceiver *receiver = live->m_pVideoReceiver;
 
