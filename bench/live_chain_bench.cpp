@@ -4,59 +4,22 @@
 // bare decode of the same frames. One iteration is one frame: the time
 // columns are per frame, "fps" counts frames per second of wall time.
 //   build/release/bin/live_chain_bench
-#include <benchmark/benchmark.h>
-#include <turbojpeg.h>
-
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/camera_frames.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
-#include "tests/camera/stream_jpeg.h"
 #include "windows/platform/winuser_ui.h"
 #include "windows/viewer/live_graph.h"
 
 namespace {
 
-constexpr int kFrames = 32; // distinct frames, cycled
-
-std::vector<std::vector<std::uint8_t>> CameraFrames(int width, int height)
-{
-    corvex::simcam::TestPicture picture;
-    picture.width = width;
-    picture.height = height;
-    std::vector<std::vector<std::uint8_t>> frames;
-    for (unsigned i = 0; i < kFrames; ++i)
-        frames.push_back(corvex::simcam::MakeTestJpeg(picture, i));
-    return frames;
-}
-
-void Report(benchmark::State &state, std::size_t bytes)
-{
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-// libjpeg-turbo alone: each frame decoded into bottom-up BGR rows.
-void BM_BareDecode(benchmark::State &state)
-{
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const auto frames = CameraFrames(w, h);
-    std::vector<unsigned char> out(static_cast<std::size_t>(w) * h * 4);
-    tjhandle tj = tjInitDecompress();
-    std::size_t n = 0, bytes = 0;
-    for (auto _ : state) {
-        const auto &f = frames[n++ % kFrames];
-        tjDecompress2(tj, f.data(), static_cast<unsigned long>(f.size()), out.data(), w, (w * 3 + 3) & ~3, h, TJPF_BGR,
-                      TJFLAG_BOTTOMUP);
-        benchmark::DoNotOptimize(out.data());
-        bytes += f.size();
-    }
-    tjDestroy(tj);
-    Report(state, bytes);
-}
+using corvex::bench::BM_BareDecode;
+using corvex::bench::CameraFrames;
+using corvex::bench::kFrames;
+using corvex::bench::Report;
 
 LRESULT Plain(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(h, m, wp, lp); }
 

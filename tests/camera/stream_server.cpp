@@ -672,6 +672,8 @@ void StreamServer::StreamVideo(int fd, long streamIndex)
         }
         if (!SendAll(fd, "\r\n", 2))
             break;
+        if (config_.frameSent)
+            config_.frameSent(sent);
         if (period.count() > 0) {
             next += period;
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());

@@ -63,6 +63,9 @@ struct StreamConfig {
     std::string user;                  // Digest user name
     std::string password;              // camera password; the secret is its Base64 form
     StreamScenario scenario;
+    // Called on the stream's thread after each video part has gone out whole
+    // (the frame's counter); for measurements of the path behind it.
+    std::function<void(long frame)> frameSent;
 };
 
 // One event of the server, for the camera's log: a name and fields.

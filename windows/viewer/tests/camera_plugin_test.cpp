@@ -24,6 +24,7 @@
 #include "windows/platform/synchapi.h"
 #include "windows/platform/winuser_ui.h"
 #include "windows/viewer/camera_plugin.h"
+#include "windows/viewer/tests/preview_window.h"
 #include "windows/viewer/viewer_messages.h"
 
 namespace {
@@ -33,6 +34,9 @@ using corvex::simcam::SetStreamKey;
 using corvex::simcam::StreamConfig;
 using corvex::simcam::StreamServer;
 using Clock = std::chrono::steady_clock;
+using corvex::viewertest::MakePreviewWindow;
+using corvex::viewertest::PreviewPicture;
+using corvex::viewertest::ShowsCameraPicture;
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
 constexpr char kCredential[] = "kelpo"; // the simulated camera's factory default
@@ -116,13 +120,7 @@ protected:
         display = owned.get();
         corvex::display::Display::Install(std::move(owned));
         ReleaseDC(nullptr, GetDC(nullptr));
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = PreviewProc;
-        wc.lpszClassName = L"ViewerTestPreview";
-        RegisterClassExW(&wc);
-        preview = CreateWindowExW(0, L"ViewerTestPreview", L"Preview", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                  nullptr, nullptr, nullptr, nullptr);
+        preview = MakePreviewWindow(L"ViewerTestPreview", PreviewProc, kWidth, kHeight);
         ASSERT_NE(preview, nullptr);
         g_previewLog = {};
     }
@@ -181,13 +179,7 @@ protected:
         PumpUntil([] { return false; }, time);
     }
 
-    corvex::gfx::Surface Picture() const
-    {
-        for (const auto &w : display->Windows())
-            if (w.title == "Preview")
-                return display->Snapshot(w.id);
-        return {};
-    }
+    corvex::gfx::Surface Picture() const { return PreviewPicture(*display); }
 };
 
 TEST_F(ViewerTest, TakesOverThePreviewWindowAndShutGivesItBack)
@@ -234,22 +226,6 @@ TEST_F(ViewerTest, TakesOverThePreviewWindowAndShutGivesItBack)
     EXPECT_EQ(GetWindowLongPtrW(preview, GWLP_USERDATA), 0);
     SendMessageW(preview, WM_ERASEBKGND, 0, 0);
     EXPECT_EQ(g_previewLog.messages, before + 1);
-}
-
-// Whether the preview window shows the camera's picture: the top colour near
-// the top corners, the bottom colour near the bottom ones (away from the
-// frame counter in the middle).
-bool ShowsCameraPicture(const corvex::gfx::Surface &s, int w, int h)
-{
-    if (!s.Valid() || s.Width() < w || s.Height() < h)
-        return false;
-    const corvex::simcam::TestPicture picture;
-    auto near = [&](int x, int y, const std::uint8_t rgb[3]) {
-        const corvex::gfx::Color c = s.ColorAt(x, y);
-        return std::abs(c.r - rgb[0]) < 40 && std::abs(c.g - rgb[1]) < 40 && std::abs(c.b - rgb[2]) < 40;
-    };
-    return near(8, 8, picture.top) && near(w - 8, 8, picture.top) && near(8, h - 8, picture.bottom) &&
-           near(w - 8, h - 8, picture.bottom);
 }
 
 TEST_F(ViewerTest, AGoodStreamShowsTheCameraPictureInThePreviewWindow)
@@ -504,6 +480,59 @@ TEST_F(ViewerTest, AfterShutTheCheckTimerNoLongerFires)
     EXPECT_EQ(camera.Attempts().size(), attempts);
     SendMessageW(preview, WM_ERASEBKGND, 0, 0);
     EXPECT_GE(g_previewLog.messages, 1);
+}
+
+// The plug-in entry points a browser host would call.
+TEST_F(ViewerTest, PluginSlotsWithoutAHost)
+{
+    CCameraPlugin plugin;
+    nsPluginInstanceBase &slots = plugin;
+    EXPECT_FALSE(slots.init(nullptr));
+    NPWindow window{};
+    EXPECT_FALSE(slots.init(&window)); // no window handle
+    window.window = preview;
+    EXPECT_TRUE(slots.init(&window)); // 0 x 0: nothing more
+    EXPECT_FALSE(slots.isInitialized());
+    window.width = kWidth;
+    window.height = kHeight;
+    EXPECT_TRUE(slots.init(&window));
+    EXPECT_TRUE(slots.isInitialized());
+    EXPECT_TRUE(IsWindow(plugin.m_hViewerWnd));
+
+    const char *text = nullptr;
+    EXPECT_EQ(slots.GetValue(NPPVpluginNameString, &text), NPERR_NO_ERROR);
+    EXPECT_STREQ(text, "IP Camera Plugin");
+    text = nullptr;
+    EXPECT_EQ(slots.GetValue(NPPVpluginDescriptionString, &text), NPERR_NO_ERROR);
+    EXPECT_STREQ(text, "IP Camera Plugin");
+    EXPECT_EQ(slots.GetValue(NPPVpluginWindowBool, &text), NPERR_GENERIC_ERROR);
+    EXPECT_EQ(slots.GetValue(NPPVpluginNameString, nullptr), NPERR_GENERIC_ERROR);
+
+    char bytes[4] = {};
+    EXPECT_EQ(slots.WriteReady(nullptr), 0x0FFFFFFF);
+    EXPECT_EQ(slots.Write(nullptr, 0, 4, bytes), 4);
+    EXPECT_EQ(slots.HandleEvent(nullptr), 0);
+    EXPECT_EQ(slots.NewStream(nullptr, nullptr, 0, nullptr), NPERR_NO_ERROR);
+
+    // The scripting class record: structure version 3.
+    ASSERT_NE(plugin.m_pScriptClass, nullptr);
+    EXPECT_EQ(plugin.m_pScriptClass->structVersion, 3u);
+    slots.shut();
+    EXPECT_FALSE(slots.isInitialized());
+    EXPECT_EQ(GetWindowLongPtrW(preview, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&PreviewProc));
+}
+
+// Texts that do not fit their fields are not stored.
+TEST_F(ViewerTest, OverlongAddressOrPasswordLeavesTheFieldEmpty)
+{
+    const std::wstring address(256, L'1'), password(257, L'a'), fits(256, L'a');
+    ASSERT_EQ(CCameraPlugin::CreateInstance(nullptr, preview, address.c_str(), password.c_str()), 1);
+    EXPECT_STREQ(g_pCameraPlugin->m_szAddress, L"");
+    EXPECT_STREQ(g_pCameraPlugin->m_szPassword, L"");
+    Release();
+    // The Base64 form of a 64-character password (up to 256 characters) fits.
+    ASSERT_EQ(CCameraPlugin::CreateInstance(nullptr, preview, nullptr, fits.c_str()), 1);
+    EXPECT_EQ(std::wstring(g_pCameraPlugin->m_szPassword), fits);
 }
 
 } // namespace
