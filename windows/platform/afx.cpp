@@ -1,5 +1,6 @@
 // The class library (see afxwin.h).
 #include "windows/platform/afxwin.h"
+#include "windows/platform/afx_menu.h"
 #include "windows/platform/winuser_listbox.h"
 
 #include <cstdio>
@@ -284,6 +285,22 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
     bool ctlColor = message >= 0x0132 && message <= WM_CTLCOLORSTATIC;
     UINT key = ctlColor ? WM_CTLCOLOR : message;
     if (DispatchMap(key, message, 0, 0, wParam, lParam, result)) return TRUE;
+    // Owner-drawn menu items go to the menu's permanent object.
+    if (message == WM_DRAWITEM && lParam && reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)->CtlType == ODT_MENU) {
+        auto *dis = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+        CMenu *menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(dis->hwndItem));
+        if (!menu) return FALSE;
+        menu->DrawItem(dis);
+        *result = TRUE;
+        return TRUE;
+    }
+    if (message == WM_MEASUREITEM && lParam && reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)->CtlType == ODT_MENU) {
+        CMenu *menu = CMenu::FromHandlePermanent(corvex::win::TrackedMenu());
+        if (!menu) return FALSE;
+        menu->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        *result = TRUE;
+        return TRUE;
+    }
     HWND child = nullptr;
     if (message == WM_DRAWITEM && lParam) child = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)->hwndItem;
     if (message == WM_MEASUREITEM && lParam)

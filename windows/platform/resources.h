@@ -9,7 +9,8 @@
 //   u16 type length, type bytes (UTF-8), u32 id, u32 size, size bytes.
 // Types used: "PNG", "QVGIF", "HTML", "STRING" (UTF-8 text of string-table
 // entry id), "DIALOG" (dialog template text, see dialogs.cpp), "CURSOR" (the
-// name of the system shape: "hand", "arrow", "ibeam", "wait"), "ICON" (PNG).
+// name of the system shape: "hand", "arrow", "ibeam", "wait"), "ICON" (PNG),
+// "MENU" (menu text, see winuser_menu.h).
 #pragma once
 
 #include <cstdint>

@@ -37,6 +37,8 @@ struct InputState {
     std::set<HWND> minimized;
     std::map<HWND, HICON> icons;
     std::map<HWND, HFONT> fonts;
+    // The owned pop-up activated last, for each owner up its chain.
+    std::map<HWND, HWND> lastPopup;
 };
 
 std::recursive_mutex g_input;
@@ -49,6 +51,12 @@ std::map<DWORD, std::shared_ptr<DisplayPump>> g_pumps;
 constexpr std::uintptr_t kCursorBase = 0x7F00;
 
 HWND Root(HWND h) { return h ? GetAncestor(h, GA_ROOT) : nullptr; }
+
+// Remembers an activated top-level window as the last active pop-up of each
+// of its owners. Called with g_input held.
+void NoteActivated(HWND top) {
+    for (HWND o = top ? GetWindow(top, GW_OWNER) : nullptr; o; o = GetWindow(o, GW_OWNER)) g_state.lastPopup[o] = top;
+}
 
 HWND TopOfDisplayWindow(std::uint32_t id) {
     for (HWND top : corvex::win::TopLevelWindows())
@@ -527,6 +535,8 @@ void ObserveInput(HWND hwnd, corvex::win::WindowEvent event) {
         g_state.minimized.erase(hwnd);
         g_state.icons.erase(hwnd);
         g_state.fonts.erase(hwnd);
+        g_state.lastPopup.erase(hwnd);
+        std::erase_if(g_state.lastPopup, [&](const auto &kv) { return kv.second == hwnd; });
     }
 }
 
@@ -607,6 +617,7 @@ HWND SetFocus(HWND hwnd) {
         if (GetActiveWindow() != top) {
             std::lock_guard lock(g_input);
             g_state.active = top;  // taking the focus activates the window quietly
+            NoteActivated(top);
         }
         SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     }
@@ -626,6 +637,7 @@ HWND SetActiveWindow(HWND hwnd) {
         old = g_state.active;
         if (old == hwnd) return old;
         g_state.active = hwnd;
+        NoteActivated(hwnd);
     }
     if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
     if (hwnd) {
@@ -647,6 +659,14 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 
 HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND GetLastActivePopup(HWND hwnd) {
+    if (!IsWindow(hwnd)) return nullptr;
+    std::lock_guard lock(g_input);
+    auto it = g_state.lastPopup.find(hwnd);
+    if (it == g_state.lastPopup.end() || !IsWindow(it->second) || !IsWindowVisible(it->second)) return hwnd;
+    return it->second;
+}
 
 BOOL BringWindowToTop(HWND hwnd) {
     if (!IsWindow(hwnd)) return FALSE;

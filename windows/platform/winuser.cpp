@@ -95,6 +95,7 @@ struct Window {
     std::wstring text;
     std::shared_ptr<ThreadQueue> queue;
     bool destroying = false;
+    std::map<std::wstring, HANDLE> props;  // by folded name
 };
 
 struct WindowClass {
@@ -1131,3 +1132,63 @@ std::vector<HWND> TopLevelWindows()
 }
 
 } // namespace corvex::win
+
+namespace {
+
+// A property name as the table keys it: integer atoms as "#n", texts folded
+// to lower case (ASCII letters, as the atom table compares them).
+bool PropKey(LPCWSTR name, std::wstring &key)
+{
+    if (!name) return false;
+    if ((reinterpret_cast<std::uintptr_t>(name) >> 16) == 0) {
+        key = L"#" + std::to_wstring(reinterpret_cast<std::uintptr_t>(name));
+        return true;
+    }
+    key = name;
+    for (wchar_t &c : key)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return true;
+}
+
+} // namespace
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
+{
+    if (!proc) return FALSE;
+    for (HWND hwnd : corvex::win::TopLevelWindows())
+        if (IsWindow(hwnd) && !proc(hwnd, lParam)) return FALSE;
+    return TRUE;
+}
+
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
+{
+    std::wstring key;
+    std::lock_guard<std::recursive_mutex> table(g_table);
+    Window *w = Find(hwnd);
+    if (!w || !PropKey(name, key)) return FALSE;
+    w->props[key] = data;
+    return TRUE;
+}
+
+HANDLE GetPropW(HWND hwnd, LPCWSTR name)
+{
+    std::wstring key;
+    std::lock_guard<std::recursive_mutex> table(g_table);
+    Window *w = Find(hwnd);
+    if (!w || !PropKey(name, key)) return nullptr;
+    auto it = w->props.find(key);
+    return it == w->props.end() ? nullptr : it->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name)
+{
+    std::wstring key;
+    std::lock_guard<std::recursive_mutex> table(g_table);
+    Window *w = Find(hwnd);
+    if (!w || !PropKey(name, key)) return nullptr;
+    auto it = w->props.find(key);
+    if (it == w->props.end()) return nullptr;
+    HANDLE data = it->second;
+    w->props.erase(it);
+    return data;
+}

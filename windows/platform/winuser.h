@@ -181,6 +181,18 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 int GetClassNameW(HWND hwnd, LPWSTR name, int max);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+// Calls proc for each top-level window (creation order) until it returns FALSE.
+// The window table belongs to this process: windows of other processes are
+// not seen.
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+
+// Window properties: named handles kept with a window until removed or the
+// window is destroyed. Names compare without regard to case; an integer atom
+// (MAKEINTATOM) names a property as well.
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
+HANDLE GetPropW(HWND hwnd, LPCWSTR name);  // null when not set
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name);  // the handle it held, null when not set
+inline LPCWSTR MAKEINTATOM(WORD atom) { return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(atom)); }
 
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd); // the window and all its parents are visible
@@ -228,6 +240,9 @@ inline BOOL PeekMessage(LPMSG msg, HWND h, UINT a, UINT b, UINT r) { return Peek
 inline LRESULT DispatchMessage(const MSG *msg) { return DispatchMessageW(msg); }
 inline LRESULT DefWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 inline BOOL SetWindowText(HWND h, LPCWSTR t) { return SetWindowTextW(h, t); }
+inline BOOL SetProp(HWND h, LPCWSTR n, HANDLE d) { return SetPropW(h, n, d); }
+inline HANDLE GetProp(HWND h, LPCWSTR n) { return GetPropW(h, n); }
+inline HANDLE RemoveProp(HWND h, LPCWSTR n) { return RemovePropW(h, n); }
 
 inline WPARAM MAKEWPARAM(WORD lo, WORD hi) { return static_cast<WPARAM>(static_cast<DWORD>(lo) | static_cast<DWORD>(hi) << 16); }
 inline LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>(static_cast<DWORD>(lo) | static_cast<DWORD>(hi) << 16); }

@@ -311,6 +311,9 @@ HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// The owned pop-up of the window that was active last (while it is still
+// shown), else the window itself; null for a window that does not exist.
+HWND GetLastActivePopup(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();

@@ -351,6 +351,7 @@ void LaterPages() {
 #include "cloud_resources.inc"
 #include "search_resources.inc"
 #include "camera_list_resources.inc"
+#include "dormant_resources.inc"
 
 } // namespace
 
@@ -366,6 +367,7 @@ int main(int argc, char **argv) {
     CloudResources();
     SearchResources();
     CameraListResources();
+    DormantResources();
 
     // One resource per type and id: a second one would never be found.
     std::map<std::pair<std::string, std::uint32_t>, int> seen;

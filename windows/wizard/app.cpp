@@ -21,6 +21,7 @@ BOOL CQELUtilityApp::InitInstance() {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
+        ActivateFirstCopy();
         return FALSE;
     }
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
@@ -44,4 +45,31 @@ int CQELUtilityApp::ExitInstance() {
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
     FreeImageCache();
     return CWinAppEx::ExitInstance();
+}
+
+namespace {
+
+// Shows a window as it was before it was minimised, and brings it forward.
+void RestoreAndActivate(HWND hwnd) {
+    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+}
+
+} // namespace
+
+BOOL ActivateFirstCopy() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            if (!GetPropW(hwnd, kSingleInstanceName)) return TRUE;
+            *reinterpret_cast<HWND *>(lParam) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (!found) return FALSE;
+    RestoreAndActivate(found);
+    HWND popup = GetLastActivePopup(found);
+    if (popup && popup != found) RestoreAndActivate(popup);
+    return TRUE;
 }

@@ -15,3 +15,9 @@ private:
 };
 
 extern CQELUtilityApp theApp;
+
+// Looks for a top-level window that carries the window property named by the
+// single-instance name and restores, shows and activates it and its last
+// active pop-up; false when there is none. No window of the wizard carries
+// the property, so a second copy finds none.
+BOOL ActivateFirstCopy();

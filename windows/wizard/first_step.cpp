@@ -11,6 +11,8 @@ BEGIN_MESSAGE_MAP(CFirstStep, CDialog)
     ON_BN_CLICKED(1119, OnBack)
     ON_WM_ACTIVATE()
     ON_MESSAGE(WM_KESL_DEVICE_FOUND, OnSearchResult)
+    ON_MESSAGE(WM_KESL_STATUS_RESULT, OnStatusResult)
+    ON_BN_CLICKED(1143, OnStatusButton)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
@@ -53,6 +55,8 @@ BOOL CFirstStep::OnInitDialog() {
     m_btnNext.SetImages(GetImage(267, L"PNG"), GetImage(301, L"PNG"), GetImage(266, L"PNG"), GetImage(264, L"PNG"));
     m_btnNext.SetCursor(HandCursor());
     PlaceButton(this, m_btnNext, 102);
+    if (HWND status = ::GetDlgItem(m_hWnd, 1143))
+        ::SetWindowPos(status, nullptr, 308, 282, 90, 32, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     return TRUE;
 }
 
@@ -142,3 +146,28 @@ void CFirstStep::OnPaint() {
 }
 
 BOOL CFirstStep::OnEraseBkgnd(CDC *) { return TRUE; }
+
+// No worker sends this to the hardware page. Its pictures are not among the
+// resources, so the first request ends the program with the resource error.
+LRESULT CFirstStep::OnStatusResult(WPARAM, LPARAM) {
+    Gdiplus::Image *pNormal = GetImage(320, L"PNG");
+    Gdiplus::Image *pHover = GetImage(321, L"PNG");
+    // The button becomes a picture button when it is first shown.
+    if (!m_btnStatus.m_hWnd) m_btnStatus.SubclassDlgItem(1143, this);
+    m_btnStatus.SetImages(pNormal, pHover, pHover, pNormal);
+    m_btnStatus.ShowWindow(SW_SHOW);
+    return 1;
+}
+
+UINT CFirstStep::StatusButtonTarget(int nState) {
+    if (nState < 10) return IDD;
+    if (nState < 30) return 162;
+    if (nState <= 40) return 271;
+    if (nState >= 50 && nState < 60) return 263;
+    return 0;
+}
+
+void CFirstStep::OnStatusButton() {
+    UINT nPage = StatusButtonTarget(m_wState);
+    if (nPage && g_pMainFrame) g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, nPage, 0);
+}

@@ -21,6 +21,12 @@ public:
     CQvButton m_btnBack;     // 1119
     CQvButton m_btnNext;     // 1120
     CPictureEx m_picSpinner;  // 1046
+    CQvButton m_btnStatus;    // 1143: hidden; only the status answer would show it
+
+    // The page the status button leads to for a state word: the hardware page
+    // below 10, the camera list 10 to 29, the connection page 30 to 40, the
+    // cloud account page 50 to 59; 0 (stay) for any other.
+    static UINT StatusButtonTarget(int nState);
 
 protected:
     void DoDataExchange(CDataExchange *pDX) override;
@@ -28,6 +34,8 @@ protected:
     afx_msg void OnBack();
     afx_msg void OnActivate(UINT nState, CWnd *pWndOther, BOOL bMinimized);
     afx_msg LRESULT OnSearchResult(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStatusResult(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnStatusButton();
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC *pDC);
     DECLARE_MESSAGE_MAP()
@@ -36,4 +44,5 @@ private:
     void LiftDimming();
 
     Gdiplus::Image *m_pPagePicture = nullptr;  // PNG 300
+    WORD m_wState = 0;  // nothing changes it
 };

@@ -1,5 +1,8 @@
 #include "windows/wizard/main_frame.h"
 
+#include <algorithm>
+
+#include "windows/platform/profile.h"
 #include "windows/platform/winsock2.h"
 #include "windows/wizard/resource_utils.h"
 #include "windows/wizard/wizard_state.h"
@@ -14,6 +17,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CDialog)
     ON_WM_DESTROY()
     ON_BN_CLICKED(1000, OnMinimize)
     ON_BN_CLICKED(1001, OnCloseButton)
+    ON_COMMAND(ID_TRAY_DISPLAY, OnTrayDisplay)
+    ON_COMMAND(ID_TRAY_ABOUT, OnTrayAbout)
+    ON_COMMAND(ID_TRAY_EXIT, OnTrayExit)
+    ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : CDialog(IDD) {}
@@ -45,6 +52,7 @@ CDialog *CMainFrame::PageById(UINT nId) {
 BOOL CMainFrame::OnInitDialog() {
     CDialog::OnInitDialog();
     g_pMainFrame = this;
+    m_strServerName = ReadAutoRunServerName(GetStartupDirectory());
     g_pEditFramePicture = GetImage(332, L"PNG");
     g_pEditFrameFocusPicture = GetImage(334, L"PNG");
 
@@ -171,4 +179,33 @@ BOOL CMainFrame::PreTranslateMessage(MSG *pMsg) {
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_F1 || pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_SPACE))
         return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CMainFrame::OnTrayDisplay() {
+    CenterWindow();
+    ShowWindow(SW_SHOW);
+    SetForegroundWindow();
+}
+
+void CMainFrame::OnTrayExit() { PostQuitMessage(0); }
+
+LRESULT CMainFrame::OnTrayNotify(WPARAM, LPARAM lParam) {
+    if (static_cast<UINT>(lParam) == WM_LBUTTONUP) OnTrayDisplay();
+    return 0;
+}
+
+CString GetStartupDirectory() {
+    wchar_t path[4096] = {};
+    GetModuleFileNameW(nullptr, path, 4096);
+    CString dir(path);
+    int slash = std::max(dir.ReverseFind(L'\\'), dir.ReverseFind(L'/'));
+    return slash >= 0 ? dir.Left(slash) : CString();
+}
+
+CString ReadAutoRunServerName(const CString &strStartupDir) {
+    CString file = strStartupDir + L"\\IPAutoRun.ini";
+    if (GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES) file = L".\\IPAutoRun.ini";
+    wchar_t value[512 + 1] = {};
+    GetPrivateProfileStringW(L"GLOBAL", L"ServerName", L"", value, 512 + 1, file);
+    return CString(value);
 }

@@ -7,12 +7,23 @@
 #include "windows/platform/gdiplus.h"
 #include "windows/wizard/network_page.h"
 #include "windows/wizard/pages.h"
+#include "windows/wizard/qel_tray.h"
 #include "windows/wizard/qv_button.h"
 #include "windows/wizard/welcome_page.h"
 
 // Sent to the frame: wParam the template id of the page, lParam its
 // activation code. Answers 1.
 inline constexpr UINT WM_WIZARD_SWITCH_PAGE = WM_USER + 4141;
+// A tray icon's notification: lParam the mouse message. Nothing makes a tray
+// icon, so it never comes.
+inline constexpr UINT WM_TRAY_NOTIFY = WM_USER + 4133;
+
+// "ServerName" of section "GLOBAL" of the settings file "IPAutoRun.ini" in the
+// start-up directory, or of ".\IPAutoRun.ini" when that one is missing;
+// empty when neither holds it; at most 512 characters.
+CString ReadAutoRunServerName(const CString &strStartupDir);
+// The folder of the program's own file.
+CString GetStartupDirectory();
 
 class CMainFrame : public CDialog {
 public:
@@ -37,6 +48,8 @@ public:
     CPlugOutDlg m_pageUnplug;
     CQvButton m_btnClose;     // 1001
     CQvButton m_btnMinimize;  // 1000
+    CQelTray m_trayMenu;
+    CString m_strServerName;  // from the settings file; nothing reads it
 
 protected:
     void DoDataExchange(CDataExchange *pDX) override;
@@ -49,6 +62,10 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnMinimize();
     afx_msg void OnCloseButton();
+    afx_msg void OnTrayDisplay();
+    afx_msg void OnTrayAbout() {}
+    afx_msg void OnTrayExit();
+    afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

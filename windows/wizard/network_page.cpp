@@ -93,6 +93,8 @@ BOOL CNetwork::OnInitDialog() {
     m_brEdit.CreateSolidBrush(0xFAFAFA);
     m_brDimmed.CreateSolidBrush(0xE6E6E6);
 
+    LOGFONTW lfUnused;
+    BuildControlLogFont(1188, &lfUnused);  // the label sets its own font below
     m_lnkHelp.SetFontSize(9);
     m_lnkHelp.MoveWindow(444, 216, 220, 15);
     m_lnkHelp.SetTextColor(0x2DB6F8);
@@ -119,6 +121,7 @@ BOOL CNetwork::OnInitDialog() {
     OnRelayout(0, 0);
     g_pCameraListPage = this;
 
+    BuildControlLogFont(1194, &lfUnused);  // as above
     m_lblWrongPassword.SetFontSize(9);
     m_lblWrongPassword.MoveWindow(142, 318, 300, 15);
     m_lblWrongPassword.SetTextColor(0x0000FF);

@@ -83,6 +83,22 @@ RECT *GetLayoutRect(UINT nId, const RECT &rcDefault, RECT *prcResult) {
     return prcResult;
 }
 
+void BuildControlLogFont(UINT nControlId, LOGFONTW *pLogFont) {
+    if (!pLogFont) return;
+    UINT nSizeString = 1005;
+    switch (nControlId) {
+    case 1001: case 1002: case 1023: case 1029: case 1030: case 1031: case 1032: nSizeString = nControlId; break;
+    default: break;
+    }
+    int nPoints = GetIntFromString(nSizeString);
+    *pLogFont = LOGFONTW{};
+    pLogFont->lfHeight = nPoints >= 1 && nPoints <= 100 ? nPoints * 96 / 72 : 8;
+    pLogFont->lfWeight = nControlId == 1003 || nControlId == 1022 || nControlId == 1025 ? FW_BOLD : FW_NORMAL;
+    pLogFont->lfItalic = nControlId == 1026 ? 1 : 0;
+    pLogFont->lfCharSet = ANSI_CHARSET;
+    pLogFont->lfPitchAndFamily = FF_SWISS;
+}
+
 int GetIntFromString(UINT nId) {
     wchar_t text[256];
     if (LoadStringW(g_hResourceModule, nId, text, 256) <= 0) return 0;

@@ -33,6 +33,12 @@ void FreeImageCache();
 RECT *GetLayoutRect(UINT nId, const RECT &rcDefault, RECT *prcResult);
 // The string-table entry read as _wtoi does (0 when missing or no number).
 int GetIntFromString(UINT nId);
+// The font description of a control: height point size x 96 / 72 pixels, the
+// point size from the control's string-table entry (1001, 1002, 1023, 1029 to
+// 1032 for those controls, 1005 for all others; sizes outside 1..100 give 8
+// pixels), bold for 1003, 1022 and 1025, italic for 1026, ANSI character set,
+// Swiss family, no face name.
+void BuildControlLogFont(UINT nControlId, LOGFONTW *pLogFont);
 // 1 when the text and its terminator fit into the buffer and were converted
 // with the ANSI code page; 0 otherwise (buffer untouched), also for a null one.
 int CStringToMultiByte(const CString &strText, char *pBuffer, int nBufferSize);
