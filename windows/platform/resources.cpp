@@ -297,3 +297,19 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
 }
 
 BOOL DestroyIcon(HICON icon) { return DeleteObject(icon); }
+
+std::vector<std::uint8_t> corvex::win::BuildResourcePack(const std::vector<ResourcePackEntry> &entries) {
+    std::vector<std::uint8_t> out = {'C', 'V', 'X', 'R', 'E', 'S', '1', 0};
+    auto le = [&](std::size_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    le(entries.size(), 4);
+    for (const ResourcePackEntry &e : entries) {
+        le(e.type.size(), 2);
+        out.insert(out.end(), e.type.begin(), e.type.end());
+        le(e.id, 4);
+        le(e.bytes.size(), 4);
+        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    }
+    return out;
+}

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "windows/platform/winuser_ui.h"
 
@@ -38,4 +40,11 @@ namespace corvex::win {
 // Registers the pack for the module (the pack's bytes must outlive it);
 // false when the pack is malformed.
 bool RegisterResourcePack(HMODULE module, std::span<const std::uint8_t> pack);
+// A pack of the entries (type, id, bytes), in the format above.
+struct ResourcePackEntry {
+    std::string type;
+    std::uint32_t id;
+    std::string bytes;
+};
+std::vector<std::uint8_t> BuildResourcePack(const std::vector<ResourcePackEntry> &entries);
 } // namespace corvex::win

@@ -25,19 +25,9 @@ HMODULE MenuModule() {
         {15, "MENUITEM 70000 One\n"},       // not a command id
     };
     static std::vector<std::uint8_t> pack = [] {
-        std::vector<std::uint8_t> out = {'C', 'V', 'X', 'R', 'E', 'S', '1', 0};
-        auto le = [&](std::uint32_t v, int n) {
-            for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        };
-        le(static_cast<std::uint32_t>(menus.size()), 4);
-        for (auto &[id, text] : menus) {
-            le(4, 2);
-            out.insert(out.end(), {'M', 'E', 'N', 'U'});
-            le(id, 4);
-            le(static_cast<std::uint32_t>(text.size()), 4);
-            out.insert(out.end(), text.begin(), text.end());
-        }
-        return out;
+        std::vector<corvex::win::ResourcePackEntry> entries;
+        for (auto &[id, text] : menus) entries.push_back({"MENU", id, text});
+        return corvex::win::BuildResourcePack(entries);
     }();
     HMODULE module = reinterpret_cast<HMODULE>(0x4D454E55);
     static bool registered = corvex::win::RegisterResourcePack(module, pack);

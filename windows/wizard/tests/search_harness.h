@@ -72,6 +72,9 @@ public:
     }
 
     HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+    // The program has ended (its modal loop is over), and how.
+    bool Done() const { return done_; }
+    int ExitCode() const { return exitCode_; }
 
     // Runs fn on the UI thread and waits for it.
     void Sync(const std::function<void()> &fn) { corvex::win::RunOnWindowThread(Frame(), fn); }
