@@ -75,6 +75,7 @@ TEST(Menus, MalformedMenuResourcesLoadNothing) {
 // ---- the pop-up loop ----------------------------------------------------------
 
 struct Owner {
+    std::atomic<int> paints{0};  // read by the input threads
     std::vector<UINT> measured, drawn, commands;
     std::vector<HMENU> drawnMenus;
     std::vector<ULONG_PTR> drawnData;
@@ -94,6 +95,7 @@ LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         g_owner.drawn.push_back(dis->itemID);
         g_owner.drawnMenus.push_back(reinterpret_cast<HMENU>(dis->hwndItem));
         g_owner.drawnData.push_back(dis->itemData);
+        ++g_owner.paints;
         return TRUE;
     }
     if (message == WM_COMMAND) g_owner.commands.push_back(LOWORD(wParam));
@@ -111,7 +113,12 @@ HWND MakeOwner() {
         return RegisterClassExW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    g_owner = {};
+    g_owner.paints = 0;
+    g_owner.measured.clear();
+    g_owner.drawn.clear();
+    g_owner.commands.clear();
+    g_owner.drawnMenus.clear();
+    g_owner.drawnData.clear();
     return CreateWindowExW(0, L"MenuTestOwner", L"o", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                            nullptr);
 }
@@ -186,6 +193,7 @@ TEST(PopupMenus, MouseChoosesPostsTheCommandAndAPressOutsideCancels) {
         EXPECT_EQ(rc.top, 60);
         width = rc.right - rc.left;
         int lastY = rc.bottom - rc.top - 2 - 15;
+        for (int i = 0; i < 1000 && g_owner.paints == 0; ++i) std::this_thread::sleep_for(5ms);  // drawn first
         PostMessageW(popup, WM_MOUSEMOVE, 0, MAKELPARAM(10, static_cast<WORD>(lastY)));
         PostMessageW(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, static_cast<WORD>(lastY)));
         PostMessageW(popup, WM_LBUTTONUP, 0, MAKELPARAM(10, static_cast<WORD>(lastY)));
@@ -239,8 +247,12 @@ public:
         mis->itemWidth = 77;
         mis->itemHeight = 33;
     }
-    void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
+        drawn.push_back(dis->itemID);
+        ++paints;
+    }
     std::vector<UINT> drawn;
+    std::atomic<int> paints{0};
 };
 
 class OwnerWnd : public CWnd {};
@@ -260,7 +272,7 @@ TEST(PopupMenus, ClassLibraryHandsOwnerDrawnItemsToTheMenuObject) {
         RECT rc{};
         GetWindowRect(popup, &rc);
         height = rc.bottom - rc.top;
-        std::this_thread::sleep_for(100ms);  // painted meanwhile
+        for (int i = 0; i < 1000 && menu.paints == 0; ++i) std::this_thread::sleep_for(5ms);  // drawn first
         PostMessageW(owner.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, &owner), 0);

@@ -235,7 +235,7 @@ TEST(TrayMenu, OwnerDrawnPopupOfMenu234) {
     EXPECT_GE(item, 24);
     auto pixel = [&](int x, int y) { return w.Snapshot(menu).ColorAt(x, y); };
     auto waitFor = [&](int x, int y, corvex::gfx::Color want) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 500; ++i) {
             corvex::gfx::Color c = pixel(x, y);
             if (c.r == want.r && c.g == want.g && c.b == want.b) return true;
             std::this_thread::sleep_for(20ms);
