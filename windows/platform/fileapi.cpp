@@ -1,6 +1,8 @@
 #include "windows/platform/fileapi.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -27,5 +29,24 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARG
         totalBytes->QuadPart = static_cast<std::uint64_t>(st.f_blocks) * unit;
     if (totalFree)
         totalFree->QuadPart = static_cast<std::uint64_t>(st.f_bfree) * unit;
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR fileName)
+{
+    if (!fileName || !*fileName) {
+        SetLastError(2); // ERROR_FILE_NOT_FOUND
+        return FALSE;
+    }
+    const std::string path = WideToAnsi(fileName, CP_UTF8);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+        SetLastError(2);
+        return FALSE;
+    }
+    if (S_ISDIR(st.st_mode) || ::unlink(path.c_str()) != 0) {
+        SetLastError(5); // ERROR_ACCESS_DENIED
+        return FALSE;
+    }
     return TRUE;
 }

@@ -17,3 +17,7 @@ using PULARGE_INTEGER = ULARGE_INTEGER *;
 // folder cannot be found.
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
                          PULARGE_INTEGER totalFree);
+
+// Removes a file (not a folder). FALSE when it cannot.
+BOOL DeleteFileW(LPCWSTR fileName);
+inline BOOL DeleteFile(LPCWSTR fileName) { return DeleteFileW(fileName); }
