@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "windows/platform/stringapiset.h"
 #include "windows/platform/ui_internal.h"
 #include "windows/platform/winuser_controls.h"
 #include "windows/platform/winuser_listbox.h"
@@ -55,10 +56,15 @@ std::vector<Filter> ParseFilters(LPCWSTR text)
     return out;
 }
 
+// Paths go through UTF-8: the C library's locale cannot be trusted with
+// wide names.
+std::filesystem::path PathOf(const std::wstring &text) { return std::filesystem::path(WideToAnsi(text, CP_UTF8)); }
+std::wstring TextOf(const std::filesystem::path &path) { return AnsiToWide(path.string(), CP_UTF8); }
+
 std::wstring CurrentFolder()
 {
     std::error_code ec;
-    return std::filesystem::current_path(ec).wstring();
+    return TextOf(std::filesystem::current_path(ec));
 }
 
 UINT_PTR CallHook(SaveState *s, HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
@@ -75,10 +81,10 @@ std::wstring ResolveName(const SaveState &s, HWND dlg, std::wstring typed)
         typed.pop_back();
     if (typed.empty() || typed.back() == L'/')
         return {};
-    std::filesystem::path p(typed);
+    std::filesystem::path p = PathOf(typed);
     if (p.is_relative())
-        p = std::filesystem::path(s.folder) / p;
-    std::wstring name = p.filename().wstring();
+        p = PathOf(s.folder) / p;
+    std::wstring name = TextOf(p.filename());
     if (name == L"." || name == L"..")
         return {};
     if (name.find(L'.') == std::wstring::npos || name.back() == L'.') {
@@ -89,9 +95,9 @@ std::wstring ResolveName(const SaveState &s, HWND dlg, std::wstring typed)
         if (ext.empty() && s.ofn->lpstrDefExt)
             ext = s.ofn->lpstrDefExt;
         if (!ext.empty())
-            p += (name.back() == L'.' ? L"" : L".") + ext;
+            p += PathOf((name.back() == L'.' ? L"" : L".") + ext);
     }
-    return p.wstring();
+    return TextOf(p);
 }
 
 // OK pressed: true when the dialog may end with the name in s.chosen.
@@ -102,22 +108,22 @@ bool Accept(SaveState &s, HWND dlg)
     std::wstring path = ResolveName(s, dlg, typed);
     if (path.empty())
         return false;
-    std::filesystem::path p(path);
+    std::filesystem::path p = PathOf(path);
     std::error_code ec;
     if ((s.ofn->Flags & OFN_PATHMUSTEXIST) && !std::filesystem::is_directory(p.parent_path(), ec)) {
-        std::wstring text = p.parent_path().wstring() + L"\nThe folder does not exist.";
+        std::wstring text = TextOf(p.parent_path()) + L"\nThe folder does not exist.";
         MessageBoxW(dlg, text.c_str(), L"Save As", MB_OK | MB_ICONWARNING);
         return false;
     }
     if (std::filesystem::is_directory(p, ec)) {
         // A folder's name opens that folder, as the system's dialog does.
-        s.folder = p.wstring();
+        s.folder = TextOf(p);
         SetDlgItemTextW(dlg, edt1, L"");
         SetDlgItemTextW(dlg, stc3, s.folder.c_str());
         return false;
     }
     if ((s.ofn->Flags & OFN_OVERWRITEPROMPT) && std::filesystem::exists(p, ec)) {
-        std::wstring text = p.filename().wstring() + L" already exists.\nDo you want to replace it?";
+        std::wstring text = TextOf(p.filename()) + L" already exists.\nDo you want to replace it?";
         if (MessageBoxW(dlg, text.c_str(), L"Confirm Save As", MB_YESNO | MB_ICONWARNING) != IDYES)
             return false;
     }
@@ -209,7 +215,7 @@ BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn)
     s.filters = ParseFilters(ofn->lpstrFilter);
     std::error_code ec;
     s.folder = ofn->lpstrInitialDir && *ofn->lpstrInitialDir &&
-                       std::filesystem::is_directory(ofn->lpstrInitialDir, ec)
+                       std::filesystem::is_directory(PathOf(ofn->lpstrInitialDir), ec)
                    ? std::wstring(ofn->lpstrInitialDir)
                    : CurrentFolder();
     const std::wstring title = ofn->lpstrTitle ? ofn->lpstrTitle : L"Save As";

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "windows/platform/commdlg.h"
+#include "windows/platform/stringapiset.h"
 #include "windows/platform/winuser_listbox.h"
 
 namespace {
@@ -77,10 +78,11 @@ TEST_F(SaveDialogTest, NameFolderAndExtension)
         {L"shot", 2, L"shot.jpg"},            // "*.*" has none: the default extension
         {L"shot.BMP", 0, L"shot.BMP"},        // an extension of its own stays
         {L"sub/../shot.jpeg", 0, L"sub/../shot.jpeg"},
+        {L"caf\u00e9", 1, L"caf\u00e9.bmp"},  // a name beyond ASCII
     };
     fs::create_directories(dir_ / "sub");
     for (const Case &c : cases) {
-        SCOPED_TRACE(fs::path(c.typed).string());
+        SCOPED_TRACE(WideToAnsi(c.typed, CP_UTF8));
         wcscpy(file_, L"KX310_20240101120000");
         std::thread driver([&] {
             HWND dlg = WaitDialog(true);
@@ -97,9 +99,9 @@ TEST_F(SaveDialogTest, NameFolderAndExtension)
         const BOOL ok = GetSaveFileNameW(&ofn_);
         driver.join();
         ASSERT_TRUE(ok);
-        const std::wstring want = (dir_ / c.expected).wstring();
+        const std::wstring want = dir_.wstring() + L"/" + c.expected;
         EXPECT_EQ(std::wstring(file_), want);
-        EXPECT_EQ(std::wstring(file_ + ofn_.nFileOffset), fs::path(want).filename().wstring());
+        EXPECT_EQ(std::wstring(file_ + ofn_.nFileOffset), want.substr(want.rfind(L'/') + 1));
         EXPECT_EQ(file_[ofn_.nFileExtension - 1], L'.');
     }
 }
