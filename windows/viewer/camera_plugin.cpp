@@ -105,8 +105,12 @@ void CCameraPlugin::shut()
         StopSocket(m_pAudioSock);
         m_pLiveGraph->StopAudio();
     }
-    JoinThread(m_hRecordThread);
-    JoinThread(m_hSnapshotThread);
+    // A worker in its Save dialog ends with Cancel; while it closes the
+    // dialog it still sends to the preview window (its owner), so the wait
+    // answers sent messages.
+    CancelMediaDialogs();
+    JoinWorker(m_hRecordThread);
+    JoinWorker(m_hSnapshotThread);
     JoinThread(m_hDevCtrlThread);
     JoinThread(m_hUpdateThread);
 
@@ -142,6 +146,17 @@ void CCameraPlugin::shut()
     m_hPreviewWnd = nullptr;
     m_hViewerWnd = nullptr;
     m_bInitialized = 0;
+}
+
+void CCameraPlugin::JoinWorker(HANDLE &thread)
+{
+    if (!thread)
+        return;
+    MSG msg;
+    while (WaitForSingleObject(thread, 10) == WAIT_TIMEOUT)
+        PeekMessageW(&msg, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE); // services sent messages only
+    CloseHandle(thread);
+    thread = nullptr;
 }
 
 void CCameraPlugin::JoinThread(HANDLE &thread)

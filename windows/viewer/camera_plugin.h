@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "windows/platform/npapi/npapi.h"
 #include "windows/platform/npapi/npruntime.h"
@@ -51,6 +53,8 @@ public:
     static constexpr UINT_PTR TIMER_RECORD_BLINK = 2; // 1000 ms while recording
     static constexpr UINT_PTR TIMER_NEXT_SEGMENT = 3; // 600300 ms while recording
     static constexpr UINT CHECK_PERIOD_MS = 5000;
+    static constexpr UINT RECORD_BLINK_MS = 1000;
+    static constexpr UINT SEGMENT_MS = 600300;        // ten minutes and 300 ms
 
     CCameraPlugin();
     ~CCameraPlugin() override;
@@ -114,6 +118,13 @@ public:
     int MakeMediaFileName(int nKind, int nAsk);
     static void OnRecordBlinkTimer(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD dwTime);
     static void OnNextSegmentTimer(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD dwTime);
+    // A device name as part of a file name: no path separators, no "..", no
+    // characters a file name cannot hold (each becomes '_').
+    static std::wstring FileNamePart(const wchar_t *name);
+    // The record and snapshot threads show the Save dialog; shut cancels one
+    // that is open (and any that would open) before it waits for them.
+    void MediaDialogOpened(HWND dialog);
+    void CancelMediaDialogs();
 
     // Snapshots.
     int Snapshot();
@@ -239,6 +250,10 @@ public:
     char m_szUpdateText[256] = {};
     // The preview window's own user data, put back by shut.
     LONG_PTR m_prevUserData = 0;
+    // The Save dialog a worker shows, and whether the viewer is going.
+    std::mutex m_dialogLock;
+    HWND m_hMediaDialog = nullptr;
+    int m_bDialogsClosed = 0;
 
 protected:
     // Stores a text setting under the settings lock; refuses (0) a text that
@@ -264,6 +279,9 @@ protected:
     void DestroyRecordGraph();
     // Waits for a worker thread without a time limit, closes and clears it.
     static void JoinThread(HANDLE &thread);
+    // The same for a worker that may be in a dialog owned by the preview
+    // window: sent messages are answered while it waits.
+    static void JoinWorker(HANDLE &thread);
 };
 
 extern CCameraPlugin *g_pCameraPlugin;

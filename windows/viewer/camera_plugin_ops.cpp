@@ -1,17 +1,16 @@
-// The viewer's further operations: audio, recording, snapshots, overlays,
-// zoom, full screen, motion regions, device control, worker results, the
-// scripting object's class record and the settings its properties write.
+// The viewer's further operations: audio, overlays, zoom, full screen,
+// motion regions, device control and the settings the scripting object
+// writes (recording, snapshots and worker results: camera_plugin_media.cpp).
 #include <cstring>
 #include <cwchar>
 #include <new>
 
 #include "windows/platform/winuser_ui.h"
 #include "windows/viewer/camera_plugin.h"
+#include "windows/viewer/record_graph.h"
 #include "windows/viewer/viewer_messages.h"
 
 namespace {
-
-CCameraPlugin *FromWindow(HWND hwnd) { return reinterpret_cast<CCameraPlugin *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 // Text size of the overlays for a frame width.
 int OverlayTextSize(int frameWidth) { return frameWidth < 640 ? 7 : 13; }
@@ -74,82 +73,6 @@ int CCameraPlugin::BuildAudioGraph()
 }
 
 // ---------------------------------------------------------------------------
-// Recording (the recording graph comes with CRecordGraph)
-
-int CCameraPlugin::Record() { return 0; }
-
-DWORD CCameraPlugin::RecordThread(LPVOID pParam)
-{
-    auto *plugin = static_cast<CCameraPlugin *>(pParam);
-    if (!plugin)
-        return 0;
-    const int ok = plugin->BuildRecordGraph(1) && plugin->StartRecording();
-    PostMessageW(plugin->m_hPreviewWnd, WM_VIEWER_RECORD_RESULT, ok ? 0 : 1, 0);
-    return 0;
-}
-
-int CCameraPlugin::BuildRecordGraph(int) { return 0; }
-
-int CCameraPlugin::StartRecording() { return 0; }
-
-int CCameraPlugin::StopRecord()
-{
-    if (!m_pLiveGraph || !m_pRecordGraph)
-        return 0;
-    if (m_hPreviewWnd) {
-        KillTimer(m_hPreviewWnd, TIMER_RECORD_BLINK);
-        KillTimer(m_hPreviewWnd, TIMER_NEXT_SEGMENT);
-    }
-    UpdateRecordIndicator(0);
-    if (m_pLiveGraph->m_bVideoRunning && m_pVideoSock)
-        m_pVideoSock->StopRecordDelivery();
-    if (m_pLiveGraph->m_bAudioRunning && m_pAudioSock)
-        m_pAudioSock->StopRecordDelivery();
-    m_bRecording = 0;
-    return 1;
-}
-
-int CCameraPlugin::MakeMediaFileName(int, int) { return 0; }
-
-void CCameraPlugin::OnRecordBlinkTimer(HWND hwnd, UINT, UINT_PTR, DWORD)
-{
-    if (CCameraPlugin *plugin = FromWindow(hwnd))
-        plugin->UpdateRecordIndicator(1);
-}
-
-void CCameraPlugin::OnNextSegmentTimer(HWND hwnd, UINT, UINT_PTR, DWORD)
-{
-    CCameraPlugin *plugin = FromWindow(hwnd);
-    if (!plugin)
-        return;
-    plugin->StopRecord();
-    const int ok = plugin->BuildRecordGraph(0) && plugin->StartRecording();
-    PostMessageW(hwnd, WM_VIEWER_RECORD_RESULT, ok ? 0 : 1, 0);
-}
-
-void CCameraPlugin::DestroyRecordGraph()
-{
-    // Nothing makes a recording graph holder yet.
-    m_pRecordGraph = nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Snapshots
-
-int CCameraPlugin::Snapshot() { return 0; }
-
-DWORD CCameraPlugin::SnapshotThread(LPVOID pParam)
-{
-    auto *plugin = static_cast<CCameraPlugin *>(pParam);
-    if (!plugin)
-        return 0;
-    PostMessageW(plugin->m_hPreviewWnd, WM_VIEWER_SNAPSHOT_RESULT, static_cast<WPARAM>(plugin->SaveSnapshot()), 0);
-    return 0;
-}
-
-int CCameraPlugin::SaveSnapshot() { return 0; }
-
-// ---------------------------------------------------------------------------
 // Overlays, zoom, full screen
 
 int CCameraPlugin::ShowOSD(int bOn, int x, int y, int nColor, int nSize, const wchar_t *pszText)
@@ -182,6 +105,8 @@ int CCameraPlugin::ApplyStringOverlay(int bOn, const wchar_t *pszText)
     int ok = 1;
     if (m_pLiveGraph && m_pLiveGraph->m_bVideoRunning)
         ok &= m_pLiveGraph->SetStringOverlay(pszText, bOn, 2 * s, 2 * s, RGB(255, 255, 255), s) == 0;
+    if (m_pRecordGraph)
+        ok &= m_pRecordGraph->SetStringOverlay(pszText, bOn, 2 * s, 2 * s, RGB(255, 255, 255), s) == 0;
     return ok;
 }
 
@@ -210,6 +135,8 @@ int CCameraPlugin::ApplyTimeOverlay(int bOn)
     int ok = 1;
     if (m_pLiveGraph && m_pLiveGraph->m_bVideoRunning)
         ok &= m_pLiveGraph->SetTimeOverlay(bOn, width - textWidth - 2 * s, 2 * s, RGB(255, 255, 255), s) == 0;
+    if (m_pRecordGraph && m_bRecording)
+        ok &= m_pRecordGraph->SetTimeOverlay(bOn, width - textWidth - 2 * s, 2 * s, RGB(255, 255, 255), s) == 0;
     return ok;
 }
 
@@ -373,43 +300,6 @@ int CCameraPlugin::RunDeviceControl()
 }
 
 // ---------------------------------------------------------------------------
-// Worker results
-
-int CCameraPlugin::OnRecordResult(WPARAM)
-{
-    JoinThread(m_hRecordThread);
-    return 1;
-}
-
-int CCameraPlugin::OnSnapshotResult(WPARAM)
-{
-    JoinThread(m_hSnapshotThread);
-    return 1;
-}
-
-int CCameraPlugin::OnDeviceControlResult(WPARAM)
-{
-    JoinThread(m_hDevCtrlThread);
-    return 1;
-}
-
-int CCameraPlugin::OnUpdateResult(WPARAM)
-{
-    JoinThread(m_hUpdateThread);
-    return 1;
-}
-
-int CCameraPlugin::StartUpdateThread()
-{
-    if (m_hUpdateThread)
-        return 0;
-    m_hUpdateThread = CreateThread(nullptr, 0, UpdateThread, this, 0, nullptr);
-    return m_hUpdateThread ? 1 : 0;
-}
-
-DWORD CCameraPlugin::UpdateThread(LPVOID) { return 0; }
-
-// ---------------------------------------------------------------------------
 // Settings written by the scripting object
 
 int CCameraPlugin::SetDeviceName(const wchar_t *pszName) { return StoreText(m_szDeviceName, NAME_CHARS, pszName); }
@@ -446,19 +336,3 @@ int CCameraPlugin::SetVolume(int nPercent)
         m_pLiveGraph->SetVolume(nPercent);
     return 1;
 }
-
-// ---------------------------------------------------------------------------
-// Scripting object (made only through a browser host, which this program
-// never has)
-
-NPClass *CCameraPlugin::MakeScriptClass()
-{
-    NPClass *record = new (std::nothrow) NPClass{};
-    if (record)
-        record->structVersion = NP_CLASS_STRUCT_VERSION;
-    return record;
-}
-
-NPObject *CCameraPlugin::GetScriptableObject() { return nullptr; }
-
-void CCameraPlugin::ReleaseScriptableObject() { m_pScriptObj = nullptr; }
