@@ -498,6 +498,19 @@ TEST_F(ScriptTest, StreamSettingsReachTheLiveGraph)
     EXPECT_EQ(host->Call("SetMotionDetectionRegionOn", {V(25), V(2)}).value, V(false)); // stored, not given
     EXPECT_EQ(motion->m_nRegion[24].load(), 1);
     EXPECT_EQ(host->Call("GetMotionDetectionRegionOn", {V(25)}).value, V(2));
+
+    // A text overlay set while the picture runs waits for the next first
+    // frame or recording.
+    EXPECT_EQ(host->Call("ShowOSD", {V(true), V(1), V(1), V(0), V(13), V("Gate")}).value, V(true));
+    EXPECT_EQ(viewer->m_pLiveGraph->m_pStringOverlay->m_pController->m_bOn, 0);
+
+    // Device control beside the running stream: the request's answer (0,
+    // nothing sent) reaches the callback, and the picture goes on.
+    NPObject *devctrl = Callback("devctrlcb");
+    EXPECT_EQ(host->Call("DeviceControl", {V("ptz?move=up")}).value, V(true));
+    EXPECT_EQ(WaitCalls(devctrl, 1)[0], std::vector<ScriptValue>{V(0)});
+    EXPECT_TRUE(viewer->m_pVideoSock->IsReceiving());
+    EXPECT_EQ(viewer->m_pLiveGraph->m_bVideoRunning, 1);
 }
 
 TEST_F(ScriptTest, RecordIndicatorPlacement)
@@ -675,6 +688,55 @@ TEST_F(ScriptTest, DeviceNameStaysInsideTheFolder)
         << made.string();
     // A kind that is neither snapshot nor recording names nothing.
     EXPECT_EQ(viewer->MakeMediaFileName(2, 1), 0);
+}
+
+TEST_F(ScriptTest, RecordingInTenMinuteSegments)
+{
+    Camera camera("320x240");
+    Start(camera.server->Port());
+    NPObject *cb = Callback("recordcb");
+    const COverlayController *rec = viewer->m_pLiveGraph->m_pRecordOverlay->m_pController;
+
+    // The first segment asks for its file.
+    std::thread driver([&] {
+        if (HWND dialog = WaitSaveDialog())
+            ChooseName(dialog, dir.wstring() + L"/clip");
+    });
+    EXPECT_EQ(host->Call("Record").value, V(true));
+    EXPECT_EQ(WaitCalls(cb, 1)[0], std::vector<ScriptValue>{V(0)});
+    driver.join();
+    EXPECT_EQ(viewer->m_bRecording, 1);
+    EXPECT_EQ(viewer->m_hRecordThread, nullptr);
+    EXPECT_STREQ(viewer->m_szMediaFile, (dir.wstring() + L"/clip.avi").c_str());
+    EXPECT_STREQ(viewer->m_szRecordFolder, dir.wstring().c_str());
+    // The red indicator at the lower left, blinking once a second (timer 2).
+    EXPECT_EQ(rec->m_bOn, 1);
+    EXPECT_EQ(rec->m_x, 40);
+    EXPECT_EQ(rec->m_y, 240 - 55);
+    EXPECT_TRUE(PumpUntil([&] { return rec->m_bOn == 0; }, 3s));
+    EXPECT_TRUE(PumpUntil([&] { return rec->m_bOn == 1; }, 3s));
+
+    // Timer 3 ends the segment after ten minutes; the next one goes into the
+    // same folder under the device name and its own time.
+    ASSERT_TRUE(host->Set("devname", V("../cam")));
+    CCameraPlugin::OnNextSegmentTimer(preview, WM_TIMER, CCameraPlugin::TIMER_NEXT_SEGMENT, 0);
+    EXPECT_EQ(WaitCalls(cb, 2)[1], std::vector<ScriptValue>{V(0)});
+    const fs::path segment(viewer->m_szMediaFile);
+    EXPECT_EQ(segment.parent_path(), dir);
+    EXPECT_TRUE(std::regex_match(segment.filename().string(), std::regex("___cam_20[0-9]{12}\\.avi")))
+        << segment.string();
+    PumpUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(host->Call("StopRecord").value, V(true));
+    EXPECT_EQ(viewer->m_bRecording, 0);
+    EXPECT_EQ(rec->m_bOn, 0);
+
+    for (const fs::path &file : {dir / "clip.avi", segment}) {
+        SCOPED_TRACE(file.string());
+        const std::vector<unsigned char> bytes = ReadFile(file);
+        ASSERT_GT(bytes.size(), 1000u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AVI ");
+    }
 }
 
 } // namespace
