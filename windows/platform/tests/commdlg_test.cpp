@@ -38,6 +38,17 @@ HWND WaitDialog(bool saveDialog, HWND not_ = nullptr)
 
 void Press(HWND dlg, int id) { PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0); }
 
+// Presses a message box's button and waits until the box is gone, so that
+// the next wait finds the next box.
+void Answer(HWND box, int id)
+{
+    ASSERT_NE(box, nullptr);
+    Press(box, id);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (IsWindow(box) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 class SaveDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,15 +132,12 @@ TEST_F(SaveDialogTest, CancelMissingFolderAndOverwrite)
         HWND dlg = WaitDialog(true);
         SendMessageW(GetDlgItem(dlg, edt1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"missing/new.jpg"));
         Press(dlg, IDOK);
-        Press(WaitDialog(false), IDOK); // the warning
+        Answer(WaitDialog(false), IDOK); // the warning
         SendMessageW(GetDlgItem(dlg, edt1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"old.jpg"));
         Press(dlg, IDOK);
-        HWND box = WaitDialog(false);
-        Press(box, IDNO); // keep the old file: the dialog stays
-        while (IsWindow(box))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Answer(WaitDialog(false), IDNO); // keep the old file: the dialog stays
         Press(dlg, IDOK);
-        Press(WaitDialog(false), IDYES);
+        Answer(WaitDialog(false), IDYES);
     });
     EXPECT_TRUE(GetSaveFileNameW(&ofn_));
     driver.join();

@@ -692,6 +692,17 @@ TEST_F(ScriptTest, DeviceNameStaysInsideTheFolder)
 
 TEST_F(ScriptTest, RecordingInTenMinuteSegments)
 {
+    {
+        CoInitialize(nullptr);
+        IBaseFilter *mux = nullptr;
+        const HRESULT hr = CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                            reinterpret_cast<void **>(&mux));
+        if (mux)
+            mux->Release();
+        CoUninitialize();
+        if (FAILED(hr))
+            GTEST_SKIP() << "the layer has no AVI multiplexer yet";
+    }
     Camera camera("320x240");
     Start(camera.server->Port());
     NPObject *cb = Callback("recordcb");
