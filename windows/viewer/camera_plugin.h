@@ -282,6 +282,8 @@ protected:
     // The same for a worker that may be in a dialog owned by the preview
     // window: sent messages are answered while it waits.
     static void JoinWorker(HANDLE &thread);
+    // Starts a worker on this viewer unless one of its kind runs (0).
+    int StartWorker(HANDLE &thread, LPTHREAD_START_ROUTINE routine);
 };
 
 extern CCameraPlugin *g_pCameraPlugin;

@@ -129,15 +129,20 @@ int CCameraPlugin::MakeMediaFileName(int nKind, int nAsk)
     return 1;
 }
 
+int CCameraPlugin::StartWorker(HANDLE &thread, LPTHREAD_START_ROUTINE routine)
+{
+    if (thread)
+        return 0; // one worker of a kind at a time
+    thread = CreateThread(nullptr, 0, routine, this, 0, nullptr);
+    return thread ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Recording
 
 int CCameraPlugin::Record()
 {
-    if (m_hRecordThread)
-        return 0;
-    m_hRecordThread = CreateThread(nullptr, 0, RecordThread, this, 0, nullptr);
-    return m_hRecordThread ? 1 : 0;
+    return StartWorker(m_hRecordThread, RecordThread);
 }
 
 DWORD CCameraPlugin::RecordThread(LPVOID pParam)
@@ -267,10 +272,7 @@ void CCameraPlugin::DestroyRecordGraph()
 
 int CCameraPlugin::Snapshot()
 {
-    if (m_hSnapshotThread)
-        return 0;
-    m_hSnapshotThread = CreateThread(nullptr, 0, SnapshotThread, this, 0, nullptr);
-    return m_hSnapshotThread ? 1 : 0;
+    return StartWorker(m_hSnapshotThread, SnapshotThread);
 }
 
 DWORD CCameraPlugin::SnapshotThread(LPVOID pParam)
@@ -347,10 +349,7 @@ int CCameraPlugin::OnUpdateResult(WPARAM)
 
 int CCameraPlugin::StartUpdateThread()
 {
-    if (m_hUpdateThread)
-        return 0;
-    m_hUpdateThread = CreateThread(nullptr, 0, UpdateThread, this, 0, nullptr);
-    return m_hUpdateThread ? 1 : 0;
+    return StartWorker(m_hUpdateThread, UpdateThread);
 }
 
 DWORD CCameraPlugin::UpdateThread(LPVOID) { return 0; }

@@ -270,11 +270,11 @@ int CCameraPlugin::DeviceControl(const wchar_t *pszCommand)
 {
     if (!pszCommand || std::wcslen(pszCommand) >= static_cast<std::size_t>(NAME_CHARS))
         return 0;
-    std::wcscpy(m_szDevCtrlCommand, pszCommand);
+    // The running request reads the command: a second one leaves it alone.
     if (m_hDevCtrlThread)
         return 0;
-    m_hDevCtrlThread = CreateThread(nullptr, 0, DeviceControlThread, this, 0, nullptr);
-    return m_hDevCtrlThread ? 1 : 0;
+    std::wcscpy(m_szDevCtrlCommand, pszCommand);
+    return StartWorker(m_hDevCtrlThread, DeviceControlThread);
 }
 
 DWORD CCameraPlugin::DeviceControlThread(LPVOID pParam)
