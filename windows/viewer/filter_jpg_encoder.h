@@ -27,6 +27,8 @@ public:
     // outSize bytes. The JPEG's length; 0 when the frame could not be
     // wrapped, loaded or compressed.
     int EncodeFrame(const BYTE *frame, int length, BYTE *out, int outSize);
+    // The file header of the BMP that wraps a frame of `length` bytes.
+    static BITMAPFILEHEADER WrapperHeader(int length);
 
     ULONG_PTR m_gdiplusToken = 0;
 };

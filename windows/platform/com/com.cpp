@@ -26,6 +26,9 @@ const ClassEntry kClasses[] = {
     {&CLSID_SampleGrabber, corvex::dshow::CreateSampleGrabber},
     {&CLSID_Colour, corvex::dshow::CreateColourConverter},
     {&CLSID_VideoRenderer, corvex::dshow::CreateVideoRenderer},
+    {&CLSID_AviDest, corvex::dshow::CreateAviMux},
+    {&CLSID_FileWriter, corvex::dshow::CreateFileWriter},
+    {&CLSID_DSoundRender, corvex::dshow::CreateAudioRenderer},
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace testsupport {
 
@@ -184,6 +186,17 @@ IGraphBuilder *NewGraph()
     IGraphBuilder *g = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, reinterpret_cast<void **>(&g));
     return g;
+}
+
+HRESULT Feed(IFrameReceiver *receiver, const std::vector<BYTE> &bytes)
+{
+    BYTE *buffer = nullptr;
+    const int size = receiver->AcquireFrameBuffer(&buffer);
+    if (size <= 0 || !buffer)
+        return E_FAIL;
+    const int n = std::min<int>(size, static_cast<int>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), static_cast<std::size_t>(n));
+    return receiver->DeliverFrame(n);
 }
 
 } // namespace testsupport

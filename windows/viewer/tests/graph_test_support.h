@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "windows/platform/dshow/streams.h"
+#include "windows/viewer/frame_receiver.h"
 
 namespace testsupport {
 
@@ -95,6 +96,10 @@ template <class T> struct Ref {
     T *operator->() const { return p; }
     T *get() const { return p; }
 };
+
+// Hands bytes to a receiver filter the way the camera socket's delivery
+// does (cut to its buffer); E_FAIL when it gives no buffer.
+HRESULT Feed(IFrameReceiver *receiver, const std::vector<BYTE> &bytes);
 
 // A graph manager from the layer's class table.
 IGraphBuilder *NewGraph();
