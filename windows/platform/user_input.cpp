@@ -588,7 +588,8 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
         if (it != g_pumps.end()) pump = it->second;
     }
     if (!pump) {
-        fn();
+        // The thread shows no window yet: its message queue runs the closure.
+        SendMessageW(hwnd, kRunClosureMessage, 0, reinterpret_cast<LPARAM>(&fn));
         return;
     }
     auto done = std::make_shared<std::promise<void>>();

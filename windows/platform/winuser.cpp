@@ -178,6 +178,10 @@ bool Matches(const MSG &m, HWND filter, UINT lo, UINT hi)
 
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == corvex::win::kRunClosureMessage) {  // the layer's own, never a window's
+        (*reinterpret_cast<const std::function<void()> *>(lParam))();
+        return 0;
+    }
     WNDPROC proc = nullptr;
     {
         std::lock_guard<std::recursive_mutex> table(g_table);

@@ -285,6 +285,11 @@ void AddDefaultHandler(DefaultHandler handler);
 using TranslateHook = std::function<BOOL(const MSG *msg)>;
 void SetTranslateHook(TranslateHook hook);
 
+// RunOnWindowThread (winuser_ui.h) sends a closure as this message to a
+// thread that has no display pump yet; the layer answers it itself. It lies in
+// the range no program message uses.
+inline constexpr UINT kRunClosureMessage = 0x03FE;
+
 // Children of a window in z-order, topmost first.
 std::vector<HWND> ChildWindows(HWND parent);
 // Top-level windows of the process, in creation order.

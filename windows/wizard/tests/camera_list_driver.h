@@ -22,6 +22,7 @@
 #include "windows/kesl/nas_kesl.h"
 #include "windows/platform/afxwin.h"
 #include "windows/wizard/app.h"
+#include "windows/wizard/tests/frame_window.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/msg_dlg.h"
 #include "windows/wizard/network_page.h"
@@ -43,12 +44,14 @@ public:
         corvex::display::Display::Install(std::move(d));
         app_ = &theApp;  // the program's application object runs the wizard
         ui_ = std::thread([this] {
+            frame_.SetUiThread();
             exitCode_ = AfxWinMain();
             done_ = true;
         });
         ready_ = WaitUntil([] { return g_pMainFrame && g_pCameraListPage && ::IsWindowVisible(g_pMainFrame->m_hWnd); });
     }
     ~WizardDriver() {
+        corvex::harness::WaitForKeslWorker();
         if (!done_ && Frame()) ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
         // A message box still open ends with its owner's loop.
         auto end = std::chrono::steady_clock::now() + 5s;
@@ -66,7 +69,7 @@ public:
         g_bFrameDimmed = 0;
     }
     bool Ready() const { return ready_; }
-    HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+    HWND Frame() const { return frame_.Get(); }
     CNetwork &Page() const { return *static_cast<CNetwork *>(g_pCameraListPage); }
 
     // Runs fn on the UI thread and waits for it.
@@ -188,6 +191,7 @@ public:
     }
 
     corvex::display::HeadlessDisplay *display_ = nullptr;
+    corvex::harness::FrameWindow frame_;
     std::thread ui_;
     std::atomic<bool> done_{false};
     int exitCode_ = -1;

@@ -17,6 +17,7 @@
 #include "platform/display/headless.h"
 #include "platform/gfx/image.h"
 #include "windows/wizard/app.h"
+#include "windows/wizard/tests/frame_window.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/wizard_state.h"
 
@@ -36,17 +37,19 @@ public:
         display_ = d.get();
         display::Display::Install(std::move(d));
         ui_ = std::thread([this] {
+            frame_.SetUiThread();
             AfxWinMain();
             done_ = true;
         });
         EXPECT_TRUE(WaitUntil([&] { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262; }));
     }
     ~CloudWizard() {
+        corvex::harness::WaitForKeslWorker();
         if (!done_ && Frame()) ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
         ui_.join();
         g_pMainFrame = nullptr;
     }
-    HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+    HWND Frame() const { return frame_.Get(); }
     void Sync(const std::function<void()> &fn) { corvex::win::RunOnWindowThread(Frame(), fn); }
     // Runs fn on the UI thread later, from the frame's queue (for modal loops).
     void Post(std::function<void()> fn) {
@@ -111,6 +114,7 @@ public:
     display::HeadlessDisplay *display_ = nullptr;
 
 private:
+    corvex::harness::FrameWindow frame_;
     std::thread ui_;
     std::atomic<bool> done_{false};
 };

@@ -93,6 +93,20 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     SimCamera cam(kMute);
     ClickNext();
     ASSERT_TRUE(w_.WaitUntil([&] { return g_bFrameDimmed && g_hKeslWorker.load(); }));
+    // The dead page and the frame's buttons first, while the search surely
+    // runs (the message box that ends it takes Enter and the frame's input).
+    ClickBack();
+    ClickNext();
+    w_.Key(display::key::kReturn);
+    std::this_thread::sleep_for(300ms);
+    w_.Sync([&] {
+        EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u);
+        EXPECT_EQ(g_pActiveMsgBox, nullptr);
+    });
+    // The frame's minimise button (666, 1) still works.
+    w_.Click(w_.Frame(), 680, 8);
+    EXPECT_TRUE(w_.WaitUntil([&] { return ::IsIconic(w_.Frame()) != 0; }, 5s));
+    w_.Sync([&] { ::ShowWindow(w_.Frame(), SW_RESTORE); });
     EXPECT_TRUE(SpinnerShown());
     // The spinner turns: its pixels change from one moment to the next.
     w_.Settle();
@@ -105,16 +119,6 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     for (int y = 71 + 170; y < 71 + 199; ++y)
         for (int x = 350; x < 380; ++x) changed += a.Pixel(x, y) != b.Pixel(x, y);
     EXPECT_GT(changed, 10);
-
-    ClickBack();
-    ClickNext();
-    w_.Key(display::key::kReturn);
-    std::this_thread::sleep_for(300ms);
-    w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u); });
-    // The frame's minimise button (666, 1) still works.
-    w_.Click(w_.Frame(), 680, 8);
-    EXPECT_TRUE(w_.WaitUntil([&] { return ::IsIconic(w_.Frame()) != 0; }, 5s));
-    w_.Sync([&] { ::ShowWindow(w_.Frame(), SW_RESTORE); });
 
     CMsgDlg *box = WaitForBox();
     ASSERT_NE(box, nullptr);

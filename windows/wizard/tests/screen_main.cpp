@@ -14,6 +14,7 @@
 #include "windows/wizard/app.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/wizard_state.h"
+#include "windows/wizard/tests/frame_window.h"
 
 using namespace std::chrono_literals;
 using namespace corvex;
@@ -32,14 +33,16 @@ TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
     ASSERT_EQ(AfxGetApp(), static_cast<CWinApp *>(&theApp));
 
     std::atomic<bool> done{false};
+    corvex::harness::FrameWindow frame;
     std::thread ui([&] {
+        frame.SetUiThread();
         AfxWinMain();
         done = true;
     });
     bool shown = false;
     for (int i = 0; i < 500 && !shown; ++i) {
         std::this_thread::sleep_for(20ms);
-        if (HWND f = g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr)
+        if (HWND f = frame.Get())
             corvex::win::RunOnWindowThread(f, [&] {
                 shown = g_pMainFrame && g_pMainFrame->CurrentPage() == 262 &&
                         ::IsWindowVisible(g_pMainFrame->m_pageWelcome.m_hWnd);
@@ -49,7 +52,7 @@ TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
     std::this_thread::sleep_for(1500ms);  // the X server draws what was presented
 
     RECT r{};
-    corvex::win::RunOnWindowThread(g_pMainFrame->m_hWnd, [&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
+    corvex::win::RunOnWindowThread(frame.Get(), [&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
     gfx::Surface screen = GrabScreen();
     ASSERT_TRUE(screen.Valid());
     std::string out = std::getenv("CORVEX_SCREENSHOT_DIR") ? std::getenv("CORVEX_SCREENSHOT_DIR") : ".";
@@ -60,7 +63,7 @@ TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
     EXPECT_GT(title.r, 240);
     EXPECT_GT(page.g, 230);
 
-    ::PostMessageW(g_pMainFrame->m_hWnd, WM_CLOSE, 100, 0);
+    ::PostMessageW(frame.Get(), WM_CLOSE, 100, 0);
     ui.join();
     EXPECT_TRUE(done);
 }

@@ -18,6 +18,7 @@
 #include "platform/display/headless.h"
 #include "platform/gfx/image.h"
 #include "windows/wizard/app.h"
+#include "windows/wizard/tests/frame_window.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/wizard_state.h"
 
@@ -56,6 +57,7 @@ public:
         display_ = d.get();
         display::Display::Install(std::move(d));
         ui_ = std::thread([this] {
+            frame_.SetUiThread();
             exitCode_ = AfxWinMain();
             done_ = true;
         });
@@ -63,6 +65,7 @@ public:
         Sync([&] { runner_.CreateEx(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr); });
     }
     ~WizardRun() {
+        corvex::harness::WaitForKeslWorker();
         if (!done_ && Frame()) {
             Sync([&] { runner_.DestroyWindow(); });
             ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
@@ -71,7 +74,7 @@ public:
         g_pMainFrame = nullptr;  // the frame is gone; the next run makes its own
     }
 
-    HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+    HWND Frame() const { return frame_.Get(); }
     // The program has ended (its modal loop is over), and how.
     bool Done() const { return done_; }
     int ExitCode() const { return exitCode_; }
@@ -141,6 +144,7 @@ public:
     display::HeadlessDisplay *display_ = nullptr;
 
 private:
+    corvex::harness::FrameWindow frame_;
     std::thread ui_;
     ClosureRunner runner_;
     std::atomic<bool> done_{false};

@@ -15,6 +15,7 @@
 #include "windows/wizard/qv_button.h"
 #include "windows/wizard/resource_utils.h"
 #include "windows/wizard/wizard_state.h"
+#include "windows/wizard/tests/frame_window.h"
 
 using namespace corvex;
 using namespace std::chrono_literals;
@@ -33,13 +34,18 @@ public:
         display_ = d.get();
         display::Display::Install(std::move(d));
         EXPECT_EQ(AfxGetApp(), static_cast<CWinApp *>(&theApp));  // links the program's application object
-        ui_ = std::thread([this] { exitCode_ = AfxWinMain(); done_ = true; });
+        ui_ = std::thread([this] {
+            frame_.SetUiThread();
+            exitCode_ = AfxWinMain();
+            done_ = true;
+        });
     }
     ~Wizard() {
+        corvex::harness::WaitForKeslWorker();
         if (!done_ && Frame()) ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
         ui_.join();
     }
-    HWND Frame() const { return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+    HWND Frame() const { return frame_.Get(); }
     bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 20s) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -89,6 +95,7 @@ public:
     }
 
     display::HeadlessDisplay *display_;
+    corvex::harness::FrameWindow frame_;
     std::thread ui_;
     std::atomic<bool> done_{false};
     int exitCode_ = -1;
