@@ -23,8 +23,9 @@ class LiveAudio : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // No sound output: the renderer's null output takes the samples.
-        setenv("SDL_AUDIODRIVER", "corvex-none", 1);
+        // No sound output: the renderer's null output takes the samples
+        // (SDL_AUDIODRIVER=dummy in the environment tries SDL's path instead).
+        setenv("SDL_AUDIODRIVER", "corvex-none", 0);
         live.SetAudioFormat(1, 8000, 16);
         ASSERT_EQ(live.CreateAudioGraph(), S_OK);
         ASSERT_EQ(live.AddAudioFilters(), 0);
@@ -47,12 +48,13 @@ TEST_F(LiveAudio, PlaysAtTheSoundsRateAndSetsTheVolume)
     audio->Release();
 
     // 16 chunks are 2048 ms of sound; the renderer runs at most 200 ms ahead
-    // of what has been heard, and the last chunk need not be heard yet.
+    // of what has been heard, the last chunk need not be heard yet, and a
+    // real device holds one period (1024 samples, 128 ms) besides.
     const auto start = Clock::now();
     for (int i = 0; i < 16; ++i)
         ASSERT_EQ(Feed(live.m_pAudioReceiver, chunk), S_OK);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_GE(ms, 2048 - 128 - 200);
+    EXPECT_GE(ms, 2048 - 128 - 200 - 128);
     EXPECT_EQ(live.StopAudio(), S_OK);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -276,6 +277,57 @@ INSTANTIATE_TEST_SUITE_P(Streams, RecordFile,
                                            FileCase{"re-encoded", MakePlan(1, 0, 1, 320, 240), 12, 0},
                                            FileCase{"video and sound", MakePlan(1, 1, 0, 320, 240), 20, 8},
                                            FileCase{"sound only", MakePlan(0, 1, 0, 320, 240), 0, 10}));
+
+// The first video chunk of an AVI file.
+std::vector<BYTE> FirstVideoChunk(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t movi = bytes.find("movi");
+    const std::size_t at = movi == std::string::npos ? movi : bytes.find("00dc", movi);
+    if (at == std::string::npos || at + 8 > bytes.size())
+        return {};
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    if (at + 8 + size > bytes.size())
+        return {};
+    return std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+}
+
+TEST(RecordFile, ReencodedFramesCarryTheStringOverlay)
+{
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on ? "overlay on" : "overlay off");
+        TempFile file("overlay.avi");
+        CRecordGraph rg;
+        Plan plan;
+        plan.reencode = 1;
+        ASSERT_EQ(Build(rg, plan, file.Wide()), 0);
+        EXPECT_EQ(rg.SetStringOverlay(L"MMMM", on, 8, 8, RGB(255, 255, 255), 24), 0);
+        ASSERT_EQ(rg.Run(), S_OK);
+        ASSERT_EQ(Feed(rg.m_pVideoReceiver, CameraFrame(320, 240, 0)), S_OK);
+        ASSERT_EQ(rg.Stop(), S_OK);
+        const std::vector<BYTE> jpeg = FirstVideoChunk(file.path);
+        ASSERT_FALSE(jpeg.empty());
+        tjhandle tj = tjInitDecompress();
+        std::vector<BYTE> rgb(320 * 240 * 3);
+        ASSERT_EQ(tjDecompress2(tj, jpeg.data(), jpeg.size(), rgb.data(), 320, 0, 240, TJPF_RGB, 0), 0);
+        tjDestroy(tj);
+        // The camera's top half is red: white pixels in the text's corner
+        // come only from the overlay.
+        int white = 0;
+        for (int y = 8; y < 40; ++y)
+            for (int x = 8; x < 120; ++x) {
+                const BYTE *p = &rgb[(static_cast<std::size_t>(y) * 320 + x) * 3];
+                white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            }
+        if (on)
+            EXPECT_GT(white, 50);
+        else
+            EXPECT_EQ(white, 0);
+    }
+}
 
 TEST(RecordFile, UnwritablePathFailsTheRun)
 {
