@@ -541,6 +541,25 @@ TEST(JpegEncoder, SamplesLeaveAsSyncPointsInItsBuffers)
     EXPECT_EQ(props.cbBuffer, 204800);
     alloc->Release();
 
+    // An allocator that grants smaller buffers than asked for is refused.
+    struct Stingy : CSingleInterface<IMemAllocator> {
+        Stingy() : CSingleInterface(IID_IMemAllocator) {}
+        HRESULT SetProperties(ALLOCATOR_PROPERTIES *want, ALLOCATOR_PROPERTIES *got) override
+        {
+            *got = *want;
+            got->cbBuffer = want->cbBuffer / 2;
+            return S_OK;
+        }
+        HRESULT GetProperties(ALLOCATOR_PROPERTIES *) override { return E_NOTIMPL; }
+        HRESULT Commit() override { return S_OK; }
+        HRESULT Decommit() override { return S_OK; }
+        HRESULT GetBuffer(IMediaSample **, REFERENCE_TIME *, REFERENCE_TIME *, DWORD) override { return E_FAIL; }
+        HRESULT ReleaseBuffer(IMediaSample *) override { return S_OK; }
+    };
+    auto *stingy = new Stingy;
+    EXPECT_EQ(c.enc->DecideBufferSize(stingy, &props), E_FAIL);
+    stingy->Release();
+
     ASSERT_EQ(c.control.m_pMediaControl->Run(), S_OK);
     ASSERT_EQ(c.src->Push(TwoToneFrame(640, 480)), S_OK);
     auto samples = c.sink->Samples();
