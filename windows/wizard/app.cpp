@@ -1,6 +1,7 @@
 #include "windows/wizard/app.h"
 
 #include <clocale>
+#include <memory>
 
 #include "windows/platform/commctrl.h"
 #include "windows/platform/errhandlingapi.h"
@@ -33,10 +34,14 @@ BOOL CQELUtilityApp::InitInstance() {
     g_hResourceModule = AfxGetResourceHandle();
     CreateImageCache();
     {
-        CMainFrame frame;
-        m_pMainWnd = &frame;
-        frame.DoModal();
+        auto frame = std::make_unique<CMainFrame>();
+        m_pMainWnd = frame.get();
+        frame->DoModal();
         m_pMainWnd = nullptr;
+        // A KESL worker still running ends with the process; until then the
+        // pages it reports to stay in memory (their windows are gone, so its
+        // report goes nowhere).
+        if (g_hKeslWorker.load()) (void)frame.release();
     }
     return FALSE;
 }
