@@ -513,6 +513,59 @@ TEST_F(ScriptTest, StreamSettingsReachTheLiveGraph)
     EXPECT_EQ(viewer->m_pLiveGraph->m_bVideoRunning, 1);
 }
 
+TEST_F(ScriptTest, ClicksOnThePictureToggleRegionsInEditMode)
+{
+    Camera camera("320x240");
+    Start(camera.server->Port());
+    CMotionDetection *motion = viewer->m_pLiveGraph->m_pMotionDetection;
+    // A left click at a screen point of the 320 x 240 picture (cells of 64 x 48).
+    auto click = [&](int x, int y) {
+        corvex::display::Event e;
+        e.type = corvex::display::EventType::MouseDown;
+        e.button = corvex::display::MouseButton::Left;
+        e.screenX = x;
+        e.screenY = y;
+        display->Inject(e);
+        e.type = corvex::display::EventType::MouseUp;
+        display->Inject(e);
+        // The display's input is gathered while the thread's queue waits: a
+        // thread timer keeps GetMessage coming back.
+        const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
+        const auto end = Clock::now() + 5s;
+        int after = 0;
+        MSG msg;
+        while (Clock::now() < end && after < 10 && GetMessageW(&msg, nullptr, 0, 0)) {
+            DispatchMessageW(&msg);
+            if (display->CursorPosition() == corvex::gfx::Point{x, y})
+                ++after; // a few more rounds for the button messages
+        }
+        KillTimer(nullptr, tick);
+    };
+    click(200, 130); // edit mode off: nothing
+    EXPECT_EQ(host->Call("GetMotionDetectionRegionOn", {V(14)}).value, V(0));
+
+    ASSERT_EQ(host->Call("SetMotionDetectionEditMode", {V(true)}).value, V(true));
+    struct Click {
+        int x, y, region, on;
+    } clicks[] = {
+        {200, 130, 14, 1}, // column 3, row 2
+        {319, 239, 25, 1}, // the last pixel: the last cell
+        {0, 0, 1, 1},
+        {200, 130, 14, 0}, // again: off
+    };
+    for (const Click &c : clicks) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        click(c.x, c.y);
+        EXPECT_EQ(host->Call("GetMotionDetectionRegionOn", {V(c.region)}).value, V(c.on));
+        EXPECT_EQ(motion->m_nRegion[c.region - 1].load(), c.on);
+    }
+    click(400, 300); // outside the picture
+    int on = 0;
+    for (int region = 1; region <= 25; ++region)
+        on += host->Call("GetMotionDetectionRegionOn", {V(region)}).value.i;
+    EXPECT_EQ(on, 2);
+}
+
 TEST_F(ScriptTest, RecordIndicatorPlacement)
 {
     Camera camera("640x480");
@@ -688,6 +741,35 @@ TEST_F(ScriptTest, DeviceNameStaysInsideTheFolder)
         << made.string();
     // A kind that is neither snapshot nor recording names nothing.
     EXPECT_EQ(viewer->MakeMediaFileName(2, 1), 0);
+}
+
+TEST_F(ScriptTest, AudioPlaysWithItsVolumeAndStops)
+{
+    Camera camera("320x240");
+    Start(camera.server->Port());
+    ASSERT_TRUE(host->Call("SetAudioVolume", {V(50)}).ok); // kept for the audio graph to come
+    EXPECT_EQ(host->Call("PlayAudio").value, V(true));
+    ASSERT_TRUE(PumpUntil([&] { return viewer->m_pLiveGraph->m_bAudioRunning == 1; }, 20s));
+    EXPECT_EQ(viewer->m_pAudioSock->GetStreamType(), CQVCamSock::STREAM_AUDIO);
+    auto volume = [&] {
+        LONG v = 1;
+        IBasicAudio *audio = nullptr;
+        if (SUCCEEDED(viewer->m_pLiveGraph->m_pAudioGraph->m_pGraph->QueryInterface(
+                IID_IBasicAudio, reinterpret_cast<void **>(&audio)))) {
+            audio->get_Volume(&v);
+            audio->Release();
+        }
+        return v;
+    };
+    EXPECT_EQ(volume(), CLiveGraph::VolumeTable(50));
+    ASSERT_TRUE(host->Call("SetAudioVolume", {V(0)}).ok);
+    EXPECT_EQ(volume(), -10000);
+    ASSERT_TRUE(host->Call("SetAudioVolume", {V(101)}).ok); // refused: stays silent
+    EXPECT_EQ(volume(), -10000);
+    EXPECT_EQ(host->Call("StopAudio").value, V(true));
+    EXPECT_EQ(viewer->m_pLiveGraph->m_bAudioRunning, 0);
+    EXPECT_FALSE(viewer->m_pAudioSock->IsReceiving());
+    EXPECT_EQ(viewer->m_pLiveGraph->m_bVideoRunning, 1); // the picture goes on
 }
 
 TEST_F(ScriptTest, RecordingInTenMinuteSegments)
