@@ -30,6 +30,7 @@
 #include "windows/platform/synchapi.h"
 #include "windows/platform/winuser_ui.h"
 #include "windows/viewer/camera_plugin.h"
+#include "windows/viewer/record_graph.h"
 #include "windows/viewer/script_obj.h"
 #include "windows/viewer/tests/np_test_host.h"
 #include "windows/viewer/viewer_messages.h"
@@ -774,17 +775,6 @@ TEST_F(ScriptTest, AudioPlaysWithItsVolumeAndStops)
 
 TEST_F(ScriptTest, RecordingInTenMinuteSegments)
 {
-    {
-        CoInitialize(nullptr);
-        IBaseFilter *mux = nullptr;
-        const HRESULT hr = CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                            reinterpret_cast<void **>(&mux));
-        if (mux)
-            mux->Release();
-        CoUninitialize();
-        if (FAILED(hr))
-            GTEST_SKIP() << "the layer has no AVI multiplexer yet";
-    }
     Camera camera("320x240");
     Start(camera.server->Port());
     NPObject *cb = Callback("recordcb");
@@ -811,9 +801,15 @@ TEST_F(ScriptTest, RecordingInTenMinuteSegments)
 
     // Timer 3 ends the segment after ten minutes; the next one goes into the
     // same folder under the device name and its own time.
+    // With the time overlay on, the next segment's video is decoded,
+    // stamped and compressed again.
     ASSERT_TRUE(host->Set("devname", V("../cam")));
+    ASSERT_EQ(host->Call("ShowTime", {V(true), V(0), V(0), V(0xFFFFFF), V(13)}).value, V(true));
     CCameraPlugin::OnNextSegmentTimer(preview, WM_TIMER, CCameraPlugin::TIMER_NEXT_SEGMENT, 0);
     EXPECT_EQ(WaitCalls(cb, 2)[1], std::vector<ScriptValue>{V(0)});
+    ASSERT_NE(viewer->m_pRecordGraph, nullptr);
+    EXPECT_EQ(viewer->m_pRecordGraph->m_bReencode, 1);
+    EXPECT_EQ(viewer->m_pRecordGraph->m_pTimeOverlay->m_pController->m_bOn, 1);
     const fs::path segment(viewer->m_szMediaFile);
     EXPECT_EQ(segment.parent_path(), dir);
     EXPECT_TRUE(std::regex_match(segment.filename().string(), std::regex("___cam_20[0-9]{12}\\.avi")))
