@@ -634,6 +634,7 @@ TEST_F(ScriptTest, SnapshotFilesAsBmpOrJpeg)
 {
     Camera camera("320x240");
     Start(camera.server->Port());
+    EXPECT_EQ(host->Get("resolution").value, V("QVGA"));
     NPObject *cb = Callback("snapshotcb");
     struct Case {
         const wchar_t *typed;
