@@ -20,6 +20,9 @@ const std::pair<std::string_view, std::string_view> kDefaults[] = {
     {keys::kCodePage, "UTF-8"},
     {keys::kOpener, "xdg-open"},
     {keys::kRelayPort, "443"},
+    {keys::kPortalHost, "cloud.velmora.example"},
+    {keys::kPortalIcon, "https://cloud.velmora.example/favicon.ico"},
+    {keys::kMakerWebHost, "www.velmora.example"},
     {keys::kRelayDefaultWait, "10"},
 };
 
@@ -194,8 +197,21 @@ std::string Settings::DesktopDir() const
 {
     if (auto v = Value(keys::kDesktopDir); v && !v->empty()) return *v;
     if (const char *xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && *xdg) return xdg;
-    const char *home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/Desktop";
+    const char *homeEnv = std::getenv("HOME");
+    std::string home = homeEnv && *homeEnv ? homeEnv : ".";
+    // The user's folder list: XDG_DESKTOP_DIR="$HOME/Desktop" (a path that is
+    // absolute or starts with $HOME, as the format allows).
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    std::ifstream dirs((config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs");
+    for (std::string line; std::getline(dirs, line);) {
+        std::string t = Trim(line);
+        const std::string_view prefix = "XDG_DESKTOP_DIR=\"";
+        if (t.rfind(prefix, 0) != 0 || t.size() < prefix.size() + 1 || t.back() != '"') continue;
+        std::string value = t.substr(prefix.size(), t.size() - prefix.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        if (!value.empty() && value[0] == '/') return value;
+    }
+    return home + "/Desktop";
 }
 
 } // namespace corvex

@@ -62,3 +62,26 @@ TEST(Settings, ShippedFileHoldsTheSecrets)
 }
 
 } // namespace
+
+// The desktop folder: the setting, else the XDG folder (environment, then the
+// user's folder list with $HOME), else ~/Desktop.
+TEST(Settings, DesktopFolderFollowsTheXdgFolderList)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("xdg" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("HOME", "/home/ann", 1);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    ::unsetenv("XDG_DESKTOP_DIR");
+    Settings s = Settings::Load({});
+    EXPECT_EQ(s.DesktopDir(), "/home/ann/Desktop");
+    std::ofstream(dir / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Dl\"\n"
+                                             "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    EXPECT_EQ(s.DesktopDir(), "/home/ann/Schreibtisch");
+    std::ofstream(dir / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"relative\"\n";
+    EXPECT_EQ(s.DesktopDir(), "/home/ann/Desktop");
+    ::setenv("XDG_DESKTOP_DIR", "/srv/desk", 1);
+    EXPECT_EQ(s.DesktopDir(), "/srv/desk");
+    s.Set(corvex::keys::kDesktopDir, "/tmp/mine");
+    EXPECT_EQ(s.DesktopDir(), "/tmp/mine");
+    std::filesystem::remove_all(dir);
+}

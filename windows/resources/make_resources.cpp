@@ -344,7 +344,6 @@ void LaterPages() {
                   {1120, "BUTTON", kButton, 389, 231, 61, 22, ""},
                   {1046, "STATIC", WS_CHILD | SS_LEFT, 233, 110, 20, 20, ""},
                   {1143, "BUTTON", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 205, 173, 60, 20, ""}});
-    for (std::uint32_t id : {281u}) AddPage(id, {});
 }
 
 #include "connect_resources.inc"
@@ -352,6 +351,7 @@ void LaterPages() {
 #include "search_resources.inc"
 #include "camera_list_resources.inc"
 #include "dormant_resources.inc"
+#include "finish_resources.inc"
 
 } // namespace
 
@@ -368,6 +368,7 @@ int main(int argc, char **argv) {
     SearchResources();
     CameraListResources();
     DormantResources();
+    FinishResources();
 
     // One resource per type and id: a second one would never be found.
     std::map<std::pair<std::string, std::uint32_t>, int> seen;
