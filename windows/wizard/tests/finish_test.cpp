@@ -14,6 +14,7 @@
 #include "windows/platform/stringapiset.h"
 #include "windows/viewer/camera_plugin.h"
 #include "windows/wizard/msg_dlg.h"
+#include "windows/wizard/tests/finish_sandbox.h"
 #include "windows/wizard/tests/search_harness.h"
 
 using namespace corvex;
@@ -23,39 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// A private desktop folder and an opener that writes down what it was asked
-// to open, installed as the settings of this process.
-struct Sandbox {
-    fs::path dir = fs::temp_directory_path() / ("corvex-finish-" + std::to_string(::getpid()));
-    fs::path desktop = dir / "Desktop";
-    fs::path opened = dir / "opened";
-    Sandbox() {
-        fs::remove_all(dir);
-        fs::create_directories(desktop);
-        fs::path opener = dir / "opener";
-        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
-        fs::permissions(opener, fs::perms::owner_all);
-        Settings s = Settings::Get();
-        s.Set(keys::kDesktopDir, desktop.string());
-        s.Set(keys::kOpener, opener.string());
-        Settings::Install(s);
-    }
-    ~Sandbox() { fs::remove_all(dir); }
-    fs::path Shortcut() const { return desktop / "VELMORA Cloud.url"; }
-    // What the opener was given, once it has run (it runs apart).
-    std::string Opened(std::chrono::milliseconds wait) const {
-        auto end = std::chrono::steady_clock::now() + wait;
-        while (!fs::exists(opened) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-        return fs::exists(opened) ? ReadAll(opened) : std::string();
-    }
-};
+using corvex::testing::ReadAll;
+using Sandbox = corvex::testing::FinishSandbox;
 
 class FinishPage : public ::testing::Test {
 protected:
