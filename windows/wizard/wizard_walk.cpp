@@ -12,21 +12,17 @@ namespace corvex::walk {
 using namespace std::chrono_literals;
 
 bool DrivenDisplay::WaitEvent(display::Event &event, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 1'000'000'000 : timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard lock(lock_);
-            if (!queue_.empty()) {
-                event = std::move(queue_.front());
-                queue_.pop_front();
-                return true;
-            }
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
-        // Short slices, so that scripted input is taken soon.
-        if (inner_->WaitEvent(event, static_cast<int>(std::min<long long>(left, 20)))) return true;
-    }
+    auto take = [&] {
+        std::lock_guard lock(lock_);
+        if (queue_.empty()) return false;
+        event = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    };
+    if (take()) return true;
+    // Inject wakes the real display, so scripted input ends this wait too.
+    if (inner_->WaitEvent(event, timeoutMs)) return true;
+    return take();
 }
 
 void DrivenDisplay::Inject(display::Event event) {

@@ -1,0 +1,75 @@
+// The scripted walk in a real window (SDL2 on an X server: xvfb-run inside
+// the rig's private network), against the simulated camera: a screenshot of
+// the whole screen on every page, with the X server's own image call.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/display/display.h"
+#include "platform/gfx/image.h"
+#include "tests/camera/simcam_fixture.h"
+#include "windows/wizard/app.h"
+#include "windows/wizard/main_frame.h"
+#include "windows/wizard/tests/finish_sandbox.h"
+#include "windows/wizard/wizard_state.h"
+#include "windows/wizard/wizard_walk.h"
+
+using namespace corvex;
+
+// The whole screen of the X server (screen_grab.cpp).
+corvex::gfx::Surface GrabScreen();
+
+TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
+    simcam::SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\npassword s3cret\n");
+    corvex::testing::FinishSandbox sandbox;
+    std::string dir = std::filesystem::temp_directory_path() / ("corvexwin-walk-screen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    auto real = std::make_unique<walk::DrivenDisplay>(display::Display::Make("sdl"));
+    ASSERT_EQ(real->Name(), "sdl");
+    walk::DrivenDisplay *driven = real.get();
+    display::Display::Install(std::move(real));
+    ASSERT_EQ(AfxGetApp(), static_cast<CWinApp *>(&theApp));
+
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        AfxWinMain();
+        done = true;
+    });
+    walk::Walker walker([&](const display::Event &e) { driven->Inject(e); }, done);
+    std::vector<std::string> lines;
+    walker.report = [&](const std::string &line) { lines.push_back(line); };
+    std::string out = std::getenv("CORVEX_SCREENSHOT_DIR") ? std::getenv("CORVEX_SCREENSHOT_DIR") : ".";
+    int shot = 0;
+    std::vector<UINT> pages;
+    walker.onPage = [&](UINT page, int code) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the X server draws what was presented
+        RECT r{};
+        walker.Sync([&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
+        gfx::Surface screen = GrabScreen();
+        ASSERT_TRUE(screen.Valid());
+        std::string name = out + "/walk-" + std::to_string(++shot) + "-page-" + std::to_string(page) +
+                           (code >= 0 ? "-" + std::to_string(code) : std::string()) + ".png";
+        EXPECT_TRUE(gfx::SavePng(screen, name));
+        // The frame's white title band is on the screen where the window is.
+        gfx::Color title = screen.ColorAt(r.left + 400, r.top + 10);
+        EXPECT_GT(title.r, 240) << "page " << page;
+        pages.push_back(page);
+    };
+    walk::Plan plan;
+    plan.cameraPassword = "s3cret";
+    plan.wifiNetwork = "Corvex-Home";
+    plan.wifiPassword = "home-wifi-1";
+    plan.newName = "Hall Camera";
+    bool ok = walker.Walk(plan);
+    std::string all;
+    for (auto &l : lines) all += l + "\n";
+    EXPECT_TRUE(ok) << walker.Error() << "\n" << all;
+    if (!done && walker.Frame()) ::PostMessageW(walker.Frame(), WM_CLOSE, 100, 0);
+    ui.join();
+    EXPECT_EQ(pages, (std::vector<UINT>{262, 261, 162, 271, 263, 385, 281, 281}));
+}
