@@ -212,8 +212,7 @@ public:
     {
         if (!l || !t || !w || !h)
             return E_POINTER;
-        RECT r{};
-        GetWindowRect(m_hwnd, &r);
+        RECT r = Placement();
         *l = r.left;
         *t = r.top;
         *w = r.right - r.left;
@@ -316,10 +315,19 @@ private:
         return &reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader;
     }
 
-    template <class Fn> HRESULT Place(Fn change)
+    // The window's place as MoveWindow takes it: in its parent's client
+    // coordinates for a child, on the screen otherwise.
+    RECT Placement() const
     {
         RECT r{};
         GetWindowRect(m_hwnd, &r);
+        if (HWND parent = GetParent(m_hwnd))
+            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&r), 2);
+        return r;
+    }
+    template <class Fn> HRESULT Place(Fn change)
+    {
+        RECT r = Placement();
         change(r);
         MoveWindow(m_hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         return S_OK;
@@ -328,9 +336,7 @@ private:
     {
         if (!v)
             return E_POINTER;
-        RECT r{};
-        GetWindowRect(m_hwnd, &r);
-        *v = pick(r);
+        *v = pick(Placement());
         return S_OK;
     }
 
