@@ -28,9 +28,22 @@ bool DrivenDisplay::WaitEvent(display::Event &event, int timeoutMs) {
 void DrivenDisplay::Inject(display::Event event) {
     {
         std::lock_guard lock(lock_);
+        if (event.type == display::EventType::MouseMove || event.type == display::EventType::MouseDown ||
+            event.type == display::EventType::MouseUp) {
+            moved_ = true;
+            cursor_ = {event.screenX, event.screenY};
+        }
         queue_.push_back(std::move(event));
     }
     inner_->Wake();
+}
+
+gfx::Point DrivenDisplay::CursorPosition() const {
+    {
+        std::lock_guard lock(lock_);
+        if (moved_) return cursor_;
+    }
+    return inner_->CursorPosition();
 }
 
 namespace {

@@ -45,13 +45,16 @@ public:
     bool WaitEvent(display::Event &event, int timeoutMs) override;
     void Wake() override { inner_->Wake(); }
     gfx::Size ScreenSize() const override { return inner_->ScreenSize(); }
-    gfx::Point CursorPosition() const override { return inner_->CursorPosition(); }
+    // Where the scripted mouse is, once it has moved; else the real one.
+    gfx::Point CursorPosition() const override;
     void Inject(display::Event event);
 
 private:
     std::unique_ptr<display::Display> inner_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::deque<display::Event> queue_;
+    bool moved_ = false;
+    gfx::Point cursor_;
 };
 
 class Walker {
