@@ -73,12 +73,18 @@ int main(int argc, char **argv) {
         AfxWinMain();
         done = true;
     });
+    // The frame is made at the wizard's start; its window shows once it is set.
+    HWND frame = nullptr;
+    for (int i = 0; i < 2000 && !frame && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (CMainFrame *f = g_pMainFrame; f && ::IsWindowVisible(f->m_hWnd)) frame = f->m_hWnd;
+    }
     walk::Walker walker(
         [&](const display::Event &e) {
             if (headless) headless->Inject(e);
             else driven->Inject(e);
         },
-        done);
+        done, frame);
     walker.report = [](const std::string &line) { std::printf("walk: %s\n", line.c_str()); std::fflush(stdout); };
     int shot = 0;
     walker.onPage = [&](UINT page, int code) {

@@ -70,7 +70,7 @@ HWND InputWindowHere() { return BoxShown() ? g_pActiveMsgBox->m_hWnd : g_pMainFr
 
 } // namespace
 
-HWND Walker::Frame() const { return !done_ && g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr; }
+HWND Walker::Frame() const { return done_ ? nullptr : frame_; }
 
 void Walker::Sync(const std::function<void()> &fn) {
     if (HWND f = Frame()) corvex::win::RunOnWindowThread(f, fn);

@@ -60,8 +60,10 @@ private:
 class Walker {
 public:
     using Inject = std::function<void(const display::Event &)>;
-    // inject: hands an input event to the display; done: the wizard has ended.
-    Walker(Inject inject, const std::atomic<bool> &done) : inject_(std::move(inject)), done_(done) {}
+    // inject: hands an input event to the display; done: the wizard has
+    // ended; frame: the wizard's frame window.
+    Walker(Inject inject, const std::atomic<bool> &done, HWND frame)
+        : inject_(std::move(inject)), done_(done), frame_(frame) {}
 
     // Walks from the page shown now to the end of the wizard.
     bool Walk(const Plan &plan);
@@ -101,6 +103,7 @@ private:
 
     Inject inject_;
     const std::atomic<bool> &done_;
+    HWND frame_;
     std::string error_;
 };
 

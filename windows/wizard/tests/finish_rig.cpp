@@ -60,7 +60,7 @@ Picture LookAtPreview(const gfx::Surface &frame, const RECT &preview) {
 class Walk : public ::testing::Test {
 protected:
     bool Run(const walk::Plan &plan) {
-        walk::Walker walker([this](const display::Event &e) { w_.display_->Inject(e); }, w_.DoneFlag());
+        walk::Walker walker([this](const display::Event &e) { w_.display_->Inject(e); }, w_.DoneFlag(), w_.Frame());
         walker.report = [this](const std::string &line) { lines_.push_back(line); };
         walker.onPage = [&](UINT page, int code) {
             pages_.emplace_back(page, code);

@@ -77,8 +77,8 @@ public:
     HWND Frame() const { return frame_.Get(); }
     // The program has ended (its modal loop is over), and how.
     bool Done() const { return done_; }
-    int ExitCode() const { return exitCode_; }
     const std::atomic<bool> &DoneFlag() const { return done_; }
+    int ExitCode() const { return exitCode_; }
 
     // Runs fn on the UI thread and waits for it.
     void Sync(const std::function<void()> &fn) { corvex::win::RunOnWindowThread(Frame(), fn); }

@@ -40,7 +40,12 @@ TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
         AfxWinMain();
         done = true;
     });
-    walk::Walker walker([&](const display::Event &e) { driven->Inject(e); }, done);
+    HWND frame = nullptr;
+    for (int i = 0; i < 2000 && !frame && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (CMainFrame *f = g_pMainFrame; f && ::IsWindowVisible(f->m_hWnd)) frame = f->m_hWnd;
+    }
+    walk::Walker walker([&](const display::Event &e) { driven->Inject(e); }, done, frame);
     std::vector<std::string> lines;
     walker.report = [&](const std::string &line) { lines.push_back(line); };
     std::string out = std::getenv("CORVEX_SCREENSHOT_DIR") ? std::getenv("CORVEX_SCREENSHOT_DIR") : ".";
