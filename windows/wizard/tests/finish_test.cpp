@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "settings/settings.h"
+#include "tests/camera/stream_jpeg.h"
 #include "windows/platform/stringapiset.h"
 #include "windows/viewer/camera_plugin.h"
 #include "windows/wizard/msg_dlg.h"
@@ -313,3 +314,23 @@ INSTANTIATE_TEST_SUITE_P(CodeByCheckBox, FinishMatrix,
                                            FinishCase{1, true, false, true}, FinishCase{2, false, true, true},
                                            FinishCase{2, true, false, true}, FinishCase{3, false, true, true},
                                            FinishCase{3, true, false, true}));
+
+// A JPEG handed to the page is taken (answer 1); no bytes, a null pointer or
+// bytes that are no picture are taken without harm.
+TEST_F(FinishPage, PreviewFrameTakesAJpegAndBadInputWithoutHarm) {
+    Show(0);
+    std::vector<std::uint8_t> jpeg = simcam::MakeTestJpeg(simcam::TestPicture{}, 7);
+    std::vector<std::uint8_t> garbage(300, 0x5a);
+    LRESULT answers[4] = {};
+    w_.Sync([&] {
+        answers[0] = page_->SendMessage(WM_PREVIEW_FRAME, 0, 100);
+        answers[1] = page_->SendMessage(WM_PREVIEW_FRAME, reinterpret_cast<WPARAM>(jpeg.data()), 0);
+        answers[2] = page_->SendMessage(WM_PREVIEW_FRAME, reinterpret_cast<WPARAM>(garbage.data()),
+                                        static_cast<LPARAM>(garbage.size()));
+        answers[3] = page_->SendMessage(WM_PREVIEW_FRAME, reinterpret_cast<WPARAM>(jpeg.data()),
+                                        static_cast<LPARAM>(jpeg.size()));
+    });
+    for (LRESULT a : answers) EXPECT_EQ(a, 1);
+    // The page goes on as before.
+    EXPECT_TRUE(Visible(page_->m_lblName));
+}
