@@ -2,6 +2,7 @@
 // activation, capture, cursors, moving a window by its caption, system
 // metrics and colours, and the default handling of these messages.
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <map>
@@ -592,13 +593,33 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
         SendMessageW(hwnd, kRunClosureMessage, 0, reinterpret_cast<LPARAM>(&fn));
         return;
     }
-    auto done = std::make_shared<std::promise<void>>();
-    auto future = done->get_future();
-    pump->Post([&fn, done] {
+    // The closure runs when the thread's loop next takes its posts. A thread
+    // whose window goes away may never loop again: then a closure that has not
+    // started is cancelled rather than waited for.
+    struct Run {
+        std::mutex lock;
+        bool started = false, cancelled = false;
+        std::promise<void> done;
+    };
+    auto run = std::make_shared<Run>();
+    auto future = run->done.get_future();
+    pump->Post([&fn, run] {
+        {
+            std::lock_guard lock(run->lock);
+            if (run->cancelled) return;
+            run->started = true;
+        }
         fn();
-        done->set_value();
+        run->done.set_value();
     });
-    future.wait();
+    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (IsWindow(hwnd)) continue;
+        std::lock_guard lock(run->lock);
+        if (!run->started) {
+            run->cancelled = true;
+            return;
+        }
+    }
 }
 
 } // namespace corvex::win

@@ -380,7 +380,8 @@ namespace corvex::win {
 void EnsureUiThread();
 
 // Runs fn on the thread of the window the next time its loop is idle or
-// waiting, and waits for it (tests: reading state safely).
+// waiting, and waits for it (tests: reading state safely). When the window
+// goes away before fn has started, fn does not run.
 void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn);
 
 // The display window that shows a top-level window; 0 while it has none.

@@ -18,13 +18,3 @@ void SetupPageButton(CWnd *pPage, CQvButton &button, UINT nLayoutId, UINT nNorma
     button.SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left + 1, rc.bottom - rc.top + 1, SWP_NOZORDER);
 }
 
-void DrawDarkLayer(CDC *pDC, int nWidth, int nHeight) {
-    CDC layer;
-    layer.CreateCompatibleDC(pDC);
-    CBitmap black;
-    black.CreateCompatibleBitmap(pDC, nWidth, nHeight);  // starts black
-    HGDIOBJ old = layer.SelectObject(black.m_hObject);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
-    pDC->AlphaBlend(0, 0, nWidth, nHeight, &layer, 0, 0, nWidth, nHeight, blend);
-    layer.SelectObject(old);
-}

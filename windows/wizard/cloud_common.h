@@ -8,7 +8,5 @@
 // the picture-only kind, the hand cursor (resource 134), and places it at its
 // layout rectangle with each dimension one pixel larger.
 void SetupPageButton(CWnd *pPage, CQvButton &button, UINT nLayoutId, UINT nNormal, UINT nHover, UINT nPressed, UINT nDisabled);
-// The frame's dark layer (black, constant alpha 25) over width x height of a DC.
-void DrawDarkLayer(CDC *pDC, int nWidth, int nHeight);
 // The hand cursor of resource 134.
 HCURSOR HandCursor();

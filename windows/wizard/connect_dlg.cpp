@@ -160,17 +160,7 @@ void CConnectDlg::OnPaint() {
             dc.FillSolidRect(&rcCover, RGB(255, 255, 255));
         }
     }
-    if (g_bFrameDimmed) {
-        // The frame's dark layer: black at constant alpha 25 of 255.
-        CDC layer;
-        layer.CreateCompatibleDC(&dc);
-        CBitmap black;
-        black.CreateCompatibleBitmap(&dc, nWidth, nHeight + 20);  // starts black
-        CBitmap *pOld = layer.SelectObject(&black);
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
-        dc.AlphaBlend(0, 0, nWidth, nHeight + 20, &layer, 0, 0, nWidth, nHeight + 20, blend);
-        layer.SelectObject(pOld);
-    }
+    if (g_bFrameDimmed) DrawDarkLayer(&dc, nWidth, nHeight + 20);
     m_btnWired.SaveBackground(&dc);
     m_btnWireless.SaveBackground(&dc);
     m_btnBack.SaveBackground(&dc);

@@ -128,17 +128,9 @@ void CFirstStep::OnPaint() {
     g.DrawImage(m_pPagePicture, 0, 0, static_cast<INT>(m_pPagePicture->GetWidth()),
                 static_cast<INT>(m_pPagePicture->GetHeight()));
     if (g_bFrameDimmed) {
-        // The dark layer: black at constant alpha 25 of 255.
         CRect rc;
         GetClientRect(&rc);
-        CDC layer;
-        layer.CreateCompatibleDC(&dc);
-        CBitmap black;
-        black.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());  // starts black
-        CBitmap *old = layer.SelectObject(&black);
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
-        dc.AlphaBlend(0, 0, rc.Width(), rc.Height(), &layer, 0, 0, rc.Width(), rc.Height(), blend);
-        layer.SelectObject(old);
+        DrawDarkLayer(&dc, rc.Width(), rc.Height());
     }
     m_picSpinner.CopyParentBackground(&dc);
     m_btnBack.SaveBackground(&dc);

@@ -130,16 +130,7 @@ void CMainFrame::OnPaint() {
     CPaintDC dc(this);
     Gdiplus::Graphics g(dc.m_hDC);
     g.DrawImage(m_pFramePicture, 0, 0, m_rcFrame.Width(), m_rcFrame.Height());
-    if (g_bFrameDimmed) {
-        CDC layer;
-        layer.CreateCompatibleDC(&dc);
-        CBitmap black;
-        black.CreateCompatibleBitmap(&dc, m_rcFrame.Width(), m_rcFrame.Height());  // starts black
-        HGDIOBJ old = layer.SelectObject(black.m_hObject);
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
-        dc.AlphaBlend(0, 0, m_rcFrame.Width(), m_rcFrame.Height(), &layer, 0, 0, m_rcFrame.Width(), m_rcFrame.Height(), blend);
-        layer.SelectObject(old);
-    }
+    if (g_bFrameDimmed) DrawDarkLayer(&dc, m_rcFrame.Width(), m_rcFrame.Height());
     m_btnClose.SaveBackground(&dc);
     m_btnMinimize.SaveBackground(&dc);
 }

@@ -195,15 +195,7 @@ void CNetwork::OnPaint() {
     if (g_bFrameDimmed) {
         CRect rc;
         GetClientRect(&rc);
-        int w = rc.Width(), h = pageH + 20;
-        CDC layer;
-        layer.CreateCompatibleDC(&dc);
-        CBitmap black;
-        black.CreateCompatibleBitmap(&dc, w, h);  // starts black
-        CBitmap *old = layer.SelectObject(&black);
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
-        dc.AlphaBlend(0, 0, w, h, &layer, 0, 0, w, h, blend);
-        layer.SelectObject(old);
+        DrawDarkLayer(&dc, rc.Width(), pageH + 20);
     }
     m_picSpinner.CopyParentBackground(&dc);
     m_btnBack.SaveBackground(&dc);

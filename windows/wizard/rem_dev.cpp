@@ -159,16 +159,7 @@ void CRemDev::OnPaint() {
     if (m_pStatusIcon)
         g.DrawImage(m_pStatusIcon, 92, 10, static_cast<INT>(m_pStatusIcon->GetWidth()),
                     static_cast<INT>(m_pStatusIcon->GetHeight()));
-    if (g_bFrameDimmed) {
-        CDC layer;
-        layer.CreateCompatibleDC(&dc);
-        CBitmap black;
-        black.CreateCompatibleBitmap(&dc, w, h);  // starts black
-        CBitmap *old = layer.SelectObject(&black);
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
-        dc.AlphaBlend(0, 0, w, h, &layer, 0, 0, w, h, blend);
-        layer.SelectObject(old);
-    }
+    if (g_bFrameDimmed) DrawDarkLayer(&dc, w, h);
     m_chkSelect.SaveBackground(&dc);
     RefreshSelectedAddress();
 }

@@ -190,3 +190,14 @@ bool RegexMatchWhole(const CString &strText, const CString &strExpression) {
         return false;
     }
 }
+
+void DrawDarkLayer(CDC *pDC, int nWidth, int nHeight) {
+    CDC layer;
+    layer.CreateCompatibleDC(pDC);
+    CBitmap black;
+    black.CreateCompatibleBitmap(pDC, nWidth, nHeight);  // starts black
+    HGDIOBJ old = layer.SelectObject(black.m_hObject);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 25, 0};
+    pDC->AlphaBlend(0, 0, nWidth, nHeight, &layer, 0, 0, nWidth, nHeight, blend);
+    layer.SelectObject(old);
+}

@@ -47,3 +47,7 @@ std::string Base64Encode(const BYTE *pData, int nCount);
 // ("{...}") equal to the whole text. Expressions use the class library's
 // syntax: braces are groups, parentheses plain grouping.
 bool RegexMatchWhole(const CString &strText, const CString &strExpression);
+
+// The frame's dark layer while it is dimmed: black at constant alpha 25 of
+// 255 over width x height of a device context, from its origin.
+void DrawDarkLayer(CDC *pDC, int nWidth, int nHeight);

@@ -1,122 +1,14 @@
-// Runs the real wizard headless on a UI thread of its own for the cloud
-// account tests: input through the headless display, state read on the UI
-// thread, modal dialogs run from closures posted to the UI thread.
+// The cloud account tests run the real wizard with the same harness as the
+// search tests: headless on a UI thread of its own, input through the
+// headless display, state read on the UI thread, modal dialogs run from
+// closures posted to it.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <thread>
-
-#include "platform/display/headless.h"
-#include "platform/gfx/image.h"
-#include "windows/wizard/app.h"
-#include "windows/wizard/tests/frame_window.h"
-#include "windows/wizard/main_frame.h"
-#include "windows/wizard/wizard_state.h"
+#include "windows/wizard/tests/search_harness.h"
 
 namespace corvex::cloudtest {
 
 using namespace std::chrono_literals;
-
-class CloudWizard {
-public:
-    CloudWizard() {
-        static CWinApp *volatile app = &theApp;  // links the application object in
-        (void)app;
-        static std::string dir = std::filesystem::temp_directory_path() / ("corvexwin-cloud-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
-        display_ = d.get();
-        display::Display::Install(std::move(d));
-        ui_ = std::thread([this] {
-            frame_.SetUiThread();
-            AfxWinMain();
-            done_ = true;
-        });
-        EXPECT_TRUE(WaitUntil([&] { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262; }));
-    }
-    ~CloudWizard() {
-        corvex::harness::WaitForKeslWorker();
-        if (!done_ && Frame()) ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
-        ui_.join();
-        g_pMainFrame = nullptr;
-    }
-    HWND Frame() const { return frame_.Get(); }
-    void Sync(const std::function<void()> &fn) { corvex::win::RunOnWindowThread(Frame(), fn); }
-    // Runs fn on the UI thread later, from the frame's queue (for modal loops).
-    void Post(std::function<void()> fn) {
-        std::thread([this, fn = std::move(fn)] { Sync(fn); }).detach();
-    }
-    bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 20s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            bool ok = false;
-            if (Frame()) Sync([&] { ok = pred(); });
-            if (ok) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    void SwitchTo(UINT page, LPARAM code = 0) {
-        Sync([&] { g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, page, code); });
-    }
-    void Mouse(HWND hwnd, display::EventType type, int x, int y, unsigned mods = 0, int wheel = 0) {
-        display::Event e;
-        Sync([&] {
-            HWND top = ::GetAncestor(hwnd, GA_ROOT);
-            POINT p{x, y};
-            ::MapWindowPoints(hwnd, top, &p, 1);
-            e.window = corvex::win::DisplayWindowOf(top);
-            e.x = p.x;
-            e.y = p.y;
-        });
-        e.type = type;
-        e.button = display::MouseButton::Left;
-        e.modifiers = mods;
-        e.wheel = wheel;
-        display_->Inject(e);
-        // Let the UI thread take the event before the next one: a drag starts
-        // from a handled move while the button is still down.
-        std::this_thread::sleep_for(40ms);
-        Sync([] {});
-    }
-    void Click(HWND hwnd, int x, int y) {
-        Mouse(hwnd, display::EventType::MouseMove, x, y);
-        Mouse(hwnd, display::EventType::MouseDown, x, y, display::kLeftButton);
-        Mouse(hwnd, display::EventType::MouseUp, x, y);
-    }
-    void Key(int key) {
-        display::Event e;
-        e.type = display::EventType::KeyDown;
-        e.key = key;
-        display_->Inject(e);
-        e.type = display::EventType::KeyUp;
-        display_->Inject(e);
-    }
-    gfx::Surface Snapshot(HWND top) {
-        std::uint32_t id = 0;
-        Sync([&] { id = corvex::win::DisplayWindowOf(top); });
-        return display_->Snapshot(id);
-    }
-    void Settle() { std::this_thread::sleep_for(200ms); }
-    static void SaveShot(const gfx::Surface &s, const std::string &name) {
-        if (const char *dir = std::getenv("CORVEX_SCREENSHOT_DIR")) gfx::SavePng(s, std::string(dir) + "/" + name);
-    }
-
-    display::HeadlessDisplay *display_ = nullptr;
-
-private:
-    corvex::harness::FrameWindow frame_;
-    std::thread ui_;
-    std::atomic<bool> done_{false};
-};
+using CloudWizard = corvex::testing::WizardRun;
 
 } // namespace corvex::cloudtest

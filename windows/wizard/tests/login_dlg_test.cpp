@@ -78,7 +78,7 @@ TEST_F(CloudPage, SignUpRulesInOrderWithTheirHintAndFocus) {
     };
     bool ticked = false;
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hint << " / " << c.email);
+        SCOPED_TRACE(::testing::Message() << c.hint << " / " << c.email);
         if (c.tick != ticked) {
             w_.Click(page_->m_hWnd, 60, 342);
             ASSERT_TRUE(w_.WaitUntil([&] { return (page_->m_btnAccept.m_bChecked != 0) == c.tick; }));

@@ -1,5 +1,5 @@
 // Runs the real wizard headless on a UI thread of its own, for the tests of
-// the message box, the label, the spinner and the hardware page: input goes
+// its pages and dialogs: input goes
 // in through the headless display, state is read on the UI thread, pictures
 // are read back from what the windows presented.
 #pragma once
@@ -97,18 +97,18 @@ public:
         }
         return false;
     }
-    void SwitchTo(UINT page) {
-        Sync([&] { g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, page, 0); });
+    void SwitchTo(UINT page, LPARAM code = 0) {
+        Sync([&] { g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, page, code); });
     }
 
     // Input to the top-level window that holds hwnd, at a point of hwnd's
     // client area.
     void Click(HWND hwnd, int x, int y) {
-        Mouse(hwnd, display::EventType::MouseMove, x, y, 0);
+        Mouse(hwnd, display::EventType::MouseMove, x, y);
         Mouse(hwnd, display::EventType::MouseDown, x, y, display::kLeftButton);
-        Mouse(hwnd, display::EventType::MouseUp, x, y, 0);
+        Mouse(hwnd, display::EventType::MouseUp, x, y);
     }
-    void Mouse(HWND hwnd, display::EventType type, int x, int y, unsigned mods) {
+    void Mouse(HWND hwnd, display::EventType type, int x, int y, unsigned mods = 0, int wheel = 0) {
         display::Event e;
         Sync([&] {
             HWND top = ::GetAncestor(hwnd, GA_ROOT);
@@ -121,7 +121,12 @@ public:
         e.type = type;
         e.button = display::MouseButton::Left;
         e.modifiers = mods;
+        e.wheel = wheel;
         display_->Inject(e);
+        // Let the UI thread take the event before the next one: a drag starts
+        // from a handled move while the button is still down.
+        std::this_thread::sleep_for(40ms);
+        Sync([] {});
     }
     void Key(int key) {
         display::Event e;
