@@ -11,41 +11,6 @@ namespace corvex::walk {
 
 using namespace std::chrono_literals;
 
-bool DrivenDisplay::WaitEvent(display::Event &event, int timeoutMs) {
-    auto take = [&] {
-        std::lock_guard lock(lock_);
-        if (queue_.empty()) return false;
-        event = std::move(queue_.front());
-        queue_.pop_front();
-        return true;
-    };
-    if (take()) return true;
-    // Inject wakes the real display, so scripted input ends this wait too.
-    if (inner_->WaitEvent(event, timeoutMs)) return true;
-    return take();
-}
-
-void DrivenDisplay::Inject(display::Event event) {
-    {
-        std::lock_guard lock(lock_);
-        if (event.type == display::EventType::MouseMove || event.type == display::EventType::MouseDown ||
-            event.type == display::EventType::MouseUp) {
-            moved_ = true;
-            cursor_ = {event.screenX, event.screenY};
-        }
-        queue_.push_back(std::move(event));
-    }
-    inner_->Wake();
-}
-
-gfx::Point DrivenDisplay::CursorPosition() const {
-    {
-        std::lock_guard lock(lock_);
-        if (moved_) return cursor_;
-    }
-    return inner_->CursorPosition();
-}
-
 namespace {
 
 const char *PageName(UINT page) {

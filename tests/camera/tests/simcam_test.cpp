@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/camera/simcam_fixture.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 using namespace corvex::simcam;
 using namespace std::chrono_literals;
