@@ -44,23 +44,27 @@ function(corvex_library name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
 endfunction()
 
-# corvex_gtest(name SOURCES ... [LIBS ...] [RIG [LINKS n]] [THREADS] [TIMEOUT s])
+# corvex_gtest(name SOURCES ... [LIBS ...] [RIG [LINKS n] [NETWORK mode]] [THREADS] [TIMEOUT s])
 # RIG: every test case runs inside a private network of its own (tests/netns/rig):
 # a computer namespace, a camera namespace and n veth links between them
-# (default 1). The rig stops a case 5 s before its time-out, so that it can
-# still tear its network down.
+# (default 1); NETWORK: the rig's network mode (links, default-route, none;
+# tests/netns/README.md). The rig stops a case 5 s before its time-out, so that
+# it can still tear its network down.
 # THREADS: the program also runs under ThreadSanitizer (label "threads"; the
 # target threaded_tests builds every such program).
 if(NOT TARGET threaded_tests)
   add_custom_target(threaded_tests)
 endif()
 function(corvex_gtest name)
-  cmake_parse_arguments(A "RIG;THREADS" "TIMEOUT;LINKS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "RIG;THREADS" "TIMEOUT;LINKS;NETWORK" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
   if(NOT A_LINKS)
     set(A_LINKS 1)
+  endif()
+  if(NOT A_NETWORK)
+    set(A_NETWORK links)
   endif()
   add_executable(${name} ${A_SOURCES})
   corvex_warnings(${name})
@@ -77,7 +81,7 @@ function(corvex_gtest name)
       set(rig_timeout ${A_TIMEOUT})
     endif()
     set_target_properties(${name} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--links;${A_LINKS};--timeout;${rig_timeout};--")
+      CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--links;${A_LINKS};--network;${A_NETWORK};--timeout;${rig_timeout};--")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${CORVEX_TEST_ENV}" LABELS "${labels}")
   else()

@@ -40,6 +40,9 @@ enum class EventType {
     FocusOut,
     Minimized,
     Restored,
+    MouseEnter,  // the mouse came over the window (x, y: where, when known)
+    MouseLeave,  // the mouse left the window
+    Fence,       // the loop's settle barrier (Event::fence); never a window's
 };
 
 enum class MouseButton { None, Left, Right, Middle };
@@ -52,7 +55,11 @@ enum Modifier : unsigned {
     kLeftButton = 1u << 3,
     kRightButton = 1u << 4,
     kMiddleButton = 1u << 5,
+    kMeta = 1u << 6,  // the logo (command) key
 };
+
+// What a top-level window is; the desktop places and decorates it by kind.
+enum class WindowKind { Normal, Dialog, Popup, Tooltip };
 
 // Key codes: 'A'..'Z' and '0'..'9' for the letter and digit keys, the named
 // keys below for the others.
@@ -65,6 +72,7 @@ inline constexpr int kSpace = 0x20;
 inline constexpr int kLeft = 0x100, kUp = 0x101, kRight = 0x102, kDown = 0x103;
 inline constexpr int kHome = 0x104, kEnd = 0x105, kPageUp = 0x106, kPageDown = 0x107;
 inline constexpr int kInsert = 0x108, kDelete = 0x109;
+inline constexpr int kKeypadEnter = 0x10A;  // the keypad's Enter, apart from Return
 inline constexpr int kShift = 0x110, kControl = 0x111, kAlt = 0x112;
 inline constexpr int kF1 = 0x120;  // F1..F12 follow in order
 inline constexpr int kOther = 0x1FF;
@@ -80,8 +88,9 @@ struct Event {
     int wheel = 0;        // MouseWheel: notches, positive away from the user
     int key = 0;          // KeyDown/KeyUp
     bool repeat = false;  // KeyDown: auto-repeat
-    unsigned modifiers = 0;
+    unsigned modifiers = 0;  // as they were when the event happened
     std::string text;     // Text
+    std::uint64_t fence = 0;  // Fence: the barrier's token
 };
 
 enum class Cursor { Arrow, Hand, IBeam, Wait };
@@ -90,6 +99,9 @@ struct WindowOptions {
     int x = 0, y = 0, width = 1, height = 1;
     std::string title;
     bool borderless = false;
+    WindowKind kind = WindowKind::Normal;
+    WindowId owner = 0;    // the window it belongs to (kept above it); 0: none
+    double opacity = 1.0;  // 0 (clear) .. 1 (opaque), the whole window
 };
 
 class Window {
@@ -119,6 +131,13 @@ public:
     // While captured, mouse events keep coming to this window wherever the
     // mouse is.
     virtual void CaptureMouse(bool capture) = 0;
+    // The whole window's opacity, 0..1 (clamped); a backend that cannot
+    // blend windows shows it opaque but still answers what was set.
+    virtual void SetOpacity(double opacity) { opacity_ = opacity < 0 ? 0 : opacity > 1 ? 1 : opacity; }
+    virtual double Opacity() const { return opacity_; }
+
+private:
+    double opacity_ = 1.0;
 };
 
 class Display {
@@ -141,8 +160,22 @@ public:
     virtual bool WaitEvent(Event &event, int timeoutMs) = 0;
     // Wakes WaitEvent; safe from any thread.
     virtual void Wake() = 0;
+    // Queues a Fence event carrying the token behind every event queued so
+    // far (the loop's settle barrier); safe from any thread. False when the
+    // backend has no such queue.
+    virtual bool InjectFence(std::uint64_t token) {
+        (void)token;
+        return false;
+    }
     // The screen's usable area (without panels).
     virtual gfx::Size ScreenSize() const = 0;
+    // The screen's rectangle and its usable part (without panels and docks),
+    // in screen pixels with their origin (top left, y down).
+    virtual gfx::Rect ScreenBounds() const {
+        gfx::Size s = ScreenSize();
+        return {0, 0, s.width, s.height};
+    }
+    virtual gfx::Rect UsableBounds() const { return ScreenBounds(); }
     // The mouse position in screen pixels as last seen.
     virtual gfx::Point CursorPosition() const = 0;
 };

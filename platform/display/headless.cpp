@@ -7,6 +7,13 @@
 
 namespace corvex::display {
 
+namespace {
+bool IsMouse(EventType t) {
+    return t == EventType::MouseMove || t == EventType::MouseDown || t == EventType::MouseUp ||
+           t == EventType::MouseWheel;
+}
+} // namespace
+
 struct HeadlessDisplay::State {
     struct Win {
         std::string title;
@@ -18,6 +25,9 @@ struct HeadlessDisplay::State {
         bool captured = false;
         Cursor cursor = Cursor::Arrow;
         int presents = 0;
+        WindowKind kind = WindowKind::Normal;
+        WindowId owner = 0;
+        double opacity = 1.0;
     };
     mutable std::mutex mutex;
     std::condition_variable cv;
@@ -26,8 +36,10 @@ struct HeadlessDisplay::State {
     std::map<WindowId, Win> windows;
     std::vector<WindowId> stacking;  // bottom to top
     WindowId nextId = 1;
-    gfx::Size screen;
+    gfx::Rect screen;
+    gfx::Rect usable;
     gfx::Point cursor;
+    WindowId mouseWindow = 0;  // the window the program last saw the mouse over
 
     Win *Find(WindowId id) {
         auto it = windows.find(id);
@@ -45,6 +57,7 @@ public:
     ~HeadlessWindow() override {
         std::lock_guard lock(state_->mutex);
         state_->windows.erase(id_);
+        if (state_->mouseWindow == id_) state_->mouseWindow = 0;
         auto &s = state_->stacking;
         s.erase(std::remove(s.begin(), s.end(), id_), s.end());
     }
@@ -113,24 +126,36 @@ public:
     void CaptureMouse(bool capture) override {
         With([&](auto &w) { w.captured = capture; return 0; });
     }
+    void SetOpacity(double opacity) override {
+        Window::SetOpacity(opacity);
+        double o = Window::Opacity();
+        With([&](auto &w) { w.opacity = o; return 0; });
+    }
 
 private:
     std::shared_ptr<HeadlessDisplay::State> state_;
     WindowId id_;
 };
 
-HeadlessDisplay::HeadlessDisplay(gfx::Size screen) : state_(std::make_shared<State>()) { state_->screen = screen; }
+HeadlessDisplay::HeadlessDisplay(gfx::Size screen) : state_(std::make_shared<State>()) {
+    state_->screen = state_->usable = {0, 0, screen.width, screen.height};
+}
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 
 std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions &options) {
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
     WindowId id = state_->nextId++;
     auto &w = state_->windows[id];
     w.title = options.title;
     w.rect = {options.x, options.y, std::max(1, options.width), std::max(1, options.height)};
+    w.kind = options.kind;
+    w.owner = options.owner;
     state_->stacking.push_back(id);
-    return std::make_unique<HeadlessWindow>(state_, id);
+    auto window = std::make_unique<HeadlessWindow>(state_, id);
+    lock.unlock();
+    window->SetOpacity(options.opacity);
+    return window;
 }
 
 bool HeadlessDisplay::WaitEvent(Event &event, int timeoutMs) {
@@ -141,12 +166,33 @@ bool HeadlessDisplay::WaitEvent(Event &event, int timeoutMs) {
     else
         state_->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     if (!state_->queue.empty()) {
-        event = std::move(state_->queue.front());
+        Event &next = state_->queue.front();
+        bool mouse = IsMouse(next.type);
+        // Crossings come before the first mouse event over another window.
+        if (mouse && next.window != state_->mouseWindow) {
+            event = Event{};
+            event.modifiers = next.modifiers;
+            if (state_->mouseWindow != 0) {
+                event.type = EventType::MouseLeave;
+                event.window = state_->mouseWindow;
+                state_->mouseWindow = 0;
+            } else {
+                event.type = EventType::MouseEnter;
+                event.window = next.window;
+                event.x = next.x;
+                event.y = next.y;
+                event.screenX = next.screenX;
+                event.screenY = next.screenY;
+                state_->mouseWindow = next.window;
+            }
+            return true;
+        }
+        event = std::move(next);
         state_->queue.pop_front();
         // The cursor is where the program has seen it last.
-        bool mouse = event.type == EventType::MouseMove || event.type == EventType::MouseDown ||
-                     event.type == EventType::MouseUp || event.type == EventType::MouseWheel;
         if (mouse) state_->cursor = {event.screenX, event.screenY};
+        if (event.type == EventType::MouseEnter) state_->mouseWindow = event.window;
+        if (event.type == EventType::MouseLeave && state_->mouseWindow == event.window) state_->mouseWindow = 0;
         return true;
     }
     state_->woken = false;
@@ -161,9 +207,31 @@ void HeadlessDisplay::Wake() {
     state_->cv.notify_all();
 }
 
+bool HeadlessDisplay::InjectFence(std::uint64_t token) {
+    {
+        std::lock_guard lock(state_->mutex);
+        Event e;
+        e.type = EventType::Fence;
+        e.fence = token;
+        state_->queue.push_back(std::move(e));
+    }
+    state_->cv.notify_all();
+    return true;
+}
+
 gfx::Size HeadlessDisplay::ScreenSize() const {
     std::lock_guard lock(state_->mutex);
+    return {state_->usable.width, state_->usable.height};
+}
+
+gfx::Rect HeadlessDisplay::ScreenBounds() const {
+    std::lock_guard lock(state_->mutex);
     return state_->screen;
+}
+
+gfx::Rect HeadlessDisplay::UsableBounds() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->usable;
 }
 
 gfx::Point HeadlessDisplay::CursorPosition() const {
@@ -173,14 +241,19 @@ gfx::Point HeadlessDisplay::CursorPosition() const {
 
 void HeadlessDisplay::SetScreenSize(gfx::Size size) {
     std::lock_guard lock(state_->mutex);
-    state_->screen = size;
+    state_->screen = state_->usable = {0, 0, size.width, size.height};
+}
+
+void HeadlessDisplay::SetScreenBounds(gfx::Rect screen, gfx::Rect usable) {
+    std::lock_guard lock(state_->mutex);
+    state_->screen = screen;
+    state_->usable = usable.Intersect(screen);
 }
 
 void HeadlessDisplay::Inject(Event event) {
     {
         std::lock_guard lock(state_->mutex);
-        bool mouse = event.type == EventType::MouseMove || event.type == EventType::MouseDown ||
-                     event.type == EventType::MouseUp || event.type == EventType::MouseWheel;
+        bool mouse = IsMouse(event.type);
         if (event.window == 0) {
             // Mouse: the topmost visible window under the point; keys: the top window.
             for (auto it = state_->stacking.rbegin(); it != state_->stacking.rend(); ++it) {
@@ -209,7 +282,7 @@ std::vector<HeadlessWindowInfo> HeadlessDisplay::Windows() const {
     for (WindowId id : state_->stacking) {
         const auto &w = state_->windows.at(id);
         out.push_back({id, w.title, w.rect, w.visible, w.minimized, w.shape.has_value(), w.captured, w.cursor,
-                       w.presents});
+                       w.presents, w.kind, w.owner, w.opacity});
     }
     return out;
 }
@@ -230,7 +303,7 @@ gfx::Surface HeadlessDisplay::Snapshot(WindowId id) const {
 
 gfx::Surface HeadlessDisplay::Screenshot() const {
     std::vector<std::pair<gfx::Rect, WindowId>> order;
-    gfx::Size screen;
+    gfx::Rect screen;
     {
         std::lock_guard lock(state_->mutex);
         screen = state_->screen;
@@ -243,7 +316,7 @@ gfx::Surface HeadlessDisplay::Screenshot() const {
     gfx::Fill(gfx::Canvas::Of(out), out.Bounds(), {90, 96, 104, 255});
     for (auto &[rect, id] : order) {
         gfx::Surface s = Snapshot(id);
-        if (s.Valid()) gfx::DrawImage(gfx::Canvas::Of(out), rect.x, rect.y, s);
+        if (s.Valid()) gfx::DrawImage(gfx::Canvas::Of(out), rect.x - screen.x, rect.y - screen.y, s);
     }
     return out;
 }

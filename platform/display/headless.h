@@ -1,6 +1,12 @@
 // The headless display: windows live in memory only. Tests inject input
 // (from any thread), wait for the program to react, and read back what each
 // window presented last.
+//
+// Like a desktop, it tells a window when the mouse comes over it and when it
+// leaves: when the program takes a mouse event for another window than the
+// last one, a MouseLeave for the old window and a MouseEnter for the new one
+// come first. Injected MouseEnter and MouseLeave events count as crossings
+// too.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +29,9 @@ struct HeadlessWindowInfo {
     bool captured = false;
     Cursor cursor = Cursor::Arrow;
     int presents = 0;  // how often it presented
+    WindowKind kind = WindowKind::Normal;
+    WindowId owner = 0;
+    double opacity = 1.0;
 };
 
 class HeadlessDisplay final : public Display {
@@ -34,7 +43,10 @@ public:
     std::unique_ptr<Window> CreateWindow(const WindowOptions &options) override;
     bool WaitEvent(Event &event, int timeoutMs) override;
     void Wake() override;
-    gfx::Size ScreenSize() const override;
+    bool InjectFence(std::uint64_t token) override;
+    gfx::Size ScreenSize() const override;  // the usable bounds' size
+    gfx::Rect ScreenBounds() const override;
+    gfx::Rect UsableBounds() const override;
     gfx::Point CursorPosition() const override;
 
     // Test hooks, safe from any thread.
@@ -50,7 +62,10 @@ public:
     gfx::Surface Snapshot(WindowId id) const;
     // The whole screen: grey background, the visible windows in stacking order.
     gfx::Surface Screenshot() const;
+    // A screen at (0, 0) of the size, all of it usable.
     void SetScreenSize(gfx::Size size);
+    // A screen anywhere on the desktop, with panels taking part of it.
+    void SetScreenBounds(gfx::Rect screen, gfx::Rect usable);
 
 private:
     friend class HeadlessWindow;

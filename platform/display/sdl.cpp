@@ -29,8 +29,8 @@ int MapKey(SDL_Keycode k) {
     switch (k) {
     case SDLK_BACKSPACE: return key::kBackspace;
     case SDLK_TAB: return key::kTab;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return key::kReturn;
+    case SDLK_RETURN: return key::kReturn;
+    case SDLK_KP_ENTER: return key::kKeypadEnter;
     case SDLK_ESCAPE: return key::kEscape;
     case SDLK_SPACE: return key::kSpace;
     case SDLK_LEFT: return key::kLeft;
@@ -53,16 +53,17 @@ int MapKey(SDL_Keycode k) {
     }
 }
 
-unsigned Modifiers() {
+// The modifiers of an event: the keys from the key state it carries (or
+// SDL's for events without one), the buttons as the events so far left them.
+unsigned Modifiers(Uint16 keys, Uint32 buttons) {
     unsigned m = 0;
-    SDL_Keymod km = SDL_GetModState();
-    if (km & KMOD_SHIFT) m |= kShift;
-    if (km & KMOD_CTRL) m |= kCtrl;
-    if (km & KMOD_ALT) m |= kAlt;
-    Uint32 b = SDL_GetMouseState(nullptr, nullptr);
-    if (b & SDL_BUTTON_LMASK) m |= kLeftButton;
-    if (b & SDL_BUTTON_RMASK) m |= kRightButton;
-    if (b & SDL_BUTTON_MMASK) m |= kMiddleButton;
+    if (keys & KMOD_SHIFT) m |= kShift;
+    if (keys & KMOD_CTRL) m |= kCtrl;
+    if (keys & KMOD_ALT) m |= kAlt;
+    if (keys & KMOD_GUI) m |= kMeta;
+    if (buttons & SDL_BUTTON_LMASK) m |= kLeftButton;
+    if (buttons & SDL_BUTTON_RMASK) m |= kRightButton;
+    if (buttons & SDL_BUTTON_MMASK) m |= kMiddleButton;
     return m;
 }
 
@@ -134,8 +135,14 @@ public:
     void Present(const gfx::Surface &surface, const gfx::Rect &dirty) override;
     void SetCursor(Cursor cursor) override;
     void CaptureMouse(bool capture) override { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
+    void SetOpacity(double opacity) override {
+        Window::SetOpacity(opacity);
+        // Without a compositor the window stays opaque.
+        if (window_) SDL_SetWindowOpacity(window_, static_cast<float>(Window::Opacity()));
+    }
 
     Uint32 SdlId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+    SDL_Window *Native() const { return window_; }
 
 private:
     void Realize();
@@ -155,6 +162,8 @@ private:
     gfx::Rect rect_;
     std::string title_;
     bool borderless_;
+    WindowKind kind_;
+    WindowId owner_;
     bool visible_ = false;
     bool minimized_ = false;
     std::optional<gfx::Surface> shape_;
@@ -163,7 +172,7 @@ private:
 
 class SdlDisplay final : public Display {
 public:
-    SdlDisplay() : wakeEvent_(SDL_RegisterEvents(1)) {
+    SdlDisplay() : wakeEvent_(SDL_RegisterEvents(2)), fenceEvent_(wakeEvent_ + 1) {
         for (int i = 0; i < 4; ++i) cursors_[i] = nullptr;
     }
     ~SdlDisplay() override {
@@ -189,6 +198,12 @@ public:
             }
             if (!got) return false;
             if (e.type == wakeEvent_) return false;
+            if (e.type == fenceEvent_) {
+                event = Event{};
+                event.type = EventType::Fence;
+                event.fence = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(e.user.data1));
+                return true;
+            }
             if (Translate(e, event)) return true;
         }
     }
@@ -199,10 +214,27 @@ public:
         SDL_PushEvent(&e);
     }
 
+    bool InjectFence(std::uint64_t token) override {
+        static_assert(sizeof(std::uintptr_t) >= sizeof(std::uint64_t), "the token rides in a pointer");
+        SDL_Event e{};
+        e.type = fenceEvent_;
+        e.user.data1 = reinterpret_cast<void *>(static_cast<std::uintptr_t>(token));
+        return SDL_PushEvent(&e) == 1;
+    }
+
     gfx::Size ScreenSize() const override {
+        gfx::Rect r = UsableBounds();
+        return {r.width, r.height};
+    }
+    gfx::Rect ScreenBounds() const override {
+        SDL_Rect r{0, 0, 1024, 768};
+        SDL_GetDisplayBounds(0, &r);
+        return {r.x, r.y, r.w, r.h};
+    }
+    gfx::Rect UsableBounds() const override {
         SDL_Rect r{0, 0, 1024, 768};
         if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
-        return {r.w, r.h};
+        return {r.x, r.y, r.w, r.h};
     }
 
     gfx::Point CursorPosition() const override {
@@ -223,8 +255,20 @@ public:
         return cursors_[i];
     }
 
-    void Register(Uint32 sdlId, WindowId id) { ids_[sdlId] = id; }
-    void Unregister(Uint32 sdlId) { ids_.erase(sdlId); }
+    void Register(Uint32 sdlId, WindowId id, SDL_Window *window) {
+        ids_[sdlId] = id;
+        natives_[id] = window;
+    }
+    void Unregister(Uint32 sdlId) {
+        auto it = ids_.find(sdlId);
+        if (it == ids_.end()) return;
+        natives_.erase(it->second);
+        ids_.erase(it);
+    }
+    SDL_Window *NativeOf(WindowId id) const {
+        auto it = natives_.find(id);
+        return it == natives_.end() ? nullptr : it->second;
+    }
 
 private:
     bool Translate(const SDL_Event &e, Event &out) {
@@ -242,10 +286,12 @@ private:
             out.screenY = wy + y;
         };
         out = Event{};
+        Uint16 keys = static_cast<Uint16>(SDL_GetModState());
         switch (e.type) {
         case SDL_MOUSEMOTION:
             out.type = EventType::MouseMove;
             place(e.motion.windowID, e.motion.x, e.motion.y);
+            buttons_ = e.motion.state;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -253,6 +299,11 @@ private:
             place(e.button.windowID, e.button.x, e.button.y);
             out.button = MapButton(e.button.button);
             out.clicks = e.button.clicks;
+            // The buttons held after the press, or after the release.
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                buttons_ |= SDL_BUTTON(e.button.button);
+            else
+                buttons_ &= ~SDL_BUTTON(e.button.button);
             if (out.button == MouseButton::None) return false;
             break;
         case SDL_MOUSEWHEEL: {
@@ -269,6 +320,7 @@ private:
             out.window = ours(e.key.windowID);
             out.key = MapKey(e.key.keysym.sym);
             out.repeat = e.key.repeat != 0;
+            keys = e.key.keysym.mod;
             break;
         case SDL_TEXTINPUT:
             out.type = EventType::Text;
@@ -284,17 +336,28 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::FocusOut; break;
             case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; break;
             case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; break;
+            case SDL_WINDOWEVENT_ENTER: {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                out.type = EventType::MouseEnter;
+                place(e.window.windowID, x, y);
+                break;
+            }
+            case SDL_WINDOWEVENT_LEAVE: out.type = EventType::MouseLeave; break;
             default: return false;
             }
             break;
         default: return false;
         }
         if (out.window == 0) return false;
-        out.modifiers = Modifiers();
+        out.modifiers = Modifiers(keys, buttons_);
         return true;
     }
 
     Uint32 wakeEvent_;
+    Uint32 fenceEvent_;
+    Uint32 buttons_ = 0;
+    std::map<WindowId, SDL_Window *> natives_;
     WindowId nextId_ = 1;
     std::map<Uint32, WindowId> ids_;
     SDL_Cursor *cursors_[4];
@@ -302,7 +365,9 @@ private:
 
 SdlWindow::SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o)
     : display_(display), id_(id), rect_{o.x, o.y, std::max(1, o.width), std::max(1, o.height)}, title_(o.title),
-      borderless_(o.borderless) {}
+      borderless_(o.borderless), kind_(o.kind), owner_(o.owner) {
+    Window::SetOpacity(o.opacity);
+}
 
 SdlWindow::~SdlWindow() {
     if (window_) {
@@ -314,9 +379,18 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::Realize() {
     if (window_) return;
     Uint32 flags = SDL_WINDOW_HIDDEN | (borderless_ ? SDL_WINDOW_BORDERLESS : 0);
+    switch (kind_) {
+    case WindowKind::Normal:
+    case WindowKind::Dialog: break;  // a dialog is a normal window kept above its owner
+    case WindowKind::Popup: flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR; break;
+    case WindowKind::Tooltip: flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR; break;
+    }
     window_ = SDL_CreateWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
     if (!window_) return;
-    display_->Register(SDL_GetWindowID(window_), id_);
+    display_->Register(SDL_GetWindowID(window_), id_, window_);
+    // Kept above its owner (the transient-for hint on X11).
+    if (SDL_Window *owner = owner_ ? display_->NativeOf(owner_) : nullptr) SDL_SetWindowModalFor(window_, owner);
+    if (Window::Opacity() < 1.0) SDL_SetWindowOpacity(window_, static_cast<float>(Window::Opacity()));
     ApplyShape();
     SDL_SetWindowPosition(window_, rect_.x, rect_.y);
     ApplyIcon();

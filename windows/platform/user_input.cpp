@@ -323,6 +323,7 @@ void HandleEvent(const display::Event &e) {
         if (top && IsWindowEnabled(top) && GetActiveWindow() != top) SetActiveWindow(top);
         break;
     case display::EventType::FocusOut: break;
+    default: break;  // crossing events and the like: nothing to do here
     }
 }
 

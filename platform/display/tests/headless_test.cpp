@@ -8,6 +8,15 @@
 using namespace corvex;
 using namespace corvex::display;
 
+namespace {
+// The next event that is not a crossing (enter, leave).
+bool WaitPastCrossings(HeadlessDisplay &d, Event &got) {
+    while (d.WaitEvent(got, 0))
+        if (got.type != EventType::MouseEnter && got.type != EventType::MouseLeave) return true;
+    return false;
+}
+} // namespace
+
 TEST(HeadlessDisplay, InjectedMouseEventsFindTheirWindowAndScreenPoint) {
     HeadlessDisplay d({800, 600});
     auto back = d.CreateWindow({0, 0, 800, 600, "back", false});
@@ -22,7 +31,7 @@ TEST(HeadlessDisplay, InjectedMouseEventsFindTheirWindowAndScreenPoint) {
     e.screenY = 60;
     d.Inject(e);
     Event got;
-    ASSERT_TRUE(d.WaitEvent(got, 0));
+    ASSERT_TRUE(WaitPastCrossings(d, got));
     EXPECT_EQ(got.window, front->Id());
     EXPECT_EQ(got.x, 50);
     EXPECT_EQ(got.y, 10);
@@ -34,7 +43,7 @@ TEST(HeadlessDisplay, InjectedMouseEventsFindTheirWindowAndScreenPoint) {
     e.y = 6;
     d.Inject(e);
     EXPECT_NE(d.CursorPosition(), (gfx::Point{405, 406}));  // not seen yet
-    ASSERT_TRUE(d.WaitEvent(got, 0));
+    ASSERT_TRUE(WaitPastCrossings(d, got));
     EXPECT_EQ(got.screenX, 405);
     EXPECT_EQ(got.screenY, 406);
     EXPECT_EQ(d.CursorPosition(), (gfx::Point{405, 406}));
@@ -44,7 +53,7 @@ TEST(HeadlessDisplay, InjectedMouseEventsFindTheirWindowAndScreenPoint) {
     e.screenX = 410;
     e.screenY = 410;
     d.Inject(e);
-    ASSERT_TRUE(d.WaitEvent(got, 0));
+    ASSERT_TRUE(WaitPastCrossings(d, got));
     EXPECT_EQ(got.window, back->Id());
 }
 
@@ -79,4 +88,95 @@ TEST(HeadlessDisplay, SnapshotKeepsPresentedPixelsInsideTheShape) {
     EXPECT_EQ(snap.ColorAt(5, 5), (gfx::Color{10, 20, 30, 255})); // not presented again
     EXPECT_EQ(d.Windows().at(0).presents, 2);
     EXPECT_EQ(d.Screenshot().Dimensions(), d.ScreenSize());
+}
+
+TEST(HeadlessDisplay, CrossingsComeBeforeTheFirstEventOverAnotherWindow) {
+    HeadlessDisplay d({800, 600});
+    auto a = d.CreateWindow({0, 0, 100, 100, "a"});
+    auto b = d.CreateWindow({200, 0, 100, 100, "b"});
+    a->Show(true);
+    b->Show(true);
+    auto move = [&](int x, int y) {
+        Event e;
+        e.screenX = x;
+        e.screenY = y;
+        e.modifiers = kShift;
+        d.Inject(e);
+    };
+    move(10, 10);
+    move(20, 20);
+    move(210, 10);
+    move(500, 500);  // over no window
+    struct Want {
+        EventType type;
+        WindowId window;
+        int x;
+    };
+    const Want want[] = {
+        {EventType::MouseEnter, a->Id(), 10}, {EventType::MouseMove, a->Id(), 10},
+        {EventType::MouseMove, a->Id(), 20},  {EventType::MouseLeave, a->Id(), 0},
+        {EventType::MouseEnter, b->Id(), 10}, {EventType::MouseMove, b->Id(), 10},
+        {EventType::MouseLeave, b->Id(), 0},  {EventType::MouseMove, 0, 0},
+    };
+    for (const Want &w : want) {
+        Event got;
+        ASSERT_TRUE(d.WaitEvent(got, 0));
+        EXPECT_EQ(got.type, w.type);
+        EXPECT_EQ(got.window, w.window);
+        EXPECT_EQ(got.x, w.x);
+        EXPECT_EQ(got.modifiers, unsigned{kShift});  // the event's own modifiers
+    }
+    Event none;
+    EXPECT_FALSE(d.WaitEvent(none, 0));
+}
+
+TEST(HeadlessDisplay, FenceQueuesBehindEarlierInput) {
+    HeadlessDisplay d;
+    Event key;
+    key.type = EventType::KeyDown;
+    key.key = key::kKeypadEnter;
+    key.repeat = true;
+    key.window = 1;
+    d.Inject(key);
+    EXPECT_TRUE(d.InjectFence(42));
+    Event got;
+    ASSERT_TRUE(d.WaitEvent(got, 0));
+    EXPECT_EQ(got.key, key::kKeypadEnter);
+    EXPECT_NE(got.key, key::kReturn);
+    EXPECT_TRUE(got.repeat);
+    ASSERT_TRUE(d.WaitEvent(got, 0));
+    EXPECT_EQ(got.type, EventType::Fence);
+    EXPECT_EQ(got.fence, 42u);
+}
+
+TEST(HeadlessDisplay, ScreenBoundsKeepTheirOriginAndWindowsTheirKindOwnerAndOpacity) {
+    HeadlessDisplay d({1024, 768});
+    EXPECT_EQ(d.ScreenBounds(), (gfx::Rect{0, 0, 1024, 768}));
+    EXPECT_EQ(d.UsableBounds(), d.ScreenBounds());
+    d.SetScreenBounds({1920, 0, 1280, 1024}, {1920, 24, 1280, 1000});
+    EXPECT_EQ(d.ScreenBounds(), (gfx::Rect{1920, 0, 1280, 1024}));
+    EXPECT_EQ(d.UsableBounds(), (gfx::Rect{1920, 24, 1280, 1000}));
+    EXPECT_EQ(d.ScreenSize(), (gfx::Size{1280, 1000}));
+
+    auto main = d.CreateWindow({1930, 30, 10, 10, "main"});
+    WindowOptions tip{1935, 35, 5, 5, "tip", true, WindowKind::Tooltip, main->Id(), 0.5};
+    auto tooltip = d.CreateWindow(tip);
+    EXPECT_DOUBLE_EQ(tooltip->Opacity(), 0.5);
+    main->SetOpacity(3.0);  // clamped
+    EXPECT_DOUBLE_EQ(main->Opacity(), 1.0);
+    tooltip->SetOpacity(0.25);
+    auto info = d.Windows();
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0].kind, WindowKind::Normal);
+    EXPECT_EQ(info[1].kind, WindowKind::Tooltip);
+    EXPECT_EQ(info[1].owner, main->Id());
+    EXPECT_DOUBLE_EQ(info[1].opacity, 0.25);
+
+    main->Show(true);
+    gfx::Surface s(10, 10);
+    gfx::Fill(gfx::Canvas::Of(s), s.Bounds(), {255, 0, 0, 255});
+    main->Present(s, {});
+    gfx::Surface shot = d.Screenshot();
+    EXPECT_EQ(shot.Dimensions(), (gfx::Size{1280, 1024}));
+    EXPECT_EQ(shot.ColorAt(10, 30), (gfx::Color{255, 0, 0, 255}));  // screen-relative
 }

@@ -14,25 +14,9 @@
 #include <string>
 
 #include "tests/netns/netns_guard.h"
+#include "tests/netns/tests/rig_probe.h"
 
-namespace {
-
-int ConnectUdp(const char *address)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(1068);
-    inet_pton(AF_INET, address, &to.sin_addr);
-    int rc = connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    int err = rc == 0 ? 0 : errno;
-    close(fd);
-    return err;
-}
-
-} // namespace
+using corvex::rig::ConnectUdp;
 
 TEST(RigInside, OnlyTheLinksAndTheLimitedBroadcastAreReachable)
 {
