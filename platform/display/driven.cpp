@@ -29,6 +29,14 @@ void DrivenDisplay::Inject(Event event) {
     inner_->Wake();
 }
 
+bool DrivenDisplay::InjectFence(std::uint64_t token) {
+    Event fence;
+    fence.type = EventType::Fence;
+    fence.fence = token;
+    Inject(std::move(fence));
+    return true;
+}
+
 gfx::Point DrivenDisplay::CursorPosition() const {
     {
         std::lock_guard lock(lock_);

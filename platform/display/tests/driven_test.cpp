@@ -37,6 +37,17 @@ TEST(DrivenDisplay, ScriptedEventsComeFirstAndMoveTheCursor) {
     EXPECT_EQ(got.type, EventType::KeyDown);
     EXPECT_FALSE(d.WaitEvent(got, 0));
 
+    // The settle fence comes behind what the script queued before it.
+    d.Inject(scripted);
+    ASSERT_TRUE(d.InjectFence(7));
+    ASSERT_TRUE(d.WaitEvent(got, 0));
+    EXPECT_EQ(got.type, EventType::MouseMove);
+    ASSERT_TRUE(d.WaitEvent(got, 0));
+    EXPECT_EQ(got.type, EventType::Fence);
+    EXPECT_EQ(got.fence, 7u);
+    EXPECT_EQ(d.ScreenBounds(), real->ScreenBounds());
+    EXPECT_EQ(d.UsableBounds(), real->UsableBounds());
+
     // Text stays whole, as the script typed it.
     Event typed;
     typed.type = EventType::Text;
