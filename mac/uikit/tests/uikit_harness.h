@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +17,10 @@
 #include "mac/platform/appkit/NSScreen.h"
 #include "mac/platform/appkit/NSView.h"
 #include "mac/platform/appkit/NSWindow.h"
+#include "mac/platform/appkit/NSImage.h"
 #include "platform/display/display.h"
+#include "platform/gfx/paint.h"
+#include "platform/loop/loop.h"
 
 namespace uikit_test {
 
@@ -75,6 +80,40 @@ inline NSString Char(unichar c)
 {
     return NSString(std::u16string(1, c));
 }
+
+// Turns the calling thread's run loop until the predicate holds; false at
+// the deadline.
+template <class P>
+bool Spin(P done, double seconds = 10)
+{
+    return corvex::loop::Loop::Current().RunUntil(
+        done, corvex::loop::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+}
+
+// A picture of one colour.
+inline NSImageRef Solid(corvex::gfx::Color color, int width = 20, int height = 10)
+{
+    corvex::gfx::Surface s(width, height);
+    corvex::gfx::Fill(corvex::gfx::Canvas::Of(s), s.Bounds(), color);
+    return std::make_shared<NSImage>(std::move(s));
+}
+
+// A holder of actions that counts them.
+class ActionCounter : public NSObject {
+public:
+    int count = 0;
+    std::shared_ptr<NSObject> lastSender;
+    std::thread::id thread;
+    BOOL respondsToSelector(SEL sel) const override { return sel == SEL("clicked:") || NSObject::respondsToSelector(sel); }
+    BOOL performSelectorWithObject(SEL sel, const std::shared_ptr<NSObject> &sender) override
+    {
+        if (sel != SEL("clicked:")) return NO;
+        ++count;
+        lastSender = sender;
+        thread = std::this_thread::get_id();
+        return YES;
+    }
+};
 
 // A view that records what reaches it (the events its subviews passed on).
 class RecordingView : public NSView {
