@@ -16,29 +16,42 @@ namespace {
 using namespace uikit_test;
 using corvex::gfx::Color;
 
-class ButtonTest : public ::testing::Test {
+// A control of type C in a window, with a holder that counts its actions;
+// presses and releases in the control's own coordinates.
+template <class C>
+class ControlTest : public ::testing::Test {
+protected:
+    void Place(NSRect content, NSRect frame)
+    {
+        window = MakeWindow(content);
+        control = std::make_shared<C>(frame);
+        window->contentView()->addSubview(control);
+        holder = std::make_shared<ActionCounter>();
+    }
+    NSPoint At(double x, double y) { return control->convertPointToView(NSMakePoint(x, y), nullptr); }
+    void Down(double x, double y) { control->mouseDown(Mouse(NSEventTypeLeftMouseDown, window, At(x, y))); }
+    void Up(double x, double y) { control->mouseUp(Mouse(NSEventTypeLeftMouseUp, window, At(x, y))); }
+
+    NSWindowRef window;
+    std::shared_ptr<C> control;
+    std::shared_ptr<ActionCounter> holder;
+};
+
+class ButtonTest : public ControlTest<QVImagedButton> {
 protected:
     void SetUp() override
     {
-        window = MakeWindow(NSMakeRect(0, 0, 300, 200));
-        button = std::make_shared<QVImagedButton>(NSMakeRect(100, 50, 80, 30));
-        window->contentView()->addSubview(button);
+        Place(NSMakeRect(0, 0, 300, 200), NSMakeRect(100, 50, 80, 30));
+        button = control;
         button->awakeFromNib();
         button->setMouseInImage(in);
         button->setMouseOutImage(out);
         button->setDisabledImage(disabled);
         button->setClickedImage(pressed);
-        holder = std::make_shared<ActionCounter>();
         button->setActionWithObject("clicked:", holder);
     }
-    // In the button's own coordinates, sent through the button.
-    void Down(double x, double y) { button->mouseDown(Mouse(NSEventTypeLeftMouseDown, window, At(x, y))); }
-    void Up(double x, double y) { button->mouseUp(Mouse(NSEventTypeLeftMouseUp, window, At(x, y))); }
-    NSPoint At(double x, double y) { return button->convertPointToView(NSMakePoint(x, y), nullptr); }
 
-    NSWindowRef window;
     std::shared_ptr<QVImagedButton> button;
-    std::shared_ptr<ActionCounter> holder;
     NSImageRef in = Solid({0, 0, 255, 255}), out = Solid({0, 255, 0, 255}), disabled = Solid({128, 128, 128, 255}),
                pressed = Solid({255, 0, 0, 255});
 };
@@ -165,25 +178,21 @@ TEST_F(ButtonTest, HolderIsNotRetained)
     EXPECT_EQ(tracked->cursorRects()[0].cursor->shape(), corvex::display::Cursor::Hand);
 }
 
-class CheckboxTest : public ::testing::Test {
+class CheckboxTest : public ControlTest<QVImagedCheckbox> {
 protected:
     void SetUp() override
     {
-        window = MakeWindow(NSMakeRect(0, 0, 200, 200));
-        box = std::make_shared<QVImagedCheckbox>(NSMakeRect(20, 20, 16, 16));
-        window->contentView()->addSubview(box);
+        Place(NSMakeRect(0, 0, 200, 200), NSMakeRect(20, 20, 16, 16));
+        box = control;
         box->setImageEnChkEnNchkDisChkDisNchk(enChk, enNchk, disChk, disNchk);
-        holder = std::make_shared<ActionCounter>();
         box->setActionHolder("clicked:", holder);
     }
     void Click(double downX, double downY, double upX, double upY)
     {
-        box->mouseDown(Mouse(NSEventTypeLeftMouseDown, window, box->convertPointToView(NSMakePoint(downX, downY), nullptr)));
-        box->mouseUp(Mouse(NSEventTypeLeftMouseUp, window, box->convertPointToView(NSMakePoint(upX, upY), nullptr)));
+        Down(downX, downY);
+        Up(upX, upY);
     }
-    NSWindowRef window;
     std::shared_ptr<QVImagedCheckbox> box;
-    std::shared_ptr<ActionCounter> holder;
     NSImageRef enChk = Solid({1, 0, 0, 255}), enNchk = Solid({2, 0, 0, 255}), disChk = Solid({3, 0, 0, 255}),
                disNchk = Solid({4, 0, 0, 255});
 };
