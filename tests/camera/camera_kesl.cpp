@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "tests/camera/camera_service.h"
 #include "tests/camera/simcam_text.h"
@@ -22,8 +24,20 @@ namespace {
 constexpr std::size_t kLongPayload = 1080; // a 1108-byte datagram
 constexpr std::uint32_t kOverLength = 256;
 
+// What the camera remembers between requests.
+struct CameraState {
+    std::map<std::string, std::size_t> consumed; // scripted reply groups used, per list
+    enum class Wifi { Untouched, Refused, Joining, Joined } wifi = Wifi::Untouched;
+    std::string network;                 // the network of the last accepted set-up
+    int pendingLeft = 0;                 // "not yet" answers still to give (-1: never joins)
+    int wifiChecks = 0, searches = 0;    // answered so far
+    bool moved = false;
+    std::optional<std::uint32_t> oldAddress; // still answered after a move (the cable is in)
+};
+
 struct Request {
     std::uint32_t srcAddr = 0; // host order
+    std::uint32_t dst = 0;     // the datagram's destination address
     std::uint16_t srcPort = 0;
     std::uint8_t type = 0, subType = 0;
     std::uint16_t pktId = 0;
@@ -40,7 +54,7 @@ std::string Hex2(unsigned v)
 
 class KeslService : public Service {
 public:
-    explicit KeslService(Context &ctx) : ctx_(ctx), consumed_(ctx.scenario.cameras.size()) {}
+    explicit KeslService(Context &ctx) : ctx_(ctx), state_(ctx.scenario.cameras.size()) {}
     ~KeslService() override
     {
         if (fd_ >= 0) {
@@ -80,6 +94,12 @@ public:
         if (bind(fd_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0)
             return Fail(error, "bind to UDP port " + std::to_string(ctx_.keslPort));
         ctx_.loop.Watch(fd_, [this] { OnReadable(); });
+        // Scripted moves at a time.
+        for (std::size_t i = 0; i < ctx_.scenario.cameras.size(); ++i) {
+            const CameraConfig &cam = ctx_.scenario.cameras[i];
+            if (cam.moveTo && cam.moveOn == CameraConfig::MoveOn::After)
+                ctx_.loop.After(std::chrono::milliseconds(cam.moveOnCount), [this, i] { Move(i); });
+        }
         return true;
     }
 
@@ -159,7 +179,9 @@ private:
         std::vector<std::size_t> targets;
         auto &cams = ctx_.scenario.cameras;
         for (std::size_t i = 0; i < cams.size(); ++i)
-            if (broadcast ? cams[i].link == link : cams[i].address == dst) targets.push_back(i);
+            if (broadcast ? cams[i].link == link
+                          : cams[i].address == dst || (state_[i].oldAddress && *state_[i].oldAddress == dst))
+                targets.push_back(i);
         std::string camList;
         for (auto i : targets) camList += (camList.empty() ? "" : ",") + cams[i].id;
         if (camList.empty()) camList = "-";
@@ -167,6 +189,7 @@ private:
         Request req;
         req.srcAddr = srcAddr;
         req.srcPort = srcPort;
+        req.dst = dst;
         const bool hasHeader = d.size() >= KESL_HEADER_SIZE;
         if (hasHeader) {
             req.type = d[1];
@@ -194,7 +217,7 @@ private:
                         {"verdict", verdict}},
                        payload);
         if (verdict != "ok") return; // a camera drops what it cannot read
-        for (auto i : targets) Respond(i, req);
+        for (auto i : targets) Respond(i, req, broadcast);
     }
 
     std::string ListName(const CameraConfig &cam, const Request &req)
@@ -208,8 +231,24 @@ private:
         return KindName(req.kind);
     }
 
+    // Whether a Wi-Fi set-up text "NETWORK\rPASSWORD" is one the camera takes.
+    static bool WifiSetAcceptable(const CameraConfig &cam, const std::string &text)
+    {
+        auto cr = text.find('\r');
+        if (cr == std::string::npos) return false;
+        if (cam.wifiPasswords.empty()) return true; // not checked
+        const std::string network = text.substr(0, cr), password = text.substr(cr + 1);
+        for (const auto &[name, security] : WifiNetworks(cam.wifiList)) {
+            if (name != network) continue;
+            if (security == "None") return true;
+            auto it = cam.wifiPasswords.find(network);
+            return it == cam.wifiPasswords.end() || it->second == password;
+        }
+        return false;
+    }
+
     // What a camera answers without a script.
-    Reply DefaultReply(const CameraConfig &cam, const Request &req)
+    Reply DefaultReply(const CameraConfig &cam, const CameraState &st, const Request &req)
     {
         Reply r;
         switch (req.kind) {
@@ -220,6 +259,15 @@ private:
             r.replyInfo = ok ? 0 : 1;
             break;
         }
+        case Kind::WifiSet: r.replyInfo = WifiSetAcceptable(cam, req.text) ? 0 : 1; break;
+        case Kind::WifiCheck:
+            // Before any set-up the camera's own connection counts; after a
+            // refused one it has none; while it joins it says "not yet".
+            r.replyInfo = st.wifi == CameraState::Wifi::Refused ||
+                                  (st.wifi == CameraState::Wifi::Joining && st.pendingLeft != 0)
+                              ? 1
+                              : 0;
+            break;
         case Kind::Internet: r.replyInfo = 2; break;
         case Kind::Cloud: r.text = "OK"; break;
         case Kind::Rename: r.replyInfo = req.text.rfind("dev_name ", 0) == 0 ? 0 : 1; break;
@@ -229,45 +277,145 @@ private:
         return r;
     }
 
-    void Respond(std::size_t camIndex, const Request &req)
+    // The replies for this request: the next group of the scripted list (an
+    // entry and the "also" entries behind it), or the camera's own reply.
+    std::vector<Reply> RepliesFor(std::size_t camIndex, const Request &req)
     {
         CameraConfig &cam = ctx_.scenario.cameras[camIndex];
-        Reply r;
         const std::string list = ListName(cam, req);
         auto it = cam.replies.find(list);
-        if (it != cam.replies.end() && !it->second.empty()) {
-            std::size_t &n = consumed_[camIndex][list];
-            r = it->second[std::min(n, it->second.size() - 1)];
-            ++n;
-        } else {
-            r = DefaultReply(cam, req);
-        }
-        if (r.silence) {
-            ctx_.log.Write("silent",
-                           {{"dst", Ipv4Text(req.srcAddr) + ":" + std::to_string(req.srcPort)},
-                            {"cam", cam.id},
-                            {"kind", KindName(req.kind)}},
-                           {});
-            return;
-        }
-        if (!r.text) {
-            switch (req.kind) {
-            case Kind::Search: r.text = cam.DeviceText(); break;
-            case Kind::WifiScan: r.text = cam.wifiList; break;
-            case Kind::Login: r.text = r.replyInfo == 0 ? "0" : "1"; break;
-            default: r.text = std::string(); break;
-            }
-        }
-        // What the answer changes on the camera.
-        if (req.kind == Kind::Rename && r.replyInfo == 0 && req.text.rfind("dev_name ", 0) == 0)
-            cam.name = req.text.substr(9);
-        if (req.kind == Kind::Cloud && req.text.rfind("BIND", 0) == 0 && KeslCloudTextIsOk<char>(*r.text))
-            cam.cloud = true;
+        if (it == cam.replies.end() || it->second.empty()) return {DefaultReply(cam, state_[camIndex], req)};
+        const auto &entries = it->second;
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (i == 0 || !entries[i].also) starts.push_back(i);
+        std::size_t &n = state_[camIndex].consumed[list];
+        const std::size_t g = std::min(n, starts.size() - 1);
+        ++n;
+        const std::size_t end = g + 1 < starts.size() ? starts[g + 1] : entries.size();
+        return std::vector<Reply>(entries.begin() + static_cast<std::ptrdiff_t>(starts[g]),
+                                  entries.begin() + static_cast<std::ptrdiff_t>(end));
+    }
 
-        if (r.delayMs > 0) {
-            ctx_.loop.After(std::chrono::milliseconds(r.delayMs), [this, camIndex, req, r] { Send(camIndex, req, r); });
-        } else {
-            Send(camIndex, req, r);
+    void LogState(const CameraConfig &cam, const std::string &change, const std::string &value,
+                  std::vector<std::pair<std::string, std::string>> more = {})
+    {
+        std::vector<std::pair<std::string, std::string>> fields = {{"cam", cam.id}, {"change", change}};
+        fields.insert(fields.end(), more.begin(), more.end());
+        ctx_.log.Write("state", fields, value);
+    }
+
+    // The camera takes its new address (once).
+    void Move(std::size_t camIndex)
+    {
+        CameraConfig &cam = ctx_.scenario.cameras[camIndex];
+        CameraState &st = state_[camIndex];
+        if (!cam.moveTo || st.moved) return;
+        st.moved = true;
+        const std::uint32_t old = cam.address;
+        cam.address = *cam.moveTo;
+        if (cam.moveKeepOld) st.oldAddress = old;
+        LogState(cam, "address", Ipv4Text(cam.address),
+                 {{"old", Ipv4Text(old)}, {"keep_old", cam.moveKeepOld ? "yes" : "no"}});
+    }
+
+    // What the request changes on the camera, by whether it took it.
+    void Apply(std::size_t camIndex, const Request &req, bool accepted, const std::string &replyText, bool answered)
+    {
+        CameraConfig &cam = ctx_.scenario.cameras[camIndex];
+        CameraState &st = state_[camIndex];
+        using M = CameraConfig::MoveOn;
+        switch (req.kind) {
+        case Kind::Rename:
+            if (accepted && req.text.rfind("dev_name ", 0) == 0) {
+                cam.name = req.text.substr(9);
+                LogState(cam, "name", cam.name);
+            }
+            break;
+        case Kind::Cloud:
+            if (req.text.rfind("BIND", 0) == 0 && accepted && KeslCloudTextIsOk<char>(replyText) && !cam.cloud) {
+                cam.cloud = true;
+                LogState(cam, "cloud", "bound");
+            }
+            break;
+        case Kind::WifiSet: {
+            const std::string network = req.text.substr(0, req.text.find('\r'));
+            if (accepted) {
+                st.wifi = CameraState::Wifi::Joining;
+                st.network = network;
+                st.pendingLeft = cam.wifiCheckPending;
+                LogState(cam, "wifi", "joining " + network);
+                if (cam.moveOn == M::WifiSet) Move(camIndex);
+            } else {
+                st.wifi = CameraState::Wifi::Refused;
+                LogState(cam, "wifi", "refused " + network);
+            }
+            break;
+        }
+        case Kind::WifiCheck:
+            if (answered) ++st.wifiChecks;
+            if (st.wifi == CameraState::Wifi::Joining) {
+                if (accepted) {
+                    // The search answer's Wi-Fi flag stays: the cable is
+                    // still in.
+                    st.wifi = CameraState::Wifi::Joined;
+                    LogState(cam, "wifi", "joined " + st.network);
+                    if (cam.moveOn == M::WifiJoined) Move(camIndex);
+                } else if (st.pendingLeft > 0) {
+                    --st.pendingLeft;
+                }
+            }
+            if (cam.moveOn == M::WifiCheck && answered && st.wifiChecks == cam.moveOnCount) Move(camIndex);
+            break;
+        case Kind::Search:
+            if (answered) ++st.searches;
+            if (cam.moveOn == M::Search && answered && st.searches == cam.moveOnCount) Move(camIndex);
+            break;
+        default: break;
+        }
+    }
+
+    void Respond(std::size_t camIndex, const Request &req, bool broadcast)
+    {
+        CameraConfig &cam = ctx_.scenario.cameras[camIndex];
+        std::vector<Reply> replies = RepliesFor(camIndex, req);
+        // Texts and senders are fixed now, before the request changes the
+        // camera (a search answer still names the address it was sent from).
+        bool answered = false;
+        for (Reply &r : replies) {
+            if (r.silence) {
+                ctx_.log.Write("silent",
+                               {{"dst", Ipv4Text(req.srcAddr) + ":" + std::to_string(req.srcPort)},
+                                {"cam", cam.id},
+                                {"kind", KindName(req.kind)}},
+                               {});
+                continue;
+            }
+            answered = true;
+            if (!r.text) {
+                switch (req.kind) {
+                case Kind::Search: r.text = cam.DeviceText(); break;
+                case Kind::WifiScan: r.text = cam.wifiList; break;
+                case Kind::Login: r.text = r.replyInfo == 0 ? "0" : "1"; break;
+                default: r.text = std::string(); break;
+                }
+            }
+            if (!r.from) r.from = broadcast ? cam.address : req.dst;
+        }
+        // The last reply decides, unless a reply says otherwise with apply=.
+        const Reply &last = replies.back();
+        bool accepted = !last.silence && last.replyInfo == 0;
+        for (const Reply &r : replies)
+            if (r.apply) accepted = *r.apply;
+        Apply(camIndex, req, accepted, last.text.value_or(std::string()), answered);
+
+        for (const Reply &r : replies) {
+            if (r.silence) continue;
+            if (r.delayMs > 0) {
+                ctx_.loop.After(std::chrono::milliseconds(r.delayMs), [this, camIndex, req, r] { Send(camIndex, req, r); });
+            } else {
+                Send(camIndex, req, r);
+            }
         }
     }
 
@@ -275,11 +423,11 @@ private:
     {
         const CameraConfig &cam = ctx_.scenario.cameras[camIndex];
         KeslFields f;
-        f.type = req.type;
-        f.code = KESL_CODE_REPLY;
+        f.type = static_cast<std::uint8_t>(r.type.value_or(req.type));
+        f.code = static_cast<std::uint8_t>(r.code.value_or(KESL_CODE_REPLY));
         f.replyInfo = static_cast<std::uint8_t>(r.replyInfo);
         f.pktId = r.pktId ? *r.pktId : req.kind == Kind::Search ? KESL_SEARCH_PKTID : req.pktId;
-        f.subType = req.subType;
+        f.subType = static_cast<std::uint8_t>(r.subType.value_or(req.subType));
 
         std::string payload = *r.text;
         switch (r.fault) {
@@ -291,6 +439,9 @@ private:
         case Fault::Long:
             payload += '\0';
             if (payload.size() < kLongPayload) payload.resize(kLongPayload, '\0');
+            break;
+        case Fault::Undecryptable:
+            payload += '\0'; // always a payload behind the header
             break;
         default:
             if (!payload.empty()) payload += '\0';
@@ -304,10 +455,22 @@ private:
             d[7] = static_cast<std::uint8_t>(v);
         };
         if (r.fault == Fault::OverLength) setPktLength(static_cast<std::uint32_t>(d.size() - KESL_HEADER_SIZE) + kOverLength);
+        if (r.fault == Fault::Undecryptable) setPktLength(0);
         if (r.pktLength) setPktLength(*r.pktLength);
         if (r.fault == Fault::Short) d.resize(20);
+        const char *fault = FaultName(r.fault);
+        if (r.cut && *r.cut < d.size()) {
+            d.resize(*r.cut);
+            fault = "cut";
+        }
 
         const std::uint32_t from = r.from ? *r.from : cam.address;
+        for (int copy = 0; copy < r.repeat; ++copy) SendFrom(cam, req, f, d, from, fault, payload);
+    }
+
+    void SendFrom(const CameraConfig &cam, const Request &req, const KeslFields &f, std::vector<std::uint8_t> &d,
+                  std::uint32_t from, const char *fault, const std::string &payload)
+    {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(req.srcPort);
@@ -340,18 +503,19 @@ private:
                         {"cam", cam.id},
                         {"kind", KindName(req.kind)},
                         {"type", std::to_string(f.type)},
+                        {"code", std::to_string(f.code)},
                         {"sub", Hex2(f.subType)},
                         {"pktid", std::to_string(f.pktId)},
                         {"replyinfo", std::to_string(f.replyInfo)},
                         {"pktlength", d.size() >= 8 ? std::to_string(KeslPktLength(d.data(), d.size())) : "-"},
                         {"len", std::to_string(d.size())},
-                        {"fault", FaultName(r.fault)}},
+                        {"fault", fault}},
                        payload);
     }
 
     Context &ctx_;
     int fd_ = -1;
-    std::vector<std::map<std::string, std::size_t>> consumed_;
+    std::vector<CameraState> state_;
 };
 
 std::unique_ptr<Service> MakeKeslService(Context &ctx)

@@ -39,8 +39,21 @@ public:
     bool Start(std::string *error) override
     {
         for (const CameraConfig &camera : ctx_.scenario.cameras) {
+            // A camera that moves serves its stream on both addresses.
+            std::vector<std::uint32_t> addresses = {camera.address};
+            if (camera.moveTo) addresses.push_back(*camera.moveTo);
+            for (std::uint32_t streamAddress : addresses)
+                if (!StartOne(camera, streamAddress, error)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool StartOne(const CameraConfig &camera, std::uint32_t streamAddress, std::string *error)
+    {
+        {
             StreamConfig config;
-            config.address = Ipv4Text(camera.address);
+            config.address = Ipv4Text(streamAddress);
             config.port = kStreamPort;
             config.user = camera.user;
             config.password = camera.password;
@@ -76,7 +89,6 @@ public:
         return true;
     }
 
-private:
     Context &ctx_;
     std::vector<std::unique_ptr<StreamServer>> servers_;
 };

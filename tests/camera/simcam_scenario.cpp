@@ -48,6 +48,7 @@ const char *FaultName(Fault fault)
     case Fault::Short: return "short";
     case Fault::NoNul: return "nonul";
     case Fault::OverLength: return "overlength";
+    case Fault::Undecryptable: return "undecryptable";
     }
     return "none";
 }
@@ -82,6 +83,19 @@ bool ParseNumber(std::string_view s, T &out)
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+// A header byte: decimal or 0x hex, 0 to 255.
+bool ParseByte(std::string_view s, int &out)
+{
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        s.remove_prefix(2);
+        base = 16;
+    }
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, base);
+    return ec == std::errc() && p == s.data() + s.size() && out >= 0 && out <= 255;
+}
+
 // Splits a reply line into tokens; a value may be quoted ("..." with \"
 // inside), the quotes are dropped and escapes are left for Unescape.
 bool Tokenize(std::string_view s, std::vector<std::string> &tokens, std::string &error)
@@ -112,8 +126,9 @@ bool Tokenize(std::string_view s, std::vector<std::string> &tokens, std::string 
     return true;
 }
 
-bool ParseReply(std::string_view rest, std::string &kind, Reply &reply, std::string &error)
+bool ParseReply(std::string_view rest, std::string &kind, Reply &reply, int &count, std::string &error)
 {
+    count = 1;
     std::vector<std::string> tokens;
     if (!Tokenize(rest, tokens, error)) return false;
     if (tokens.empty()) {
@@ -131,6 +146,10 @@ bool ParseReply(std::string_view rest, std::string &kind, Reply &reply, std::str
         const std::string &tok = tokens[t];
         if (tok == "silence") {
             reply.silence = true;
+            continue;
+        }
+        if (tok == "also") {
+            reply.also = true;
             continue;
         }
         auto eq = tok.find('=');
@@ -159,6 +178,7 @@ bool ParseReply(std::string_view rest, std::string &kind, Reply &reply, std::str
             else if (value == "short") reply.fault = Fault::Short;
             else if (value == "nonul") reply.fault = Fault::NoNul;
             else if (value == "overlength") reply.fault = Fault::OverLength;
+            else if (value == "undecryptable") reply.fault = Fault::Undecryptable;
             else {
                 error = "unknown fault " + std::string(value);
                 return false;
@@ -177,6 +197,33 @@ bool ParseReply(std::string_view rest, std::string &kind, Reply &reply, std::str
                 return false;
             }
             reply.pktId = v;
+        } else if (key == "type" || key == "code" || key == "sub") {
+            int v = 0;
+            if (!ParseByte(value, v)) {
+                error = key + " takes 0 to 255 (or 0x00 to 0xff)";
+                return false;
+            }
+            (key == "type" ? reply.type : key == "code" ? reply.code : reply.subType) = v;
+        } else if (key == "cut") {
+            std::size_t v = 0;
+            if (!ParseNumber(value, v) || v > 65535) {
+                error = "cut takes a byte count";
+                return false;
+            }
+            reply.cut = v;
+        } else if (key == "repeat" || key == "count") {
+            int v = 0;
+            if (!ParseNumber(value, v) || v < 1 || v > 1000) {
+                error = key + " takes 1 to 1000";
+                return false;
+            }
+            (key == "repeat" ? reply.repeat : count) = v;
+        } else if (key == "apply") {
+            if (value != "yes" && value != "no") {
+                error = "apply takes yes or no";
+                return false;
+            }
+            reply.apply = value == "yes";
         } else if (key == "from") {
             auto a = ParseIpv4(value);
             if (!a) {
@@ -242,6 +289,10 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string &
                 cam->mac += hex[b & 15];
             }
         }
+        if (cam->moveTo && (*cam->moveTo == cam->address || !addresses.insert(*cam->moveTo).second)) {
+            err = "camera " + cam->id + " moves to an address already taken: " + Ipv4Text(*cam->moveTo);
+            return false;
+        }
         for (const auto &[kind, list] : cam->replies)
             for (const auto &r : list)
                 if (r.from) cam->fromAddresses.push_back(*r.from);
@@ -286,7 +337,9 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string &
             continue;
         }
         static const char *const kCameraKeys[] = {"name", "mac",      "address",     "link",      "wifi",  "cloud",
-                                                  "web_port", "user", "password", "device_text", "wifi_list", "reply"};
+                                                  "web_port", "user", "password", "device_text", "wifi_list", "reply",
+                                                  "wifi_password", "wifi_check_pending", "move_to", "move_on",
+                                                  "move_keep_old"};
         bool cameraKey = false;
         for (const char *k : kCameraKeys) cameraKey = cameraKey || key == k;
         if (!cameraKey) {
@@ -295,7 +348,8 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string &
             continue;
         }
         if (!cam) return fail(key + " belongs to a camera: start with \"camera ID\"");
-        if (key != "reply" && !seenKeys.insert(key).second) return fail(key + " given twice");
+        if (key != "reply" && key != "wifi_password" && !seenKeys.insert(key).second)
+            return fail(key + " given twice");
 
         auto unescaped = [&](std::string &out) -> bool {
             auto v = Unescape(rest, &err);
@@ -339,10 +393,57 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string &
         } else if (key == "reply") {
             std::string kind;
             Reply reply;
-            if (!ParseReply(rest, kind, reply, err)) return fail(err);
+            int count = 1;
+            if (!ParseReply(rest, kind, reply, count, err)) return fail(err);
             if (reply.from && !UsableCameraAddress(*reply.from))
                 return fail("from takes a unicast IPv4 address other than 198.18.<k>.1");
-            cam->replies[kind].push_back(std::move(reply));
+            auto &list = cam->replies[kind];
+            if (reply.also && list.empty()) return fail("also joins the reply before it: there is none");
+            for (int i = 0; i < count; ++i) list.push_back(reply);
+        } else if (key == "wifi_password") {
+            std::vector<std::string> tokens;
+            if (!Tokenize(rest, tokens, err)) return fail(err);
+            if (tokens.size() != 2) return fail("wifi_password takes a network and a password (quote them)");
+            auto network = Unescape(tokens[0], &err);
+            if (!network) return fail(err);
+            auto password = Unescape(tokens[1], &err);
+            if (!password) return fail(err);
+            cam->wifiPasswords[*network] = *password;
+        } else if (key == "wifi_check_pending") {
+            if (rest == "never") cam->wifiCheckPending = -1;
+            else if (!ParseNumber(rest, cam->wifiCheckPending) || cam->wifiCheckPending < 0 ||
+                     cam->wifiCheckPending > 100000)
+                return fail("wifi_check_pending takes a count or never");
+        } else if (key == "move_to") {
+            auto a = ParseIpv4(rest);
+            if (!a || !UsableCameraAddress(*a))
+                return fail("move_to takes a unicast IPv4 address other than 198.18.<k>.1");
+            cam->moveTo = *a;
+        } else if (key == "move_on") {
+            std::vector<std::string> tokens;
+            if (!Tokenize(rest, tokens, err)) return fail(err);
+            using M = CameraConfig::MoveOn;
+            static const std::pair<const char *, M> kEvents[] = {{"wifi_set", M::WifiSet},
+                                                                 {"wifi_joined", M::WifiJoined},
+                                                                 {"wifi_check", M::WifiCheck},
+                                                                 {"search", M::Search},
+                                                                 {"after", M::After}};
+            bool known = false;
+            for (const auto &[word, event] : kEvents)
+                if (!tokens.empty() && tokens[0] == word) {
+                    cam->moveOn = event;
+                    known = true;
+                }
+            if (!known) return fail("move_on takes wifi_set, wifi_joined, wifi_check N, search N or after MS");
+            const bool counted = cam->moveOn == M::WifiCheck || cam->moveOn == M::Search || cam->moveOn == M::After;
+            if (tokens.size() != (counted ? 2u : 1u) ||
+                (counted && (!ParseNumber(tokens[1], cam->moveOnCount) || cam->moveOnCount < 0 ||
+                             cam->moveOnCount > 600000)))
+                return fail("move_on takes wifi_set, wifi_joined, wifi_check N, search N or after MS");
+        } else if (key == "move_keep_old") {
+            if (rest == "yes") cam->moveKeepOld = true;
+            else if (rest == "no") cam->moveKeepOld = false;
+            else return fail("move_keep_old takes yes or no");
         }
         if (nl == text.size()) break;
     }
@@ -354,12 +455,31 @@ std::optional<Scenario> ParseScenario(std::string_view text, const std::string &
     return sc;
 }
 
+std::vector<std::pair<std::string, std::string>> WifiNetworks(const std::string &wifiList)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t start = 0;
+    while (start <= wifiList.size()) {
+        auto end = wifiList.find('\r', start);
+        if (end == std::string::npos) end = wifiList.size();
+        std::string entry = wifiList.substr(start, end - start);
+        if (!entry.empty()) {
+            auto lf = entry.find('\n');
+            if (lf == std::string::npos) out.emplace_back(entry, std::string());
+            else out.emplace_back(entry.substr(0, lf), entry.substr(lf + 1));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 std::vector<std::pair<std::uint32_t, int>> ScenarioAddresses(const Scenario &scenario)
 {
     std::vector<std::pair<std::uint32_t, int>> out;
     std::set<std::uint32_t> seen;
     for (const auto &cam : scenario.cameras) {
         if (seen.insert(cam.address).second) out.emplace_back(cam.address, cam.link);
+        if (cam.moveTo && seen.insert(*cam.moveTo).second) out.emplace_back(*cam.moveTo, cam.link);
         for (auto a : cam.fromAddresses)
             if (seen.insert(a).second) out.emplace_back(a, cam.link);
     }

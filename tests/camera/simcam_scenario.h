@@ -23,6 +23,7 @@ enum class Fault {
     Short,      // shorter than the 28-byte header (20 bytes)
     NoNul,      // a 1024-byte payload without any NUL: the text, then '#' to fill
     OverLength, // PktLength 256 beyond the payload sent
+    Undecryptable, // PktLength 0 while the encrypted payload follows: nothing to decrypt by the header
 };
 const char *FaultName(Fault fault);
 
@@ -35,6 +36,11 @@ struct Reply {
     std::optional<std::uint32_t> pktLength; // PktLength to write instead of the real one
     std::optional<std::uint16_t> pktId;     // PktID to write instead of the request's (7 for search)
     std::optional<std::uint32_t> from;      // send from this address instead of the camera's
+    std::optional<int> type, code, subType; // header fields instead of the request's (Code: 2)
+    std::optional<std::size_t> cut;         // send only the first N bytes of the datagram
+    int repeat = 1;                         // send the datagram this many times
+    bool also = false;                      // sent for the same request as the entry before it
+    std::optional<bool> apply;              // whether the request changes the camera (default: by ReplyInfo 0)
 };
 
 // Scripted reply lists. A list is consumed in order; its last reply repeats.
@@ -67,6 +73,21 @@ struct CameraConfig {
     ReplyLists replies;
     std::vector<std::uint32_t> fromAddresses; // the "from" addresses of its replies
 
+    // Wi-Fi set-up: with any password given, a set-up is checked against the
+    // Wi-Fi list (the network must be in it; a secured network with a
+    // password here needs that password). Without: every set-up is accepted.
+    std::map<std::string, std::string> wifiPasswords;
+    // Wi-Fi checks after an accepted set-up that answer "not yet" (ReplyInfo
+    // 1) before the camera reports the network joined; -1: never joins.
+    int wifiCheckPending = 0;
+
+    // A move to another address.
+    enum class MoveOn { WifiSet, WifiJoined, WifiCheck, Search, After };
+    std::optional<std::uint32_t> moveTo;
+    MoveOn moveOn = MoveOn::WifiJoined;
+    int moveOnCount = 0;       // WifiCheck / Search: after answering N of them; After: milliseconds
+    bool moveKeepOld = false;  // the old address keeps answering (the cable is still in)
+
     // The device information text: name, MAC, address, Wi-Fi flag, cloud flag,
     // web port, separated by CR.
     std::string DeviceText() const;
@@ -83,8 +104,11 @@ inline constexpr char kDefaultWifiList[] = "Corvex-Home\nWPA2-PSK\rCorvex-Guest\
 // of a camera that names none). nullopt and *error ("line N: ...") when bad.
 std::optional<Scenario> ParseScenario(std::string_view text, const std::string &credential, std::string *error);
 
-// Every address the camera side must hold: each camera's and each "from"
-// address, with the link it goes on (no repeats).
+// The Wi-Fi list's entries: (name, security text) in order.
+std::vector<std::pair<std::string, std::string>> WifiNetworks(const std::string &wifiList);
+
+// Every address the camera side must hold: each camera's, each "move_to" and
+// each "from" address, with the link it goes on (no repeats).
 std::vector<std::pair<std::uint32_t, int>> ScenarioAddresses(const Scenario &scenario);
 
 } // namespace corvex::simcam

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "mac/platform/NSString.h"
 #include "mac/platform/appkit/NSEvent.h"
 #include "mac/platform/appkit/NSResponder.h"
 
@@ -33,6 +34,10 @@ inline constexpr NSModalResponse NSModalResponseAbort = -1001;
 inline constexpr NSModalResponse NSModalResponseContinue = -1002;
 
 enum NSApplicationTerminateReply : NSUInteger { NSTerminateCancel = 0, NSTerminateNow = 1, NSTerminateLater = 2 };
+
+inline const NSString NSApplicationWillFinishLaunchingNotification = "NSApplicationWillFinishLaunchingNotification";
+inline const NSString NSApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification";
+inline const NSString NSApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
 
 // NSApplicationDelegate: the optional methods the application calls. The
 // delegate object derives from NSObject and this class and names the methods

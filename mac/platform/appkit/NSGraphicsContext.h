@@ -62,3 +62,8 @@ void NSRectFillUsingOperation(NSRect rect, NSUInteger compositingOperation);
 void NSFrameRect(NSRect rect);
 // Narrows the clip to the rectangle.
 void NSRectClip(NSRect rect);
+
+namespace corvex::appkit {
+// The layer's own: makes the colour cairo's source (opaque black for nil).
+void SetCairoSource(cairo_t *cr, const NSColorRef &color);
+} // namespace corvex::appkit

@@ -23,8 +23,9 @@ public:
 
     const char *className() const override { return "NSResponder"; }
 
-    // Not retained (AppKit does not retain it either).
-    NSResponderRef nextResponder() const { return nextResponder_.lock(); }
+    // Not retained (AppKit does not retain it either). A view without one
+    // set answers its superview, and the content view its window.
+    virtual NSResponderRef nextResponder() const { return nextResponder_.lock(); }
     virtual void setNextResponder(const NSResponderRef &responder) { nextResponder_ = responder; }
 
     // Whether the responder takes the keyboard when asked (NO here).

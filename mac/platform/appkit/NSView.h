@@ -208,6 +208,8 @@ public:
     // ---- responder ---------------------------------------------------------
     // AppKit's views refuse the keyboard unless a subclass says otherwise.
     BOOL acceptsFirstResponder() override { return NO; }
+    // The one set, else the superview, else the window for its content view.
+    NSResponderRef nextResponder() const override;
 
 protected:
     // The window's content view is attached by its window.
@@ -216,6 +218,10 @@ protected:
     // The transform between the superview's and this view's coordinates.
     NSPoint pointFromSuperview(NSPoint point) const;
     NSPoint pointToSuperview(NSPoint point) const;
+    NSPoint pointToBase(NSPoint point) const;
+    NSPoint pointFromBase(NSPoint point) const;
+    // The window's raw link (valid while the view is in it).
+    NSWindow *windowPointer() const { return window_; }
 
 private:
     friend class NSViewDrawing;

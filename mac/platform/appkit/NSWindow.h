@@ -67,6 +67,10 @@ inline constexpr NSWindowLevel NSNormalWindowLevel = 0;
 inline constexpr NSWindowLevel NSFloatingWindowLevel = 3;
 inline constexpr NSWindowLevel NSModalPanelWindowLevel = 8;
 
+inline const NSString NSWindowWillCloseNotification = "NSWindowWillCloseNotification";
+inline const NSString NSWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
+inline const NSString NSWindowDidResignKeyNotification = "NSWindowDidResignKeyNotification";
+
 // NSWindowDelegate: the optional methods the layer calls. A delegate object
 // derives from NSObject and this class, and names the methods it implements
 // in respondsToSelector ("windowShouldClose:", "windowWillClose:",
@@ -174,10 +178,10 @@ public:
     // (AppKit's light window grey by default; clear leaves it transparent).
     NSColorRef backgroundColor() const { return background_; }
     void setBackgroundColor(const NSColorRef &color);
-    // Kept for the system; the display shows every window opaque and
-    // unshadowed at one level.
+    // The whole window's opacity goes to the display window; the others are
+    // kept for the system (the display shows no shadows or levels).
     CGFloat alphaValue() const { return alpha_; }
-    void setAlphaValue(CGFloat alpha) { alpha_ = alpha; }
+    void setAlphaValue(CGFloat alpha);
     BOOL isOpaque() const { return opaque_; }
     void setOpaque(BOOL opaque) { opaque_ = opaque; }
     BOOL hasShadow() const { return hasShadow_; }
@@ -210,6 +214,11 @@ public:
     // Pixel of the surface (from its top left) <-> base coordinates.
     NSPoint pointForPixel(int px, int py) const;
     void pixelForPoint(NSPoint point, int &px, int &py) const;
+    // Views tell their window: a view (and its subtree) leaves the window or
+    // is hidden (the focus and tracking state inside it are dropped); a view
+    // needs a layout pass before the next drawing.
+    void viewWillLeave(NSView *view);
+    void viewNeedsLayout() { layoutPending_ = YES; }
     // The window whose display window has the number; nil when none.
     static NSWindowRef windowWithWindowNumber(NSInteger number);
     // Every NSWindow that exists, in the order they were made.
@@ -221,9 +230,8 @@ private:
     void placeDisplayWindow();
     void resizeSurface();
     NSRect contentRectInScreen() const;
-    void drawDirty(NSRect dirty);
     void dispatchMouse(const NSEventRef &event);
-    void updateTracking(const NSEventRef &event, BOOL dragging);
+    void updateTracking(const NSEventRef &event, NSPoint location, BOOL dragging);
     void updateCursor(NSPoint location);
     void setVisible(BOOL visible);
 
@@ -247,6 +255,7 @@ private:
     NSWindowLevel level_ = NSNormalWindowLevel;
     BOOL releasedWhenClosed_ = YES;
     BOOL cursorRectsValid_ = NO;
+    BOOL layoutPending_ = NO;
     // The view that took the press of each button (0 left, 1 right, 2 other).
     NSViewRef pressed_[3];
     std::unique_ptr<Tracking> tracking_;

@@ -8,6 +8,7 @@
 
 #include "mac/platform/NSString.h"
 #include "mac/platform/objc.h"
+#include "platform/shell/shell.h"
 
 class NSURL;
 using NSURLRef = std::shared_ptr<NSURL>;
@@ -23,4 +24,9 @@ public:
     BOOL openURL(const NSURLRef &url);
     // The same for the address's text (what openURL hands on).
     BOOL openURLString(const NSString &address);
+
+    // The opener the workspace starts: the program sets it (tests record
+    // instead); by default the command of the web.opener setting.
+    static void setOpenerConfig(corvex::shell::OpenerConfig config);
+    static corvex::shell::OpenerConfig openerConfig();
 };

@@ -6,36 +6,13 @@
 
 #include "tests/camera/simcam_fixture.h"
 #include "common/kesl_wire.h"
+#include "tests/camera/tests/simcam_ask.h"
 
 using namespace corvex::simcam;
+using namespace corvex::simcam::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-KeslKey Key()
-{
-    auto key = KeslPayloadKey();
-    if (!key) throw std::runtime_error("no payload key in the settings");
-    return *key;
-}
-
-struct Answer {
-    UdpProbe::Datagram d;
-    int replyInfo() const { return KeslReplyInfo(d.bytes.data(), d.bytes.size()); }
-    std::string text() const { return KeslReplyText(d.bytes.data(), d.bytes.size()); }
-};
-
-// Sends one request and takes the first datagram back (payload decrypted).
-std::optional<Answer> Ask(const std::string &address, std::uint8_t type, std::uint8_t sub, const std::string &payload,
-                          std::chrono::milliseconds wait = 2000ms)
-{
-    UdpProbe probe;
-    probe.Send(KeslBuildRequest(type, sub, payload, Key()), address);
-    auto d = probe.Receive(wait);
-    if (!d) return std::nullopt;
-    KeslDecryptPayload(d->bytes.data(), d->bytes.size(), Key());
-    return Answer{std::move(*d)};
-}
 
 std::optional<Answer> AskConfig(const std::string &address, std::uint8_t sub, const std::string &payload = {})
 {

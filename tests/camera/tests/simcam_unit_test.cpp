@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +67,57 @@ reply cloud_bind info=3 from=192.0.2.8 fault=nonul
     EXPECT_EQ(Ipv4Text(addrs[2].first), "192.0.2.8");
 }
 
+TEST(SimScenario, ReadsStateKeysAndReplyOptions)
+{
+    std::string error;
+    auto sc = ParseScenario(R"(
+camera a
+address 198.18.0.10
+wifi_password Home s3cret
+wifi_password "Neighbour 5G" "pass word"
+wifi_check_pending 3
+move_to 198.18.0.20
+move_on wifi_check 2
+move_keep_old yes
+reply login sub=0x12 code=1 type=3 cut=20 repeat=2 apply=no
+reply login also from=198.18.0.99 delay=100
+reply internet info=1 count=3
+reply search fault=undecryptable
+camera b
+address 198.18.0.11
+wifi_check_pending never
+)",
+                            "kelpo", &error);
+    ASSERT_TRUE(sc) << error;
+    const auto &a = sc->cameras[0];
+    EXPECT_EQ(a.wifiPasswords, (std::map<std::string, std::string>{{"Home", "s3cret"}, {"Neighbour 5G", "pass word"}}));
+    EXPECT_EQ(a.wifiCheckPending, 3);
+    EXPECT_EQ(a.moveTo, ParseIpv4("198.18.0.20"));
+    EXPECT_EQ(a.moveOn, CameraConfig::MoveOn::WifiCheck);
+    EXPECT_EQ(a.moveOnCount, 2);
+    EXPECT_TRUE(a.moveKeepOld);
+    const auto &login = a.replies.at("login");
+    ASSERT_EQ(login.size(), 2u);
+    EXPECT_EQ(login[0].subType, 0x12);
+    EXPECT_EQ(login[0].code, 1);
+    EXPECT_EQ(login[0].type, 3);
+    EXPECT_EQ(login[0].cut, 20u);
+    EXPECT_EQ(login[0].repeat, 2);
+    EXPECT_EQ(login[0].apply, false);
+    EXPECT_FALSE(login[0].also);
+    EXPECT_TRUE(login[1].also);
+    EXPECT_EQ(a.replies.at("internet").size(), 3u);
+    EXPECT_EQ(a.replies.at("search")[0].fault, Fault::Undecryptable);
+    EXPECT_EQ(sc->cameras[1].wifiCheckPending, -1);
+    EXPECT_EQ(sc->cameras[1].moveOn, CameraConfig::MoveOn::WifiJoined);
+    // The camera side needs the address it moves to.
+    auto addresses = ScenarioAddresses(*sc);
+    EXPECT_NE(std::find(addresses.begin(), addresses.end(), std::make_pair(*ParseIpv4("198.18.0.20"), 0)),
+              addresses.end());
+    EXPECT_EQ(WifiNetworks("A\nWPA2-PSK\r\rB\nNone\rC"),
+              (std::vector<std::pair<std::string, std::string>>{{"A", "WPA2-PSK"}, {"B", "None"}, {"C", ""}}));
+}
+
 TEST(SimScenario, RefusesMistakesWithTheirLine)
 {
     const struct {
@@ -87,6 +140,18 @@ TEST(SimScenario, RefusesMistakesWithTheirLine)
         {"camera a\naddress 198.18.0.10\nname \\x4", "line 3: \\x needs"},
         {"camera a\naddress 198.18.0.10\nwifi maybe", "line 3: wifi takes"},
         {"camera a\naddress 198.18.0.10\nname x\nname y", "line 4: name given twice"},
+        {"camera a\naddress 198.18.0.10\nreply login also", "line 3: also joins"},
+        {"camera a\naddress 198.18.0.10\nreply login sub=0x100", "line 3: sub takes"},
+        {"camera a\naddress 198.18.0.10\nreply login count=0", "line 3: count takes"},
+        {"camera a\naddress 198.18.0.10\nreply login apply=maybe", "line 3: apply takes"},
+        {"camera a\naddress 198.18.0.10\nwifi_password Home", "line 3: wifi_password takes"},
+        {"camera a\naddress 198.18.0.10\nwifi_check_pending soon", "line 3: wifi_check_pending takes"},
+        {"camera a\naddress 198.18.0.10\nmove_to 198.18.0.1", "line 3: move_to takes"},
+        {"camera a\naddress 198.18.0.10\nmove_on search", "line 3: move_on takes"},
+        {"camera a\naddress 198.18.0.10\nmove_on wifi_set 3", "line 3: move_on takes"},
+        {"camera a\naddress 198.18.0.10\nmove_to 198.18.0.10", "moves to an address already taken"},
+        {"camera a\naddress 198.18.0.10\ncamera b\naddress 198.18.0.11\nmove_to 198.18.0.10",
+         "moves to an address already taken"},
     };
     for (const auto &c : cases) {
         std::string error;

@@ -1,0 +1,359 @@
+// The camera finder and the rename tool against the simulated camera, each
+// case in a private network of its own (computer 198.18.0.1/24).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "mac/cloud/QVIpcCameraExistanceTool.h"
+#include "mac/cloud/QVIpcCameraNameConfig.h"
+#include "mac/protocols/QVIpcameraKeslDelegate.h"
+#include "tests/camera/simcam_fixture.h"
+
+namespace {
+
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr char kCam[] = "198.18.0.10";
+constexpr char kMac[] = "02:c0:00:00:00:0a"; // as the user's record might hold it
+constexpr char kMacShown[] = "02-C0-00-00-00-0A";
+
+std::string Camera(const std::string &more = "", const char *address = kCam)
+{
+    return std::string("camera a\naddress ") + address + "\nname Porch\nmac 02-C0-00-00-00-0A\nweb_port 8080\n" + more;
+}
+
+std::shared_ptr<QVKesl> Client()
+{
+    auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
+    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
+    return kesl;
+}
+
+auto In(const std::string &kind)
+{
+    return [kind](const LogEntry &e) { return e.dir == "in" && e.kind == kind; };
+}
+
+std::size_t Count(const SimCamera &cam, const std::string &kind)
+{
+    std::size_t n = 0;
+    for (const auto &e : cam.Log()) n += e.dir == "in" && e.kind == kind;
+    return n;
+}
+
+std::string Ext(const QVKeslDeviceInfoRef &info, const char *name)
+{
+    auto ext = info->getExtInfoWithName(name);
+    return ext && ext->cInfoData() ? reinterpret_cast<const char *>(ext->cInfoData()) : "";
+}
+
+// A device text of the camera with another name (and address).
+std::string DeviceText(const std::string &name, const std::string &address = kCam)
+{
+    return "\"" + name + "\\r02:C0:00:00:00:0A\\r" + address + "\\r1\\r0\\r8080\"";
+}
+
+// ---------------------------------------------------------------- finder
+
+TEST(CameraFinderRig, FindsTheCameraByMacWithoutLoggingIn)
+{
+    SimCamera cam(Camera());
+    QVIpcCameraExistanceTool tool(Client());
+    auto t0 = Clock::now();
+    auto info = tool.deviceInfoWithMacAddress(kMac);
+    EXPECT_GE(Clock::now() - t0, 500ms); // the pass ends at a silent half second
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->deviceName().isEqualToString("Porch"));
+    EXPECT_TRUE(info->deviceMac().isEqualToString(kMacShown));
+    EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
+    EXPECT_EQ(info->deviceWebPort(), 8080u);
+    EXPECT_EQ(Ext(info, kQVExtInfoIsWireless), "NO");
+    EXPECT_EQ(Ext(info, kQVExtInfoIsMerivaneBinded), "NO");
+    EXPECT_EQ(Count(cam, "search"), 1u);
+    EXPECT_EQ(Count(cam, "login"), 0u);
+}
+
+TEST(CameraFinderRig, LogsInWithTheCredentials)
+{
+    struct {
+        const char *what;
+        std::string scenario;
+        NSString user, password;
+        bool found;
+        const char *sent; // login text, or nullptr for none
+        std::size_t logins;
+    } const cases[] = {
+        {"accepted", "", "kelpo", "kelpo", true, "kelpo\rkelpo", 1},
+        {"refused", "", "kelpo", "wrong", false, "kelpo\rwrong", 1},
+        {"empty password", "user admin\npassword\n", "admin", "", true, "admin\r", 1},
+        {"invalid user: no login", "", "", "kelpo", true, nullptr, 0},
+        {"silent: one try", "reply login silence\n", "kelpo", "kelpo", false, "kelpo\rkelpo", 1},
+        {"refused with a payload that ends early", "reply login info=1 text=\n", "kelpo", "kelpo", false,
+         "kelpo\rkelpo", 1},
+        {"user name with a line feed: nothing sent", "", "kel\npo", "kelpo", false, nullptr, 0},
+        {"password with a NUL: nothing sent", "", "kelpo", NSString(std::u16string(u"kel\0po", 6)), false, nullptr,
+         0},
+        {"text beyond UTF-8 arrives whole", "password K\\xc3\\xbcche\n", "kelpo", "K\xC3\xBC" "che", true,
+         "kelpo\rK\xC3\xBC" "che", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SimCamera cam(Camera(c.scenario));
+        QVIpcCameraExistanceTool tool(Client());
+        tool.setUsernamePassword(c.user, c.password);
+        auto info = tool.deviceInfoWithMacAddress(kMac);
+        EXPECT_EQ(info != nullptr, c.found);
+        if (info) {
+            EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
+        }
+        EXPECT_EQ(Count(cam, "login"), c.logins);
+        if (c.sent) {
+            auto login = cam.WaitForLog(In("login"));
+            ASSERT_TRUE(login);
+            EXPECT_EQ(login->Text(), c.sent);
+            EXPECT_EQ(login->dst, kCam);
+        }
+    }
+}
+
+// Datagrams that are not the login's answer are passed over: the answer
+// behind them decides, and the login is sent once.
+TEST(CameraFinderRig, OnlyTheCamerasOwnAnswerCountsForTheLogin)
+{
+    struct {
+        const char *what;
+        std::string before; // a reply line sent first for the login
+        bool found;
+    } const cases[] = {
+        {"a stray sender accepting", "reply login from=198.18.0.99\n", true},
+        {"a short datagram", "reply login fault=short\n", true},
+        {"a datagram cut inside the header", "reply login cut=27\n", true},
+        {"a late search answer", "reply login sub=0x12\n", true},
+        {"a request echoed back", "reply login code=1\n", true},
+        {"an answer of another type", "reply login type=1\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The stray datagram says "accepted"; the camera's own answer refuses.
+        SimCamera cam(Camera(c.before + "reply login also info=1 delay=150\n"));
+        QVIpcCameraExistanceTool tool(Client());
+        tool.setUsernamePassword("kelpo", "kelpo");
+        EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
+        EXPECT_EQ(Count(cam, "login"), 1u);
+    }
+    // A stray sender alone: no answer within the half second, nothing resent.
+    SimCamera cam(Camera("reply login from=198.18.0.99\n"));
+    QVIpcCameraExistanceTool tool(Client());
+    tool.setUsernamePassword("kelpo", "kelpo");
+    EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
+    EXPECT_EQ(Count(cam, "login"), 1u);
+}
+
+TEST(CameraFinderRig, AcceptedBehindAStrayAnswer)
+{
+    SimCamera cam(Camera("reply login from=198.18.0.99 info=1\nreply login also delay=150\n"));
+    QVIpcCameraExistanceTool tool(Client());
+    tool.setUsernamePassword("kelpo", "kelpo");
+    EXPECT_TRUE(tool.deviceInfoWithMacAddress(kMac));
+    EXPECT_EQ(Count(cam, "login"), 1u);
+}
+
+TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)
+{
+    // The camera answers its first search from 198.18.0.10 and then moves.
+    SimCamera cam(Camera("move_to 198.18.0.20\nmove_on search 1\n"));
+    auto kesl = Client();
+    QVIpcCameraExistanceTool tool(kesl);
+    auto before = tool.deviceInfoWithMacAddress(kMac);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->deviceIp().isEqualToString(kCam));
+    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "state" && e.fields.count("change") &&
+                                                              e.fields.at("change") == "address"; }));
+    QVIpcCameraExistanceTool again(kesl);
+    again.setUsernamePassword("kelpo", "kelpo");
+    auto after = again.deviceInfoWithMacAddress(kMac);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->deviceIp().isEqualToString("198.18.0.20"));
+    auto login = cam.WaitForLog(In("login"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->dst, "198.18.0.20");
+    EXPECT_TRUE(before->deviceIp().isEqualToString(kCam)); // the tool does not change earlier records
+}
+
+TEST(CameraFinderRig, TheLaterOfTwoAnswersInAPassWins)
+{
+    SimCamera cam(Camera("reply search text=" + DeviceText("First") + "\nreply search also delay=100 text=" +
+                         DeviceText("Second") + "\n"));
+    QVIpcCameraExistanceTool tool(Client());
+    auto info = tool.deviceInfoWithMacAddress(kMac);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->deviceName().isEqualToString("Second"));
+}
+
+struct NotFoundCase {
+    const char *what;
+    std::string scenario;
+    NSString mac;
+};
+
+class CameraFinderNotFoundRig : public ::testing::TestWithParam<NotFoundCase> {};
+
+// Ten passes without a usable answer with the MAC: nil, and no login.
+TEST_P(CameraFinderNotFoundRig, AfterTenPasses)
+{
+    const NotFoundCase &c = GetParam();
+    SimCamera cam(c.scenario);
+    QVIpcCameraExistanceTool tool(Client());
+    tool.setUsernamePassword("kelpo", "kelpo");
+    EXPECT_EQ(tool.deviceInfoWithMacAddress(c.mac), nullptr);
+    EXPECT_EQ(Count(cam, "search"), 10u);
+    EXPECT_EQ(Count(cam, "login"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraFinderNotFoundRig,
+    ::testing::Values(
+        NotFoundCase{"AnotherMac", Camera(), "02:C0:00:00:00:0B"},
+        NotFoundCase{"NoCameraAnswers", Camera("reply search silence\n"), kMac},
+        NotFoundCase{"AnswersThatFailToDecrypt", Camera("reply search fault=undecryptable\n"), kMac},
+        NotFoundCase{"AShortAnswer", Camera("reply search fault=short\n"), kMac},
+        NotFoundCase{"AnAnswerOfAnotherKind", Camera("reply search sub=0x11\n"), kMac},
+        NotFoundCase{"TheMacUnknown", Camera("device_text Porch\\rnot-a-mac\\r198.18.0.10\\r1\n"), "Unknown"},
+        NotFoundCase{"TheBroadcastMac", Camera("device_text Porch\\rff:ff:ff:ff:ff:ff\\r198.18.0.10\\r1\n"),
+                     "FF-FF-FF-FF-FF-FF"},
+        NotFoundCase{"AnAddressOutsideTheLocalSubnets", Camera("", "10.9.0.5"), kMac},
+        NotFoundCase{"AnAddressOtherThanTheSenders",
+                     Camera("reply search text=" + DeviceText("Porch", "198.18.0.30") + "\n"), kMac},
+        NotFoundCase{"TheSubnetsBroadcastAddress",
+                     Camera("reply search text=" + DeviceText("Porch", "198.18.0.255") + "\n"), kMac}),
+    [](const ::testing::TestParamInfo<NotFoundCase> &i) { return std::string(i.param.what); });
+
+TEST(CameraFinderRig, ASearchPassEndsAtItsDeadlineWhenDatagramsKeepComing)
+{
+    // Every search gets a stream of answers 300 ms apart for six seconds:
+    // no wait is ever silent for 500 ms.
+    std::string flood = "reply search sub=0x11\n";
+    for (int i = 1; i <= 20; ++i) flood += "reply search also sub=0x11 delay=" + std::to_string(i * 300) + "\n";
+    SimCamera cam(Camera(flood));
+    auto kesl = Client();
+    QVIpcCameraExistanceTool tool(kesl);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
+    const auto took = Clock::now() - t0;
+    // Ten passes, each cut at its limit.
+    EXPECT_GE(took, 10 * QVIpcCameraExistanceTool::kSearchPassLimit);
+    EXPECT_LT(took, 10 * QVIpcCameraExistanceTool::kSearchPassLimit + 5s);
+}
+
+// ---------------------------------------------------------------- rename
+
+struct RenameCase {
+    const char *what;
+    std::string scenario;
+    bool result;
+    const char *nameAfter; // in the record
+};
+
+TEST(CameraRenameRig, AnswersAndTheSearchDecide)
+{
+    const RenameCase cases[] = {
+        {"accepted", "", true, "Front door"},
+        {"refused", "reply rename info=1\n", false, "Porch"},
+        {"refused, but the camera took the name", "reply rename info=1 apply=yes\n", true, "Front door"},
+        {"unanswered, but the camera took the name", "reply rename silence apply=yes\n", true, "Front door"},
+        {"accepted by a stray sender only", "reply rename from=198.18.0.99\nreply rename also info=1 delay=100\n",
+         false, "Porch"},
+        {"a late search answer, then the refusal", "reply rename type=3 sub=0x12\nreply rename also info=1 delay=100\n",
+         false, "Porch"},
+        {"a short datagram, then the acceptance", "reply rename fault=short\nreply rename also delay=100\n", true,
+         "Front door"},
+        {"accepted, searches unanswered: the record keeps its name", "reply search silence\n", true, "Porch"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SimCamera cam(Camera(c.scenario));
+        auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
+        QVIpcCameraNameConfig tool(Client(), record);
+        EXPECT_EQ(tool.setCameraName("Front door"), c.result);
+        EXPECT_TRUE(record->deviceName().isEqualToString(c.nameAfter)) << record->deviceName().UTF8String();
+        auto rename = cam.WaitForLog(In("rename"));
+        ASSERT_TRUE(rename);
+        EXPECT_EQ(rename->Text(), "dev_name Front door");
+        EXPECT_EQ(rename->type, 1);
+        EXPECT_EQ(rename->subType, 0);
+        EXPECT_EQ(Count(cam, "search"), 2u);
+    }
+}
+
+TEST(CameraRenameRig, UnansweredAndNotTaken)
+{
+    SimCamera cam(Camera("reply rename silence\n"));
+    auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
+    QVIpcCameraNameConfig tool(Client(), record);
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(tool.setCameraName("Front door"));
+    EXPECT_GE(Clock::now() - t0, QVIpcCameraNameConfig::kRenameWait + 2s);
+    EXPECT_TRUE(record->deviceName().isEqualToString("Porch"));
+    EXPECT_EQ(Count(cam, "rename"), 1u);
+}
+
+TEST(CameraRenameRig, TheFirstSearchMovesTheRecordToTheCamerasNewAddress)
+{
+    SimCamera cam(Camera("", "198.18.0.20"));
+    auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Old name", kCam, "02:C0:00:00:00:0A");
+    QVIpcCameraNameConfig tool(Client(), record);
+    EXPECT_TRUE(tool.setCameraName("K\xC3\xBC" "che"));
+    auto rename = cam.WaitForLog(In("rename"));
+    ASSERT_TRUE(rename);
+    EXPECT_EQ(rename->dst, "198.18.0.20");
+    EXPECT_EQ(rename->Text(), "dev_name K\xC3\xBC" "che"); // UTF-8, every byte
+    EXPECT_TRUE(record->deviceIp().isEqualToString("198.18.0.20"));
+    EXPECT_TRUE(record->deviceName().isEqualToString("K\xC3\xBC" "che"));
+}
+
+TEST(CameraRenameRig, NamesThatAreNeverSent)
+{
+    const NSString sixtyThree(std::u16string(63, u'n'));
+    const NSString sixtyFour(std::u16string(64, u'n'));
+    {
+        SimCamera cam(Camera());
+        auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
+        EXPECT_TRUE(QVIpcCameraNameConfig(Client(), record).setCameraName(sixtyThree));
+        auto rename = cam.WaitForLog(In("rename"));
+        ASSERT_TRUE(rename);
+        EXPECT_EQ(rename->Text(), "dev_name " + std::string(63, 'n'));
+    }
+    for (const NSString &name : {sixtyFour, NSString("Porch\r1"), NSString("Porch\nX"),
+                                 NSString(std::u16string(u"Por\0ch", 6))}) {
+        SCOPED_TRACE(name.UTF8String());
+        SimCamera cam(Camera());
+        auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
+        EXPECT_FALSE(QVIpcCameraNameConfig(Client(), record).setCameraName(name));
+        EXPECT_EQ(Count(cam, "rename"), 0u);
+        EXPECT_TRUE(record->deviceName().isEqualToString("Porch"));
+    }
+}
+
+TEST(CameraRenameRig, TheRecordStaysWholeForAReaderOnAnotherThread)
+{
+    SimCamera cam(Camera("", "198.18.0.20"));
+    auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            NSString ip = record->deviceIp();
+            ASSERT_TRUE(ip.isEqualToString(kCam) || ip.isEqualToString("198.18.0.20"));
+        }
+    });
+    EXPECT_TRUE(QVIpcCameraNameConfig(Client(), record).setCameraName("Garden"));
+    done = true;
+    reader.join();
+}
+
+} // namespace

@@ -1,0 +1,464 @@
+#include "mac/platform/appkit/NSApplication.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "mac/platform/NSNotification.h"
+#include "mac/platform/appkit/NSWindow.h"
+#include "platform/display/display.h"
+#include "platform/loop/loop.h"
+
+namespace corvex::appkit {
+void RecordMouse(NSPoint screenLocation, NSUInteger pressedButtons);
+void RecordModifiers(NSEventModifierFlags flags);
+} // namespace corvex::appkit
+
+NSApplication *NSApp = nullptr;
+
+namespace {
+
+namespace display = corvex::display;
+
+std::function<void(int)> &TerminationHandler() {
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+template <class Protocol>
+Protocol *DelegateFor(const std::shared_ptr<NSObject> &delegate, SEL selector) {
+    if (!delegate || !delegate->respondsToSelector(selector)) return nullptr;
+    return dynamic_cast<Protocol *>(delegate.get());
+}
+
+NSEventModifierFlags FlagsOf(unsigned modifiers) {
+    NSEventModifierFlags f = 0;
+    if (modifiers & display::kShift) f |= NSEventModifierFlagShift;
+    if (modifiers & display::kCtrl) f |= NSEventModifierFlagControl;
+    if (modifiers & display::kAlt) f |= NSEventModifierFlagOption;
+    if (modifiers & display::kMeta) f |= NSEventModifierFlagCommand;
+    return f;
+}
+
+// What a display key is on the Mac keyboard.
+struct KeyInfo {
+    unsigned short code = 0xFF;  // no Mac key
+    unichar ch = 0;              // what it types when no text event says more
+    NSEventModifierFlags extra = 0;
+    bool types = false;          // a text event follows the key press
+};
+
+KeyInfo Lookup(int key) {
+    namespace k = display::key;
+    static const unsigned short letters[26] = {
+        kVK_ANSI_A, kVK_ANSI_B, kVK_ANSI_C, kVK_ANSI_D, kVK_ANSI_E, kVK_ANSI_F, kVK_ANSI_G, kVK_ANSI_H, kVK_ANSI_I,
+        kVK_ANSI_J, kVK_ANSI_K, kVK_ANSI_L, kVK_ANSI_M, kVK_ANSI_N, kVK_ANSI_O, kVK_ANSI_P, kVK_ANSI_Q, kVK_ANSI_R,
+        kVK_ANSI_S, kVK_ANSI_T, kVK_ANSI_U, kVK_ANSI_V, kVK_ANSI_W, kVK_ANSI_X, kVK_ANSI_Y, kVK_ANSI_Z};
+    static const unsigned short digits[10] = {kVK_ANSI_0, kVK_ANSI_1, kVK_ANSI_2, kVK_ANSI_3, kVK_ANSI_4,
+                                              kVK_ANSI_5, kVK_ANSI_6, kVK_ANSI_7, kVK_ANSI_8, kVK_ANSI_9};
+    static const unsigned short functions[12] = {kVK_F1, kVK_F2, kVK_F3, kVK_F4,  kVK_F5,  kVK_F6,
+                                                 kVK_F7, kVK_F8, kVK_F9, kVK_F10, kVK_F11, kVK_F12};
+    const NSEventModifierFlags fn = NSEventModifierFlagFunction;
+    const NSEventModifierFlags arrow = NSEventModifierFlagFunction | NSEventModifierFlagNumericPad;
+    if (key >= 'A' && key <= 'Z') return {letters[key - 'A'], static_cast<unichar>(key - 'A' + 'a'), 0, true};
+    if (key >= '0' && key <= '9') return {digits[key - '0'], static_cast<unichar>(key), 0, true};
+    if (key >= k::kF1 && key < k::kF1 + 12)
+        return {functions[key - k::kF1], static_cast<unichar>(NSF1FunctionKey + (key - k::kF1)), fn, false};
+    switch (key) {
+    case k::kSpace: return {kVK_Space, u' ', 0, true};
+    case k::kReturn: return {kVK_Return, NSCarriageReturnCharacter, 0, false};
+    case k::kKeypadEnter: return {kVK_ANSI_KeypadEnter, NSEnterCharacter, NSEventModifierFlagNumericPad, false};
+    case k::kEscape: return {kVK_Escape, NSEscapeCharacter, 0, false};
+    case k::kTab: return {kVK_Tab, NSTabCharacter, 0, false};
+    case k::kBackspace: return {kVK_Delete, NSDeleteCharacter, 0, false};
+    case k::kDelete: return {kVK_ForwardDelete, NSDeleteFunctionKey, fn, false};
+    case k::kInsert: return {kVK_Help, NSInsertFunctionKey, fn, false};
+    case k::kLeft: return {kVK_LeftArrow, NSLeftArrowFunctionKey, arrow, false};
+    case k::kRight: return {kVK_RightArrow, NSRightArrowFunctionKey, arrow, false};
+    case k::kUp: return {kVK_UpArrow, NSUpArrowFunctionKey, arrow, false};
+    case k::kDown: return {kVK_DownArrow, NSDownArrowFunctionKey, arrow, false};
+    case k::kHome: return {kVK_Home, NSHomeFunctionKey, fn, false};
+    case k::kEnd: return {kVK_End, NSEndFunctionKey, fn, false};
+    case k::kPageUp: return {kVK_PageUp, NSPageUpFunctionKey, fn, false};
+    case k::kPageDown: return {kVK_PageDown, NSPageDownFunctionKey, fn, false};
+    case k::kOther: return {0xFF, 0, 0, true};
+    default: return {};
+    }
+}
+
+// The modifier keys: their flag and Mac key code.
+bool ModifierKey(int key, NSEventModifierFlags &flag, unsigned short &code) {
+    namespace k = display::key;
+    switch (key) {
+    case k::kShift: flag = NSEventModifierFlagShift, code = kVK_Shift; return true;
+    case k::kControl: flag = NSEventModifierFlagControl, code = kVK_Control; return true;
+    case k::kAlt: flag = NSEventModifierFlagOption, code = kVK_Option; return true;
+    default: return false;
+    }
+}
+
+NSString Unit(unichar c) { return c ? NSString(std::u16string(1, c)) : NSString(""); }
+
+// The characters of a key that no text event described.
+void CharactersOf(int key, const KeyInfo &info, NSEventModifierFlags flags, NSString &chars, NSString &unmod) {
+    unichar c = info.ch;
+    bool letter = key >= 'A' && key <= 'Z';
+    if (letter && (flags & NSEventModifierFlagShift)) c = static_cast<unichar>(key);
+    unmod = Unit(c);
+    if (letter && (flags & NSEventModifierFlagControl))
+        c = static_cast<unichar>(key - 'A' + 1);
+    else if (key == display::key::kTab && (flags & NSEventModifierFlagShift))
+        c = 0x19;  // back tab
+    chars = Unit(c);
+}
+
+} // namespace
+
+// A key press held back until the text it types arrives.
+struct NSApplication::Pending {
+    bool has = false;
+    display::Event key;
+    std::weak_ptr<NSWindow> window;
+};
+
+std::shared_ptr<NSApplication> NSApplication::sharedApplication() {
+    // Made once and kept to the end of the process (never destroyed, so
+    // that no window outlives the display at exit).
+    static auto *app = new std::shared_ptr<NSApplication>(new NSApplication());
+    if (!NSApp) {
+        NSApp = app->get();
+        NSApp->pending_ = std::make_shared<Pending>();
+    }
+    return *app;
+}
+
+void NSApplication::install() {
+    if (installed_) return;
+    installed_ = YES;
+    auto &loop = corvex::loop::Loop::Current();
+    loop.ClaimDisplay();
+    corvex::loop::Loop::SetEventHandler([](const display::Event &e) {
+        if (NSApp) NSApp->handleDisplayEvent(e);
+    });
+    loop.AddPresentHook([] {
+        if (NSApp) NSApp->presentWindows();
+    });
+}
+
+void NSApplication::setTerminationHandler(std::function<void(int)> handler) { TerminationHandler() = std::move(handler); }
+
+void NSApplication::finishLaunching() {
+    install();
+    if (launched_) return;
+    launched_ = YES;
+    auto self = std::static_pointer_cast<NSApplication>(shared_from_this());
+    if (auto *d = DelegateFor<NSApplicationDelegate>(delegate(), "applicationWillFinishLaunching:"))
+        d->applicationWillFinishLaunching(NSNotification(NSApplicationWillFinishLaunchingNotification, self));
+    if (auto *d = DelegateFor<NSApplicationDelegate>(delegate(), "applicationDidFinishLaunching:"))
+        d->applicationDidFinishLaunching(NSNotification(NSApplicationDidFinishLaunchingNotification, self));
+}
+
+void NSApplication::run() {
+    finishLaunching();
+    running_ = YES;
+    corvex::loop::Loop::Current().RunUntil([this] { return stopRequested_; });
+    running_ = NO;
+    stopRequested_ = NO;
+}
+
+void NSApplication::stop(const std::shared_ptr<NSObject> &) {
+    stopRequested_ = YES;
+    corvex::loop::Loop::Current().Wake();
+}
+
+void NSApplication::terminate(const std::shared_ptr<NSObject> &) {
+    auto self = std::static_pointer_cast<NSApplication>(shared_from_this());
+    if (auto *d = DelegateFor<NSApplicationDelegate>(delegate(), "applicationShouldTerminate:"))
+        if (d->applicationShouldTerminate(self) != NSTerminateNow) return;
+    if (auto *d = DelegateFor<NSApplicationDelegate>(delegate(), "applicationWillTerminate:"))
+        d->applicationWillTerminate(NSNotification(NSApplicationWillTerminateNotification, self));
+    stop(nullptr);
+    if (TerminationHandler()) {
+        TerminationHandler()(0);
+        return;
+    }
+    // Worker threads may still be running: the process ends without
+    // running static destructors under them.
+    std::fflush(nullptr);
+    std::quick_exit(0);
+}
+
+// ---- modal runs ----------------------------------------------------------------
+
+NSModalResponse NSApplication::runModalForWindow(const NSWindowRef &window) {
+    if (!window) return NSModalResponseAbort;
+    install();
+    Modal modal;
+    modal.window = window;
+    modals_.push_back(&modal);
+    window->makeKeyAndOrderFront(nullptr);
+    bool ended = corvex::loop::Loop::Current().RunUntil([&modal] { return modal.done; });
+    modals_.erase(std::remove(modals_.begin(), modals_.end(), &modal), modals_.end());
+    return ended ? modal.code : NSModalResponseAbort;
+}
+
+void NSApplication::stopModalWithCode(NSModalResponse code) {
+    if (modals_.empty()) return;
+    modals_.back()->done = YES;
+    modals_.back()->code = code;
+    corvex::loop::Loop::Current().Wake();
+}
+
+void NSApplication::stopModal() { stopModalWithCode(NSModalResponseStop); }
+void NSApplication::abortModal() { stopModalWithCode(NSModalResponseAbort); }
+
+NSWindowRef NSApplication::modalWindow() const { return modals_.empty() ? nullptr : modals_.back()->window.lock(); }
+
+// ---- windows ---------------------------------------------------------------------
+
+std::vector<NSWindowRef> NSApplication::windows() const { return NSWindow::allWindows(); }
+
+void NSApplication::windowBecameVisible(const NSWindowRef &window) {
+    auto &v = visibleWindows_;
+    v.erase(std::remove(v.begin(), v.end(), window), v.end());
+    v.push_back(window);
+}
+
+void NSApplication::windowWentAway(NSWindow *window, BOOL closed) {
+    NSWindowRef keep;
+    auto &v = visibleWindows_;
+    for (auto it = v.begin(); it != v.end();)
+        if (it->get() == window) {
+            keep = *it;
+            it = v.erase(it);
+        } else {
+            ++it;
+        }
+    auto key = keyWindow_.lock();
+    if (!key || key.get() == window) {
+        keyWindow_.reset();
+        if (key) key->resignKeyWindow();
+        for (auto it = v.rbegin(); it != v.rend(); ++it)
+            if ((*it)->canBecomeKeyWindow()) {
+                windowBecameKey(it->get());
+                break;
+            }
+    }
+    if (auto main = mainWindow_.lock(); !main || main.get() == window) mainWindow_.reset();
+    if (closed && v.empty()) {
+        // Asked after the close has finished.
+        corvex::loop::Loop::Current().Post([] {
+            if (!NSApp || !NSApp->visibleWindows_.empty()) return;
+            auto app = std::static_pointer_cast<NSApplication>(NSApp->shared_from_this());
+            if (auto *d = DelegateFor<NSApplicationDelegate>(app->delegate(),
+                                                             "applicationShouldTerminateAfterLastWindowClosed:"))
+                if (d->applicationShouldTerminateAfterLastWindowClosed(app)) app->terminate(nullptr);
+        });
+    }
+}
+
+void NSApplication::windowBecameKey(NSWindow *window) {
+    auto old = keyWindow_.lock();
+    if (old.get() == window) return;
+    auto now = std::static_pointer_cast<NSWindow>(window->weak_from_this().lock());
+    if (!now) return;
+    keyWindow_ = now;
+    if (old) old->resignKeyWindow();
+    if (now->canBecomeMainWindow()) mainWindow_ = now;
+    now->becomeKeyWindow();
+}
+
+// ---- events ------------------------------------------------------------------------
+
+void NSApplication::sendEvent(const NSEventRef &event) {
+    if (!event) return;
+    NSWindowRef window = event->window();
+    if (!window) return;
+    if (!modals_.empty()) {
+        NSWindowRef modal = modals_.back()->window.lock();
+        if (modal && modal != window) return;  // the modal window takes all input
+    }
+    NSEventRef previous = currentEvent_;
+    currentEvent_ = event;
+    window->sendEvent(event);
+    currentEvent_ = previous;
+}
+
+void NSApplication::flushPendingKey() {
+    if (!pending_ || !pending_->has) return;
+    pending_->has = false;
+    NSWindowRef window = pending_->window.lock();
+    if (!window) return;
+    const display::Event &e = pending_->key;
+    KeyInfo info = Lookup(e.key);
+    NSEvent::Desc d;
+    d.type = NSEventTypeKeyDown;
+    d.window = window;
+    d.location = window->mouseLocationOutsideOfEventStream();
+    d.modifierFlags = FlagsOf(e.modifiers) | info.extra;
+    CharactersOf(e.key, info, d.modifierFlags, d.characters, d.charactersIgnoringModifiers);
+    d.isARepeat = e.repeat;
+    d.keyCode = info.code;
+    sendEvent(NSEvent::make(std::move(d)));
+}
+
+void NSApplication::handleDisplayEvent(const display::Event &e) {
+    auto keep = shared_from_this();
+    if (e.type == display::EventType::Fence) return;
+    if (e.type != display::EventType::Text) flushPendingKey();
+    NSWindowRef window = NSWindow::windowWithWindowNumber(e.window);
+    if (!window) return;
+    NSEventModifierFlags flags = FlagsOf(e.modifiers);
+    corvex::appkit::RecordModifiers(flags);
+    // Keys go to the key window, as the desktop gives them to the focused one.
+    NSWindowRef keyTarget = window;
+    if (auto key = keyWindow(); key && key->isVisible()) keyTarget = key;
+
+    static NSUInteger buttons = 0;  // the mouse buttons held, AppKit's bits
+    switch (e.type) {
+    case display::EventType::MouseMove:
+    case display::EventType::MouseDown:
+    case display::EventType::MouseUp:
+    case display::EventType::MouseWheel: {
+        NSEvent::Desc d;
+        d.window = window;
+        d.location = window->pointForPixel(e.x, e.y);
+        d.modifierFlags = flags;
+        d.clickCount = e.clicks;
+        NSUInteger bit = e.button == display::MouseButton::Right    ? 2
+                         : e.button == display::MouseButton::Middle ? 4
+                                                                    : 1;
+        d.buttonNumber = bit == 1 ? 0 : bit == 2 ? 1 : 2;
+        if (e.type == display::EventType::MouseDown) {
+            buttons |= bit;
+            d.type = bit == 1 ? NSEventTypeLeftMouseDown : bit == 2 ? NSEventTypeRightMouseDown : NSEventTypeOtherMouseDown;
+        } else if (e.type == display::EventType::MouseUp) {
+            buttons &= ~bit;
+            d.type = bit == 1 ? NSEventTypeLeftMouseUp : bit == 2 ? NSEventTypeRightMouseUp : NSEventTypeOtherMouseUp;
+        } else if (e.type == display::EventType::MouseWheel) {
+            d.type = NSEventTypeScrollWheel;
+            d.clickCount = 0;
+            d.deltaY = d.scrollingDeltaY = e.wheel;
+        } else {
+            d.clickCount = 0;
+            d.type = (buttons & 1)   ? NSEventTypeLeftMouseDragged
+                     : (buttons & 2) ? NSEventTypeRightMouseDragged
+                     : (buttons & 4) ? NSEventTypeOtherMouseDragged
+                                     : NSEventTypeMouseMoved;
+            d.buttonNumber = (buttons & 1) ? 0 : (buttons & 2) ? 1 : (buttons & 4) ? 2 : 0;
+        }
+        corvex::appkit::RecordMouse(window->convertPointToScreen(d.location), buttons);
+        sendEvent(NSEvent::make(std::move(d)));
+        break;
+    }
+    case display::EventType::MouseLeave: {
+        if (!modals_.empty() && modalWindow() != window) break;
+        NSEvent::Desc d;
+        d.type = NSEventTypeMouseMoved;
+        d.window = window;
+        d.modifierFlags = flags;
+        d.location = NSMakePoint(-1e9, -1e9);
+        bool dragging = window->pressed_[0] || window->pressed_[1] || window->pressed_[2];
+        window->updateTracking(NSEvent::make(d), d.location, dragging);
+        break;
+    }
+    case display::EventType::KeyDown:
+    case display::EventType::KeyUp: {
+        bool down = e.type == display::EventType::KeyDown;
+        NSEventModifierFlags flag;
+        unsigned short code;
+        NSEvent::Desc d;
+        d.window = keyTarget;
+        d.location = keyTarget->mouseLocationOutsideOfEventStream();
+        if (ModifierKey(e.key, flag, code)) {
+            d.type = NSEventTypeFlagsChanged;
+            d.modifierFlags = down ? (flags | flag) : (flags & ~flag);
+            d.keyCode = code;
+            corvex::appkit::RecordModifiers(d.modifierFlags);
+            sendEvent(NSEvent::make(std::move(d)));
+            break;
+        }
+        KeyInfo info = Lookup(e.key);
+        if (down && info.types && !(e.modifiers & (display::kCtrl | display::kMeta))) {
+            // The text event that follows says what the key typed.
+            pending_->has = true;
+            pending_->key = e;
+            pending_->window = keyTarget;
+            break;
+        }
+        d.type = down ? NSEventTypeKeyDown : NSEventTypeKeyUp;
+        d.modifierFlags = flags | info.extra;
+        CharactersOf(e.key, info, d.modifierFlags, d.characters, d.charactersIgnoringModifiers);
+        d.isARepeat = down && e.repeat;
+        d.keyCode = info.code;
+        sendEvent(NSEvent::make(std::move(d)));
+        break;
+    }
+    case display::EventType::Text: {
+        NSString text = NSString::stringWithUTF8(e.text);
+        if (text.isNil() || text.length() == 0) break;
+        NSEvent::Desc d;
+        d.type = NSEventTypeKeyDown;
+        d.characters = text;
+        d.charactersIgnoringModifiers = text;
+        if (pending_->has) {
+            pending_->has = false;
+            NSWindowRef target = pending_->window.lock();
+            if (!target) break;
+            KeyInfo info = Lookup(pending_->key.key);
+            d.window = target;
+            d.modifierFlags = FlagsOf(pending_->key.modifiers) | info.extra;
+            d.isARepeat = pending_->key.repeat;
+            d.keyCode = info.code;
+        } else {
+            // Text without a key press (an input method): a key event of its own.
+            d.window = keyTarget;
+            d.modifierFlags = flags;
+            unichar c = text.characterAtIndex(0);
+            int key = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+            d.keyCode = text.length() == 1 ? Lookup(key).code : 0xFF;
+        }
+        if (auto w = d.window.lock()) d.location = w->mouseLocationOutsideOfEventStream();
+        sendEvent(NSEvent::make(std::move(d)));
+        break;
+    }
+    case display::EventType::CloseRequest:
+        if (!modals_.empty() && modalWindow() != window) break;
+        window->performClose(nullptr);
+        break;
+    case display::EventType::Exposed:
+        window->invalidateRect(NSMakeRect(0, 0, window->surface().Width(), window->surface().Height()));
+        break;
+    case display::EventType::FocusIn:
+        if (window->isVisible()) window->makeKeyWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void NSApplication::presentWindows() {
+    flushPendingKey();
+    for (auto &window : NSWindow::allWindows()) window->displayIfNeeded();
+}
+
+// ---- delegate defaults -------------------------------------------------------------
+
+void NSApplicationDelegate::applicationWillFinishLaunching(const NSNotification &) {}
+void NSApplicationDelegate::applicationDidFinishLaunching(const NSNotification &) {}
+BOOL NSApplicationDelegate::applicationShouldTerminateAfterLastWindowClosed(const std::shared_ptr<NSApplication> &) {
+    return NO;
+}
+NSApplicationTerminateReply NSApplicationDelegate::applicationShouldTerminate(const std::shared_ptr<NSApplication> &) {
+    return NSTerminateNow;
+}
+void NSApplicationDelegate::applicationWillTerminate(const NSNotification &) {}
+
+int NSApplicationMain(int, const char **, const std::function<std::shared_ptr<NSObject>()> &delegateFactory) {
+    auto app = NSApplication::sharedApplication();
+    // The delegate lives as long as the run, as the main nib's objects do.
+    std::shared_ptr<NSObject> delegate = delegateFactory ? delegateFactory() : nullptr;
+    app->setDelegate(delegate);
+    app->run();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#include "mac/platform/appkit/NSWorkspace.h"
+
+#include <mutex>
+#include <optional>
+
+#include "settings/settings.h"
+
+namespace {
+
+std::mutex gMutex;
+std::optional<corvex::shell::OpenerConfig> gConfig;
+
+} // namespace
+
+NSWorkspaceRef NSWorkspace::sharedWorkspace() {
+    static auto *workspace = new NSWorkspaceRef(std::make_shared<NSWorkspace>());
+    return *workspace;
+}
+
+void NSWorkspace::setOpenerConfig(corvex::shell::OpenerConfig config) {
+    std::lock_guard lock(gMutex);
+    gConfig = std::move(config);
+}
+
+corvex::shell::OpenerConfig NSWorkspace::openerConfig() {
+    std::lock_guard lock(gMutex);
+    if (gConfig) return *gConfig;
+    corvex::shell::OpenerConfig config;
+    config.command = corvex::Settings::Get().String(corvex::keys::kOpener, "xdg-open");
+    return config;
+}
+
+BOOL NSWorkspace::openURLString(const NSString &address) {
+    if (address.isNil()) return NO;
+    return corvex::shell::OpenUrl(openerConfig(), address.UTF8String()) == corvex::shell::OpenResult::Opened;
+}

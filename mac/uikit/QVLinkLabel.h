@@ -1,0 +1,72 @@
+// QVLinkLabel: clickable text. It shows its text in the field's text colour,
+// underlines it while the mouse is over it (and, when asked, at rest too),
+// shows the pointing hand, and on a click sends its action to its holder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mac/platform/appkit/NSTextField.h"
+#include "mac/platform/appkit/NSTrackingArea.h"
+
+class QVLinkLabel;
+using QVLinkLabelRef = std::shared_ptr<QVLinkLabel>;
+
+// The hover delegate's protocol (both optional): "linkDidMouseEntered:",
+// "linkDidMouseExited:".
+class QVLinkLabelDelegate {
+public:
+    virtual ~QVLinkLabelDelegate() = default;
+    virtual void linkDidMouseEntered(const QVLinkLabelRef &) {}
+    virtual void linkDidMouseExited(const QVLinkLabelRef &) {}
+};
+
+class QVLinkLabel : public NSTextField {
+public:
+    QVLinkLabel() : QVLinkLabel(NSZeroRect) {}
+    explicit QVLinkLabel(NSRect frame) : NSTextField(frame) {}
+    const char *className() const override { return "QVLinkLabel"; }
+
+    // Made in code: call once it is owned by a shared_ptr (initWithFrame:
+    // runs this in the original; a nib's label gets it from awakeFromNib).
+    void initAttributeString();
+    void awakeFromNib() override;
+
+    void setStringValue(const NSString &value) override;
+    void setAttributedStringValue(const NSAttributedStringRef &value) override;
+
+    // setAction:withObject: the holder is not owned (a page owns its
+    // labels; owning the page back would keep both alive for ever).
+    void setActionWithObject(SEL action, const std::shared_ptr<NSObject> &holder);
+    void performAction();
+
+    void setShouldShowUnderline(BOOL show) { shouldShowUnderline_ = show; }
+    BOOL shouldShowUnderline() const { return shouldShowUnderline_; }
+    void setShouldShowUnderlineInNormal(BOOL show);
+    BOOL shouldShowUnderlineInNormal() const { return shouldShowUnderlineInNormal_; }
+    void setLinkDelegate(const std::shared_ptr<NSObject> &delegate) { linkDelegate_ = delegate; }
+    std::shared_ptr<NSObject> linkDelegate() const { return linkDelegate_.lock(); }
+    BOOL isMouseIn() const { return _isMouseIn; }
+    NSMutableAttributedStringRef keptString() const { return _attrString; }
+
+    void resetCursorRects() override;
+    BOOL acceptsFirstResponder() override { return YES; }
+    void mouseEntered(const NSEventRef &event) override;
+    void mouseExited(const NSEventRef &event) override;
+    void mouseDown(const NSEventRef &event) override;
+    void mouseUp(const NSEventRef &event) override;
+
+private:
+    void showKept();
+    void underline(BOOL on);
+
+    NSMutableAttributedStringRef _attrString;
+    BOOL shouldShowUnderline_ = YES;
+    BOOL shouldShowUnderlineInNormal_ = NO;
+    BOOL _isMouseIn = NO;
+    BOOL _isMouseDownHere = NO;
+    std::string _theAction;
+    std::weak_ptr<NSObject> _theActionHolder;
+    std::weak_ptr<NSObject> linkDelegate_;
+    NSTrackingAreaRef trackingArea_;
+};

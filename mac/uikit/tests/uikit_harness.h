@@ -1,0 +1,132 @@
+// Shared pieces of the kit's tests: a headless display, windows of a given
+// content size, events made by hand, and a delegate that says which ZovView
+// handlers it has.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/appkit/NSEvent.h"
+#include "mac/platform/appkit/NSScreen.h"
+#include "mac/platform/appkit/NSView.h"
+#include "mac/platform/appkit/NSWindow.h"
+#include "mac/platform/appkit/NSImage.h"
+#include "platform/display/display.h"
+#include "platform/gfx/paint.h"
+#include "platform/loop/loop.h"
+
+namespace uikit_test {
+
+// The kit's tests draw into memory only.
+inline void UseHeadlessDisplay()
+{
+    static const bool once = [] {
+        setenv("CORVEX_DISPLAY", "headless", 1);
+        corvex::display::Display::Install(corvex::display::Display::Make("headless"));
+        NSApplication::sharedApplication();
+        return true;
+    }();
+    (void)once;
+}
+
+// One screen with the given frame and visible frame.
+inline void SetScreen(NSRect frame, NSRect visible)
+{
+    NSScreen::setScreens({std::make_shared<NSScreen>(frame, visible)});
+}
+
+template <class W = NSWindow>
+std::shared_ptr<W> MakeWindow(NSRect contentRect, NSWindowStyleMask style = NSWindowStyleMaskBorderless)
+{
+    UseHeadlessDisplay();
+    auto window = std::make_shared<W>(contentRect, style, NSBackingStoreBuffered, NO);
+    window->setContentView(std::make_shared<NSView>(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height)));
+    return window;
+}
+
+inline NSEventRef Mouse(NSEventType type, const NSWindowRef &window, NSPoint location)
+{
+    NSEvent::Desc d;
+    d.type = type;
+    d.location = location;
+    d.window = window;
+    d.clickCount = 1;
+    if (type == NSEventTypeRightMouseDown || type == NSEventTypeRightMouseUp || type == NSEventTypeRightMouseDragged)
+        d.buttonNumber = 1;
+    if (type == NSEventTypeOtherMouseDown || type == NSEventTypeOtherMouseUp || type == NSEventTypeOtherMouseDragged)
+        d.buttonNumber = 2;
+    return NSEvent::make(d);
+}
+
+inline NSEventRef Key(NSEventType type, const NSWindowRef &window, const NSString &characters, BOOL repeat = NO)
+{
+    NSEvent::Desc d;
+    d.type = type;
+    d.window = window;
+    d.characters = characters;
+    d.charactersIgnoringModifiers = characters;
+    d.isARepeat = repeat;
+    return NSEvent::make(d);
+}
+
+inline NSString Char(unichar c)
+{
+    return NSString(std::u16string(1, c));
+}
+
+// Turns the calling thread's run loop until the predicate holds; false at
+// the deadline.
+template <class P>
+bool Spin(P done, double seconds = 10)
+{
+    return corvex::loop::Loop::Current().RunUntil(
+        done, corvex::loop::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+}
+
+// A picture of one colour.
+inline NSImageRef Solid(corvex::gfx::Color color, int width = 20, int height = 10)
+{
+    corvex::gfx::Surface s(width, height);
+    corvex::gfx::Fill(corvex::gfx::Canvas::Of(s), s.Bounds(), color);
+    return std::make_shared<NSImage>(std::move(s));
+}
+
+// A holder of actions that counts them.
+class ActionCounter : public NSObject {
+public:
+    int count = 0;
+    std::shared_ptr<NSObject> lastSender;
+    std::thread::id thread;
+    BOOL respondsToSelector(SEL sel) const override { return sel == SEL("clicked:") || NSObject::respondsToSelector(sel); }
+    BOOL performSelectorWithObject(SEL sel, const std::shared_ptr<NSObject> &sender) override
+    {
+        if (sel != SEL("clicked:")) return NO;
+        ++count;
+        lastSender = sender;
+        thread = std::this_thread::get_id();
+        return YES;
+    }
+};
+
+// A view that records what reaches it (the events its subviews passed on).
+class RecordingView : public NSView {
+public:
+    using NSView::NSView;
+    std::vector<NSEventType> seen;
+    void mouseDown(const NSEventRef &e) override { seen.push_back(e->type()); }
+    void mouseUp(const NSEventRef &e) override { seen.push_back(e->type()); }
+    void mouseDragged(const NSEventRef &e) override { seen.push_back(e->type()); }
+    void rightMouseDragged(const NSEventRef &e) override { seen.push_back(e->type()); }
+    void keyDown(const NSEventRef &e) override { seen.push_back(e->type()); }
+    void keyUp(const NSEventRef &e) override { seen.push_back(e->type()); }
+    void scrollWheel(const NSEventRef &e) override { seen.push_back(e->type()); }
+};
+
+} // namespace uikit_test
