@@ -2,13 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings/settings.h"
 #include "windows/wizard/app.h"
 #include "windows/wizard/wizard_state.h"
 
 int main() {
-    // The settings, read once, configure the platform layers (text encoding).
-    corvex::Settings::Get().ConfigurePlatform();
+    ConfigureLayersFromSettings();
     // The application object lives in the wizard's library; naming it here
     // links it in.
     CWinApp *app = &theApp;

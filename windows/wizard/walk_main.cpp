@@ -16,7 +16,6 @@
 
 #include "platform/display/headless.h"
 #include "platform/gfx/image.h"
-#include "settings/settings.h"
 #include "windows/wizard/app.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/wizard_state.h"
@@ -25,8 +24,7 @@
 using namespace corvex;
 
 int main(int argc, char **argv) {
-    // The settings, read once, configure the platform layers (text encoding).
-    corvex::Settings::Get().ConfigurePlatform();
+    ConfigureLayersFromSettings();
     walk::Plan plan;
     bool window = false;
     std::string shots;

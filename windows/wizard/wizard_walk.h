@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/display/driven.h"
 #include "windows/platform/afxwin.h"
@@ -31,6 +32,11 @@ struct Plan {
     bool keepShortcut = true;            // leaves the desktop shortcut ticked
     bool finish = true;                  // presses Finish at the end
 };
+
+// The text split into whole UTF-8 characters, one typed-text event each, as
+// a keyboard's text input hands them over; bytes that are not part of a
+// whole character stand alone.
+std::vector<std::string> TextCharacters(const std::string &text);
 
 // The scripted display lives in platform/display.
 using display::DrivenDisplay;
