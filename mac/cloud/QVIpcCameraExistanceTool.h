@@ -31,7 +31,7 @@ struct LocalSubnet {
 };
 
 // The IPv4 addresses and masks of the interfaces that are up (loopback
-// excepted).
+// excepted), from the SystemConfiguration stand-in's network state.
 std::vector<LocalSubnet> LocalSubnets();
 
 // YES when the text is a dotted IPv4 unicast address inside one of the
