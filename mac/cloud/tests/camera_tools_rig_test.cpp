@@ -251,6 +251,21 @@ TEST(CameraFinderRig, ASearchPassEndsAtItsDeadlineWhenDatagramsKeepComing)
     EXPECT_LT(took, 10 * QVIpcCameraExistanceTool::kSearchPassLimit + 5s);
 }
 
+// The camera's recipe for the search page's "ten answers that fail to
+// decrypt": the client reports each with status 6.
+TEST(CameraFinderRig, TenUndecryptableSearchAnswers)
+{
+    SimCamera cam(Camera("reply search fault=undecryptable repeat=10\n"));
+    auto kesl = Client();
+    kesl->sendSearchRequest();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(kesl->getSearchResponceWithTimeout(2000));
+        EXPECT_EQ(kesl->status(), QVKeslStatusMD5Error);
+    }
+    EXPECT_EQ(kesl->getSearchResponceWithTimeout(300), nullptr);
+}
+
 // ---------------------------------------------------------------- rename
 
 struct RenameCase {
