@@ -570,6 +570,14 @@ void NSTextField::mouseDragged(const NSEventRef &event) {
     editor_->select(editor_->anchor_, characterIndexForPoint(p), YES);
 }
 
+void NSTextField::mouseUp(const NSEventRef &event) {
+    if (!dragging_) {
+        NSControl::mouseUp(event);
+        return;
+    }
+    dragging_ = NO;
+}
+
 void NSTextField::resetCursorRects() {
     if (isEnabled() && (editable_ || selectable_)) addCursorRectCursor(bounds(), NSCursor::IBeamCursor());
 }
