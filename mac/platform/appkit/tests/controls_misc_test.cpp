@@ -228,14 +228,20 @@ public:
     void comboBoxWillDismiss(const NSNotificationRef &) override { log.push_back("dismiss"); }
 };
 
-TEST(ComboBox, OpenSelectAndCloseThroughTheAccessibilityElement) {
-    Stage s;
-    auto list = std::make_shared<WifiList>();
+// A combo box on the stage that lists the networks.
+NSComboBoxRef WifiBox(Stage &s, const std::shared_ptr<WifiList> &list) {
     auto box = std::make_shared<NSComboBox>(NSMakeRect(50, 200, 200, 24));
     box->setUsesDataSource(YES);
     box->setDataSource(list);
     box->setDelegate(list);
     s.add(box);
+    return box;
+}
+
+TEST(ComboBox, OpenSelectAndCloseThroughTheAccessibilityElement) {
+    Stage s;
+    auto list = std::make_shared<WifiList>();
+    auto box = WifiBox(s, list);
     box->reloadData();
     EXPECT_EQ(box->numberOfItems(), 3);
     EXPECT_EQ(box->itemObjectValueAtIndex(5), NSString());
@@ -278,11 +284,7 @@ TEST(ComboBox, OpenSelectAndCloseThroughTheAccessibilityElement) {
 TEST(ComboBox, KeysMoveInTheOpenListAndTypingDeselects) {
     Stage s;
     auto list = std::make_shared<WifiList>();
-    auto box = std::make_shared<NSComboBox>(NSMakeRect(50, 200, 200, 24));
-    box->setUsesDataSource(YES);
-    box->setDataSource(list);
-    box->setDelegate(list);
-    s.add(box);
+    auto box = WifiBox(s, list);
     box->selectItemAtIndex(0);
     EXPECT_EQ(box->stringValue(), NSString("Home"));
     s.window->makeFirstResponder(box);

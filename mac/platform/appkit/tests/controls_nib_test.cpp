@@ -9,6 +9,7 @@
 
 #include "mac/platform/NSBundle.h"
 #include "mac/platform/appkit/NSButton.h"
+#include "mac/platform/appkit/NSLayoutConstraint.h"
 #include "mac/platform/appkit/NSNib.h"
 #include "mac/platform/appkit/NSScrollView.h"
 #include "mac/platform/appkit/NSTextField.h"
@@ -125,6 +126,26 @@ TEST(Nib, BuildsTheTreeConnectsOutletsAndActionsAndAwakes) {
     auto owner2 = std::make_shared<Owner>();
     ASSERT_TRUE(nib.instantiateWithOwnerTopLevelObjects(owner2, nullptr));
     EXPECT_NE(owner2->view, owner->view);
+}
+
+TEST(Nib, ConstraintsJoinTheirView) {
+    auto owner = std::make_shared<Owner>();
+    NSNib nib(R"(<nib>
+  <view id="root" class="NSView" frame="0 0 400 300">
+    <view id="panel" class="NSView" frame="0 0 10 10" translatesAutoresizingMaskIntoConstraints="NO"/>
+  </view>
+  <outlet key="view" destination="root"/>
+  <constraint in="root" first="panel" firstAttribute="centerX" second="root" secondAttribute="centerX" identifier="cx"/>
+  <constraint in="root" first="panel" firstAttribute="centerY" second="root" secondAttribute="centerY" constant="-10"/>
+  <constraint in="root" first="panel" firstAttribute="width" constant="120"/>
+  <constraint in="root" first="panel" firstAttribute="height" second="root" secondAttribute="height" multiplier="0.5"/>
+</nib>)",
+              "Layout");
+    ASSERT_TRUE(nib.instantiateWithOwnerTopLevelObjects(owner, nullptr)) << nib.lastError();
+    ASSERT_EQ(owner->view->constraints().size(), 4u);
+    EXPECT_EQ(owner->view->constraints()[0]->identifier(), NSString("cx"));
+    owner->view->layoutSubtreeIfNeeded();
+    EXPECT_EQ(owner->view->subviews()[0]->frame(), NSMakeRect(140, 65, 120, 150));
 }
 
 TEST(Nib, ObjcTableAnswersByName) {
