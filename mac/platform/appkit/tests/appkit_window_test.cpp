@@ -161,6 +161,11 @@ TEST(NSViewGeometry, ConvertsBetweenViewsAndTheWindow) {
     EXPECT_TRUE(NSEqualPoints(p, NSMakePoint(-85, 35))) << NSStringFromPoint(p).UTF8String();
     inner->setBoundsOrigin(NSMakePoint(100, 100));
     EXPECT_TRUE(NSEqualPoints(inner->convertPointToView(NSMakePoint(100, 100), nullptr), NSMakePoint(60, 60)));
+    // A flipped view in a flipped view: no turn between the two.
+    auto nested = std::make_shared<FlippedView>(NSMakeRect(10, 10, 20, 20));
+    flipped->addSubview(nested);
+    EXPECT_TRUE(NSEqualPoints(nested->convertPointToView(NSMakePoint(1, 2), flipped), NSMakePoint(11, 12)));
+    EXPECT_TRUE(NSEqualPoints(nested->convertPointToView(NSMakePoint(0, 0), nullptr), NSMakePoint(160, 90)));
     NSRect r = flipped->convertRectToView(NSMakeRect(0, 0, 10, 10), nullptr);
     EXPECT_TRUE(NSEqualRects(r, NSMakeRect(150, 90, 10, 10))) << NSStringFromRect(r).UTF8String();
     // Pixels: a location is the left, upper edge of its pixel.
