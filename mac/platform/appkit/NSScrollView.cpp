@@ -230,6 +230,11 @@ void NSScrollView::reflectScrolledClipView(const NSClipViewRef &clip) {
     }
     NSRect d = doc->frame(), b = clip->bounds();
     CGFloat room = NSHeight(d) - NSHeight(b);
+    // A document that grew or shrank shows or hides an autohiding scroller.
+    if (clip == clip_ && autohides_ && hasVertical_ && vertical_->isHidden() == (room > 0)) {
+        tile();
+        return;
+    }
     vertical_->setEnabled(room > 0);
     vertical_->setKnobProportion(NSHeight(d) > 0 ? std::min<CGFloat>(1, NSHeight(b) / NSHeight(d)) : 1);
     double v = 0;

@@ -208,6 +208,37 @@ TEST(ScrollView, WheelScrollsWithinTheDocument) {
     EXPECT_EQ(doc->visibleRect(), NSMakeRect(0, 120, 185, 100));
 }
 
+TEST(ScrollView, UnflippedDocumentScrolledToItsTopAndAnAutohidingScroller) {
+    // Rows of 32 points in an unflipped document: the top two in view.
+    Stage s;
+    auto scroll = std::make_shared<NSScrollView>(NSMakeRect(20, 20, 300, 64));
+    scroll->setHasVerticalScroller(YES);
+    scroll->setAutohidesScrollers(YES);
+    auto doc = std::make_shared<NSView>(NSMakeRect(0, 0, 300, 64));
+    scroll->setDocumentView(doc);
+    s.add(scroll);
+    EXPECT_TRUE(scroll->verticalScroller()->isHidden());
+    EXPECT_EQ(scroll->contentSize().width, 300);
+
+    doc->setFrameSize(NSMakeSize(300, 128));
+    scroll->contentView()->scrollToPoint(NSMakePoint(0, 128 - 64));
+    scroll->reflectScrolledClipView(scroll->contentView());
+    EXPECT_FALSE(scroll->verticalScroller()->isHidden());
+    EXPECT_EQ(scroll->contentSize().width, 300 - NSScroller::scrollerWidth());
+    EXPECT_EQ(scroll->documentVisibleRect(), NSMakeRect(0, 64, 285, 64));
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 0.0);
+    // The wheel goes down to the bottom rows.
+    display::Event e;
+    e.type = display::EventType::MouseWheel;
+    e.window = static_cast<display::WindowId>(s.window->windowNumber());
+    s.window->pixelForPoint(NSMakePoint(60, 50), e.x, e.y);
+    e.wheel = -10;
+    Headless().Inject(e);
+    Drain();
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 0);
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 1.0);
+}
+
 class WifiList : public NSObject, public NSComboBoxDataSource, public NSComboBoxDelegate {
 public:
     std::vector<NSString> names{"Home", "Cafe", "Lab"};

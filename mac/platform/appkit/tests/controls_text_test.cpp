@@ -184,6 +184,35 @@ TEST(TextField, LabelsTakeNoKeyboardAndDisabledFieldsTakeNoTyping) {
     EXPECT_EQ(f.field->stringValue(), NSString(""));
 }
 
+TEST(TextField, AttributedLabelDrawsItsColourAndUnderline) {
+    Form f;
+    auto label = NSTextField::labelWithString("");
+    label->setFrame(NSMakeRect(20, 150, 200, 24));
+    label->setFont(NSFont::systemFontOfSize(16));
+    NSAttributes attrs;
+    attrs[NSForegroundColorAttributeName] = NSColor::colorWithCalibratedRedGreenBlueAlpha(1, 0, 0, 1);
+    attrs[NSUnderlineStyleAttributeName] = static_cast<NSInteger>(NSUnderlineStyleSingle);
+    attrs[NSFontAttributeName] = NSFont::systemFontOfSize(16);
+    label->setAttributedStringValue(std::make_shared<NSAttributedString>(NSString("Terms of use"), attrs));
+    f.window->contentView()->addSubview(label);
+    Drain();
+    EXPECT_EQ(label->stringValue(), NSString("Terms of use"));
+    NSApp->presentWindows();
+    auto shot = Headless().Snapshot(static_cast<display::WindowId>(f.window->windowNumber()));
+    ASSERT_TRUE(shot.Valid());
+    // Red ink, and one row of it that runs most of the text's width (the line).
+    int longest = 0;
+    for (int y = 26; y < 50; ++y) {
+        int run = 0;
+        for (int x = 20; x < 220; ++x) {
+            auto c = shot.ColorAt(x, y);
+            run += c.r > 150 && c.g < 100 && c.b < 100;
+        }
+        longest = std::max(longest, run);
+    }
+    EXPECT_GT(longest, 60);
+}
+
 TEST(TextField, SecureFieldShowsBulletsAndKeepsItsTextToItself) {
     auto secure = std::make_shared<NSSecureTextField>(NSMakeRect(20, 100, 200, 24));
     Form f(secure);
