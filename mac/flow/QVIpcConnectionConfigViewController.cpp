@@ -198,6 +198,8 @@ void QVIpcConnectionConfigViewController::addViewToSuperview(const NSViewRef &vi
     _wifiSecutityArray.clear();
     if (auto box = _inputWifiName.lock()) box->reloadData();
     Show(_labelWifiPasswordError, NO);
+    const NSString tip = ZovTools::localize("ConnectionConfig_WifiPasswordError");
+    if (tip.length() > 0) SetText(_labelWifiPasswordError, tip);
 
     sendMessageToDelegate("QVIpcConnectionConfigViewMessage_Username");
 }
