@@ -3,6 +3,7 @@
 
 #include "mac/platform/appkit/NSButton.h"
 #include "mac/platform/appkit/NSComboBox.h"
+#include "mac/platform/appkit/NSImageView.h"
 #include "mac/platform/appkit/NSProgressIndicator.h"
 #include "mac/platform/appkit/NSScrollView.h"
 #include "mac/platform/appkit/tests/appkit_test_support.h"
@@ -114,6 +115,36 @@ TEST(Button, ActionWithoutTargetTravelsTheResponderChain) {
     s.window->makeFirstResponder(catcher);
     button->performClick(nullptr);
     EXPECT_EQ(catcher->hits, 1);
+}
+
+TEST(ImageView, PlacesTheImageByScalingAndAlignment) {
+    // A 40 x 20 picture in a 100 x 50 view (flipped: top is the smaller y).
+    struct Case {
+        NSImageScaling scaling;
+        NSImageAlignment alignment;
+        NSRect expected;
+    } cases[] = {
+        {NSImageScaleNone, NSImageAlignCenter, NSMakeRect(30, 15, 40, 20)},
+        {NSImageScaleProportionallyDown, NSImageAlignCenter, NSMakeRect(30, 15, 40, 20)},
+        {NSImageScaleProportionallyUpOrDown, NSImageAlignCenter, NSMakeRect(0, 0, 100, 50)},
+        {NSImageScaleAxesIndependently, NSImageAlignTopLeft, NSMakeRect(0, 0, 100, 50)},
+        {NSImageScaleNone, NSImageAlignTopLeft, NSMakeRect(0, 0, 40, 20)},
+        {NSImageScaleNone, NSImageAlignBottomRight, NSMakeRect(60, 30, 40, 20)},
+        {NSImageScaleNone, NSImageAlignRight, NSMakeRect(60, 15, 40, 20)},
+    };
+    auto view = std::make_shared<NSImageView>(NSMakeRect(0, 0, 100, 50));
+    EXPECT_EQ(view->imageRect(), NSZeroRect);
+    view->setImage(std::make_shared<NSImage>(corvex::gfx::Surface(40, 20)));
+    for (const auto &c : cases) {
+        view->setImageScaling(c.scaling);
+        view->setImageAlignment(c.alignment);
+        EXPECT_EQ(view->imageRect(), c.expected) << c.scaling << " " << c.alignment;
+    }
+    // Too large: shrunk to fit, proportions kept.
+    view->setImage(std::make_shared<NSImage>(corvex::gfx::Surface(200, 50)));
+    view->setImageScaling(NSImageScaleProportionallyDown);
+    view->setImageAlignment(NSImageAlignCenter);
+    EXPECT_EQ(view->imageRect(), NSMakeRect(0, 12.5, 100, 25));
 }
 
 std::vector<corvex::gfx::Color> Pixels(const NSWindowRef &w, NSRect r) {

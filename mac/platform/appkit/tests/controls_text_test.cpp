@@ -292,6 +292,24 @@ TEST(TextField, SelectionHookOfTheFieldSteersTheEditor) {
     EXPECT_EQ(guarded->currentEditor()->selectedRange().location, 1u);
 }
 
+TEST(TextField, DraggingTheMouseSelects) {
+    Form f;
+    f.field->setStringValue("abcdefgh");
+    f.click(f.field, 2);
+    ASSERT_TRUE(f.field->currentEditor());
+    CGFloat y = NSMidY(f.field->frame());
+    CGFloat xEnd = NSMinX(f.field->frame()) + f.field->caretXForIndex(8) + 1;
+    Mouse(f.window, display::EventType::MouseDown, NSMakePoint(NSMinX(f.field->frame()) + 2, y));
+    Mouse(f.window, display::EventType::MouseMove, NSMakePoint(xEnd, y));
+    Mouse(f.window, display::EventType::MouseUp, NSMakePoint(xEnd, y));
+    Drain();
+    NSRange r = f.field->currentEditor()->selectedRange();
+    EXPECT_EQ(r.location, 0u);
+    EXPECT_EQ(r.length, 8u);
+    f.type("Z");
+    EXPECT_EQ(f.field->stringValue(), NSString("Z"));
+}
+
 TEST(TextField, ClickPlacesTheCaretAndDrawsIt) {
     Form f;
     f.field->setStringValue("iiiiiiii");
