@@ -301,11 +301,13 @@ void NSWindow::close() {
     auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
     if (auto *d = DelegateFor<NSWindowDelegate>(delegate(), "windowWillClose:"))
         d->windowWillClose(NSNotification(NSWindowWillCloseNotification, self));
+    BOOL wasVisible = visible_;
     if (visible_) {
         visible_ = NO;
         displayWindow_->Show(false);
     }
-    NSApp->windowWentAway(this, YES);
+    // Only a window that was on screen can be the last one closed.
+    NSApp->windowWentAway(this, wasVisible);
 }
 
 void NSWindow::performClose(const std::shared_ptr<NSObject> &) {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "mac/platform/dispatch.h"
 #include "mac/platform/appkit/NSBezierPath.h"
 #include "mac/platform/appkit/NSScreen.h"
 #include "mac/platform/appkit/NSTrackingArea.h"
@@ -328,7 +329,7 @@ TEST(NSWindowEvents, TrackingAreasReportEnteredExitedAndMoved) {
     w->close();
 }
 
-TEST(NSApplicationModal, ModalRunPumpsPostedWorkTimersAndOtherThreads) {
+TEST(NSApplicationModal, ModalRunPumpsTheMainQueueTimersAndOtherThreads) {
     auto w = MakeWindow(NSMakeRect(0, 0, 100, 100), NSWindowStyleMaskTitled);
     auto other = MakeWindow(NSMakeRect(300, 0, 100, 100));
     std::vector<std::string> log;
@@ -337,22 +338,26 @@ TEST(NSApplicationModal, ModalRunPumpsPostedWorkTimersAndOtherThreads) {
 
     auto &loop = corvex::loop::Loop::Current();
     int steps = 0;
-    // Work posted from another thread, then a timer, then the end of the run.
+    // Work queued on the main queue from another thread, then a loop timer,
+    // then main-queue work after a delay, which ends the run.
     std::thread worker([&] {
-        corvex::loop::PostToDisplay([&] {
+        dispatch_async(dispatch_get_main_queue(), [&] {
             ++steps;
             // Input to another window is dropped while the modal run lasts.
             Mouse(other, EventType::MouseDown, NSMakePoint(10, 10));
             corvex::loop::Loop::Current().AddTimer(std::chrono::milliseconds(1), [&] {
                 ++steps;
-                NSApp->stopModalWithCode(42);
+                dispatch_after(dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_MSEC), dispatch_get_main_queue(), [&] {
+                    ++steps;
+                    NSApp->stopModalWithCode(42);
+                });
             });
         });
     });
     NSModalResponse code = NSApp->runModalForWindow(w);
     worker.join();
     EXPECT_EQ(code, 42);
-    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(steps, 3);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(NSApp->modalWindow(), nullptr);
 
