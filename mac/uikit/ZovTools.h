@@ -81,7 +81,8 @@ public:
                                                           const NSString &fontName, CGFloat size);
     // colorWithRed:green:blue: calibrated RGB of 0-255 components, opaque.
     static std::shared_ptr<NSColor> colorWithRedGreenBlue(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-    // setTextField:textColor: the colour over the whole attributed value.
+    // setTextField:textColor: the colour over the whole attributed value,
+    // and as the field's text colour, which a text set later keeps.
     static void setTextFieldTextColor(const std::shared_ptr<NSTextField> &textField,
                                       const std::shared_ptr<NSColor> &color);
     // setTextField:selection: selects the range (cut at the text's end) in

@@ -53,6 +53,8 @@ void ZovTools::setTextFieldTextColor(const std::shared_ptr<NSTextField> &textFie
         value ? value->mutableCopy() : std::make_shared<NSMutableAttributedString>(NSString(""));
     copy->addAttributeValueRange(NSForegroundColorAttributeName, color, NSMakeRange(0, copy->string().length()));
     textField->setAttributedStringValue(std::make_shared<NSAttributedString>(*copy));
+    // The field's own colour too, so that a text set later keeps it.
+    textField->setTextColor(color);
 }
 
 void ZovTools::setTextFieldSelection(const std::shared_ptr<NSTextField> &textField, NSRange range)
