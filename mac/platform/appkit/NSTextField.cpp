@@ -515,7 +515,7 @@ CGFloat NSTextField::caretXForIndex(NSUInteger index) const {
     CGFloat x = WidthOf(shown, displayIndex(text, std::min<NSUInteger>(index, text.length())));
     NSRect r = textRect();
     CGFloat lineWidth = shown->size().width;
-    if (!editing_ && lineWidth < NSWidth(r)) {
+    if (lineWidth < NSWidth(r)) {
         if (alignment() == NSTextAlignmentCenter) x += (NSWidth(r) - lineWidth) / 2;
         if (alignment() == NSTextAlignmentRight) x += NSWidth(r) - lineWidth;
     }
