@@ -407,6 +407,12 @@ void NSWindow::dispatchMouse(const NSEventRef &event) {
     case NSEventTypeRightMouseDown:
     case NSEventTypeOtherMouseDown: {
         int button = event->type() == NSEventTypeLeftMouseDown ? 0 : event->type() == NSEventTypeRightMouseDown ? 1 : 2;
+        // A click brings a window that can take the keyboard to the front.
+        if (button == 0 && visible_ && !isKeyWindow() && canBecomeKeyWindow()) {
+            displayWindow_->Raise();
+            NSApp->windowBecameVisible(std::static_pointer_cast<NSWindow>(shared_from_this()));
+            makeKeyWindow();
+        }
         updateTracking(event, location, dragging());
         NSViewRef view = hit();
         if (button == 0 && view && view != firstResponder() && view->acceptsFirstResponder()) makeFirstResponder(view);

@@ -281,6 +281,22 @@ TEST(NSWindowEvents, KeysGoToTheFirstResponderAndUpTheChain) {
     EXPECT_EQ(std::u16string(field->events.back()->charactersIgnoringModifiers().characters()), u"b");
     EXPECT_TRUE(field->events.back()->modifierFlags() & NSEventModifierFlagControl);
 
+    // A click in another window that takes the keyboard makes it key; keys
+    // go there from then on.
+    auto second = std::make_shared<LogWindow>(NSMakeRect(300, 0, 100, 100), NSWindowStyleMaskBorderless,
+                                              NSBackingStoreBuffered, NO);
+    second->orderFront(nullptr);
+    EXPECT_TRUE(w->isKeyWindow());
+    Mouse(second, EventType::MouseDown, NSMakePoint(10, 10));
+    Mouse(second, EventType::MouseUp, NSMakePoint(10, 10));
+    Key(w, EventType::KeyDown, display::key::kEscape);
+    Drain();
+    EXPECT_TRUE(second->isKeyWindow());
+    EXPECT_FALSE(w->isKeyWindow());
+    EXPECT_EQ(second->keys.size(), 1u);
+    EXPECT_EQ(w->keys.size(), 5u);
+    second->close();
+
     // The first responder leaving the window gives the focus to the window.
     outer->removeFromSuperview();
     EXPECT_EQ(w->firstResponder(), w);
