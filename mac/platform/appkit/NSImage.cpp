@@ -61,6 +61,8 @@ NSImageRef NSImage::initWithData(const NSData &data) {
 }
 
 NSImageRef NSImage::initWithSize(NSSize size) {
+    // Not a size a surface can hold: no image.
+    if (!(size.width >= 0 && size.height >= 0 && size.width <= 16384 && size.height <= 16384)) return nullptr;
     int w = std::max(1, static_cast<int>(size.width)), h = std::max(1, static_cast<int>(size.height));
     auto image = std::make_shared<NSImage>(corvex::gfx::Surface(w, h));
     image->size_ = size;

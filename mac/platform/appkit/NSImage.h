@@ -43,7 +43,8 @@ public:
     // nil when the file cannot be read or decoded.
     static NSImageRef initWithContentsOfFile(const NSString &path);
     static NSImageRef initWithData(const NSData &data);
-    // A transparent image of the size.
+    // A transparent image of the size; nil for a negative size, one that is
+    // not a number or one beyond 16384 points.
     static NSImageRef initWithSize(NSSize size);
     // Empties the cache of imageNamed (tests that change the resources).
     static void clearNamedCache();

@@ -395,6 +395,11 @@ class NSViewDrawing {
 public:
     static void Draw(NSView &v, cairo_t *cr, NSRect dirty) {
         if (v.hidden_ || v.alpha_ <= 0) return;
+        // A frame that is not a number would leave cairo in an error state
+        // for the rest of the window: such a view is not drawn.
+        for (CGFloat n : {v.frame_.origin.x, v.frame_.origin.y, v.frame_.size.width, v.frame_.size.height,
+                          v.bounds_.origin.x, v.bounds_.origin.y, v.bounds_.size.width, v.bounds_.size.height})
+            if (!std::isfinite(n)) return;
         auto keep = v.weak_from_this().lock();
         cairo_save(cr);
         const NSRect &f = v.frame_;

@@ -2,10 +2,12 @@
 // coordinates, event dispatch, tracking areas, modal runs and screens.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "mac/platform/dispatch.h"
 #include "mac/platform/appkit/NSBezierPath.h"
+#include "mac/platform/appkit/NSImage.h"
 #include "mac/platform/appkit/NSScreen.h"
 #include "mac/platform/appkit/NSTrackingArea.h"
 #include "mac/platform/appkit/tests/appkit_test_support.h"
@@ -97,6 +99,26 @@ TEST(NSViewDrawing, DirtyRectanglesReachDrawRectInViewCoordinates) {
     v->drawn.clear();
     Drain();
     EXPECT_TRUE(v->drawn.empty());
+    w->close();
+}
+
+TEST(NSViewDrawing, FramesThatAreNotNumbersHarmNothing) {
+    const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();
+    const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
+    auto w = MakeWindow(NSMakeRect(0, 0, 50, 50));
+    auto bad = std::make_shared<ColorView>(NSMakeRect(nan, 0, inf, 10), NSColor::blackColor());
+    auto good = std::make_shared<ColorView>(NSMakeRect(0, 0, 10, 10), NSColor::redColor());
+    w->contentView()->addSubview(bad);
+    w->contentView()->addSubview(good);
+    Drain();
+    EXPECT_TRUE(IsColor(Pixel(w, 5, 45), 255, 0, 0));
+    w->setFrameDisplay(NSMakeRect(nan, inf, -5, nan), YES);
+    EXPECT_TRUE(NSEqualRects(w->frame(), NSZeroRect));
+    EXPECT_EQ(w->surface().Width(), 1);
+    w->setFrameDisplay(NSMakeRect(0, 0, 1e12, 40), YES);
+    EXPECT_EQ(w->surface().Width(), 16384);
+    EXPECT_EQ(NSImage::initWithSize(NSMakeSize(nan, 1)), nullptr);
+    EXPECT_EQ(NSImage::initWithSize(NSMakeSize(1e9, 1)), nullptr);
     w->close();
 }
 
