@@ -161,6 +161,8 @@ void QVIpcLoginViewController::addViewToSuperview(const NSViewRef &view)
         link->setShouldShowUnderlineInNormal(YES);
         link->setActionWithObject("actionClickURL:", me());
     }
+    // Rows of an earlier show go with their table.
+    for (const auto &row : _deviceCellTable) row->removeViewFromSuperview();
     _deviceCellTable.clear();
     if (auto label = _labelInvalidPassword.lock()) {
         label->setTextColor(NSColor::redColor());
