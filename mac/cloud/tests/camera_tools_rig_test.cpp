@@ -332,6 +332,28 @@ TEST(CameraRenameRig, TheFirstSearchMovesTheRecordToTheCamerasNewAddress)
     EXPECT_TRUE(record->deviceName().isEqualToString("K\xC3\xBC" "che"));
 }
 
+TEST(CameraRenameRig, LogsInFirstOnlyWithCredentialsOfItsOwn)
+{
+    auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
+    {
+        SimCamera cam(Camera());
+        QVIpcCameraNameConfig tool(Client(), record);
+        tool.setUsername("kelpo");
+        tool.setPassword("kelpo");
+        EXPECT_TRUE(tool.setCameraName("Garden"));
+        std::vector<std::string> kinds;
+        for (const auto &e : cam.Log())
+            if (e.dir == "in") kinds.push_back(e.kind);
+        EXPECT_EQ(kinds, (std::vector<std::string>{"search", "login", "rename", "search"}));
+    }
+    // Without a password of its own: no login.
+    SimCamera cam(Camera());
+    QVIpcCameraNameConfig userOnly(Client(), record);
+    userOnly.setUsername("kelpo");
+    EXPECT_TRUE(userOnly.setCameraName("Hall"));
+    EXPECT_EQ(Count(cam, "login"), 0u);
+}
+
 TEST(CameraRenameRig, NamesThatAreNeverSent)
 {
     const NSString sixtyThree(std::u16string(63, u'n'));
