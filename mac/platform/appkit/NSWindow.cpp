@@ -89,13 +89,9 @@ NSWindow::NSWindow(NSRect contentRect, NSWindowStyleMask style, NSBackingStoreTy
     frame_ = frameRectForContentRect(contentRect);
     background_ = NSColor::windowBackgroundColor();
 
-    corvex::display::WindowOptions options;
-    options.width = PixelLength(contentRect.size.width);
-    options.height = PixelLength(contentRect.size.height);
-    options.borderless = !(style & NSWindowStyleMaskTitled);
-    displayWindow_ = corvex::display::Display::Get().CreateWindow(options);
-    surface_ = std::make_unique<corvex::gfx::Surface>(options.width, options.height);
-    placeDisplayWindow();
+    surface_ = std::make_unique<corvex::gfx::Surface>(PixelLength(contentRect.size.width),
+                                                      PixelLength(contentRect.size.height));
+    makeDisplayWindow(corvex::display::WindowKind::Normal);
 
     contentView_ = std::make_shared<NSView>(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height));
     contentView_->setWindowRecursive(this);
@@ -159,6 +155,33 @@ void NSWindow::placeDisplayWindow() {
     int w = PixelLength(c.size.width);
     int h = PixelLength(c.size.height);
     if (displayWindow_->Dimensions() != corvex::gfx::Size{w, h}) displayWindow_->Resize(w, h);
+}
+
+void NSWindow::makeDisplayWindow(corvex::display::WindowKind kind) {
+    corvex::display::WindowOptions options;
+    options.width = surface_->Width();
+    options.height = surface_->Height();
+    options.title = title_.UTF8String();
+    options.borderless = !(style_ & NSWindowStyleMaskTitled);
+    options.kind = kind;
+    options.opacity = alpha_;
+    if (kind != corvex::display::WindowKind::Normal && NSApp)
+        if (auto key = NSApp->keyWindow(); key && key.get() != this)
+            options.owner = static_cast<corvex::display::WindowId>(key->windowNumber());
+    displayWindow_.reset();
+    displayWindow_ = corvex::display::Display::Get().CreateWindow(options);
+    placeDisplayWindow();
+    invalidateRect(NSMakeRect(0, 0, surface_->Width(), surface_->Height()));
+}
+
+void NSWindow::setLevel(NSWindowLevel level) {
+    level_ = level;
+    auto kind = level >= NSPopUpMenuWindowLevel ? corvex::display::WindowKind::Popup
+                                                : corvex::display::WindowKind::Normal;
+    if (!visible_ && kind != kind_) {
+        kind_ = kind;
+        makeDisplayWindow(kind);
+    }
 }
 
 void NSWindow::resizeSurface() {

@@ -441,6 +441,27 @@ TEST(NSWindowGeometry, CentresOnItsOwnScreensVisibleFrame) {
     headless.SetScreenSize({1280, 800});
 }
 
+TEST(NSWindowGeometry, APopUpLevelWindowIsAPopUpOfTheKeyWindow) {
+    auto key = MakeWindow(NSMakeRect(0, 0, 100, 100), NSWindowStyleMaskTitled);
+    key->makeKeyWindow();
+    auto list = std::make_shared<NSWindow>(NSMakeRect(10, 10, 50, 80), NSWindowStyleMaskBorderless,
+                                           NSBackingStoreBuffered, NO);
+    list->setLevel(NSPopUpMenuWindowLevel);
+    list->orderFront(nullptr);
+    bool found = false;
+    for (const auto &info : Headless().Windows())
+        if (info.id == static_cast<display::WindowId>(list->windowNumber())) {
+            found = true;
+            EXPECT_EQ(info.kind, display::WindowKind::Popup);
+            EXPECT_EQ(info.owner, static_cast<display::WindowId>(key->windowNumber()));
+            EXPECT_EQ(info.rect, (gfx::Rect{10, 800 - 90, 50, 80}));
+        }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(key->isKeyWindow());
+    list->close();
+    key->close();
+}
+
 class ClosingDelegate : public NSObject, public NSWindowDelegate {
 public:
     BOOL allow = NO;
