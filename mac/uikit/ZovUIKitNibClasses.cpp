@@ -9,12 +9,9 @@
 #include "mac/uikit/ZovRoundedCornerView.h"
 #include "mac/uikit/ZovView.h"
 
-CORVEX_NIB_CLASS(ZovView, NSView)
-{
-    c.attribute("acceptsFirstResponder", &ZovView::setAcceptsFirstResonder);
-    c.attribute("drawsBackground", &ZovView::setDrawsBackground);
-    c.attribute("backgroundColor", &ZovView::setBackgroundColor);
-}
+// A ZovView from a nib is reset in awakeFromNib: its owner sets its fill
+// and first-responder flag, so the nib sets none.
+CORVEX_NIB_CLASS(ZovView, NSView) {}
 CORVEX_NIB_CLASS(QVImagedButton, NSImageView) {}
 CORVEX_NIB_CLASS(QVIpcTrackedImagedButton, QVImagedButton) {}
 CORVEX_NIB_CLASS(QVImagedCheckbox, NSImageView) {}

@@ -155,6 +155,23 @@ TEST_F(SheetTest, PlainAlertLooksAndReturnsOnce)
     EXPECT_EQ(field->stringValue().UTF8String(), "abcd");
 }
 
+TEST_F(SheetTest, TheCardHidesThePageAlsoWhenThePageRedraws)
+{
+    auto red = std::make_shared<ZovView>(NSMakeRect(300, 150, 100, 100));
+    red->setBackgroundColor(NSColor::redColor());
+    red->setDrawsBackground(YES);
+    page->addSubview(red);
+    Show("Some_Title");
+    window->display();
+    EXPECT_EQ(PixelAt(NSMakePoint(310, 160)), (Color{255, 255, 255, 255}));
+    red->setNeedsDisplay(YES);
+    window->displayIfNeeded();
+    EXPECT_EQ(PixelAt(NSMakePoint(310, 160)), (Color{255, 255, 255, 255}));
+    sheet->removeViewFromSuperview();
+    window->display();
+    EXPECT_EQ(PixelAt(NSMakePoint(310, 160)), (Color{255, 0, 0, 255}));
+}
+
 TEST_F(SheetTest, FiveLayouts)
 {
     struct Case {
