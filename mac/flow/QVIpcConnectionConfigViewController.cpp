@@ -403,6 +403,9 @@ void QVIpcConnectionConfigViewController::controlTextDidChange(const NSNotificat
 
 void QVIpcConnectionConfigViewController::actionScanClicked(const std::shared_ptr<NSObject> &)
 {
+    // An earlier scan (called off by the wired choice) ends at its next poll;
+    // the new one waits for it, so that only one uses the client.
+    if (_hdlThreadScanNetwork) _hdlThreadScanNetwork->cancel();
     _hdlThreadScanNetwork = nullptr;
     Enable(_buttonNext, NO);
     Enable(_buttonScan, NO);
@@ -427,6 +430,7 @@ void QVIpcConnectionConfigViewController::actionScanClicked(const std::shared_pt
 
 void QVIpcConnectionConfigViewController::threadScanNetwork(const std::shared_ptr<NSThread> &thread)
 {
+    std::lock_guard<std::mutex> turn(_scanTurn);
     auto page = me();
     const std::shared_ptr<QVKesl> client = kesl();
     NSArray<QVIpcWifiNetwork> networks;
