@@ -29,6 +29,9 @@ public:
     int awakened = 0;
 };
 CORVEX_NIB_CLASS(BadgeView, NSView) { c.attribute("cornerRadius", &BadgeView::setCornerRadius); }
+// A registration with a base nobody registered.
+class Orphan : public NSView {};
+CORVEX_NIB_CLASS(Orphan, NSVeiw) {}
 
 class Owner : public NSResponder, public NSControlTextEditingDelegate {
 public:
@@ -225,6 +228,8 @@ struct BadNib {
 // Each nib is wrong in one way; the line number is that of the fault.
 const BadNib kBadNibs[] = {
     {"unknown class", "<nib>\n<view id=\"r\" class=\"NoSuchView\"/>\n</nib>", "Bad.nib:2: no class is registered under the name \"NoSuchView\""},
+    {"unregistered base", "<nib>\n<view class=\"Orphan\" frame=\"0 0 1 1\"/>\n</nib>",
+     "Bad.nib:2: the class \"Orphan\" names the base \"NSVeiw\", which is not registered"},
     {"unknown attribute", "<nib>\n<view class=\"NSView\" frame=\"0 0 1 1\"\n colour=\"red\"/>\n</nib>", "has no attribute \"colour\""},
     {"bad frame", "<nib>\n<view class=\"NSView\" frame=\"0 0 10\"/>\n</nib>", "\"0 0 10\" is not a value for the attribute \"frame\""},
     {"negative size", "<nib><view class=\"NSView\" frame=\"0 0 -5 10\"/></nib>", "is not a value for the attribute \"frame\""},
