@@ -1,14 +1,13 @@
 #include "mac/cloud/QVIpcCameraExistanceTool.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "mac/platform/SystemConfiguration.h"
 #include "mac/uikit/ZovTools.h"
 
 namespace qvipc {
@@ -51,17 +50,8 @@ std::string SenderText(const QVKesl &kesl)
 std::vector<LocalSubnet> LocalSubnets()
 {
     std::vector<LocalSubnet> out;
-    ifaddrs *list = nullptr;
-    if (getifaddrs(&list) != 0) return out;
-    for (ifaddrs *i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask) continue;
-        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
-        LocalSubnet s;
-        s.address = ntohl(reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
-        s.mask = ntohl(reinterpret_cast<const sockaddr_in *>(i->ifa_netmask)->sin_addr.s_addr);
-        out.push_back(s);
-    }
-    freeifaddrs(list);
+    for (const auto &a : corvex::macplat::ReadNetworkState().addresses)
+        if (a.up && !a.loopback) out.push_back({a.address, a.mask});
     return out;
 }
 

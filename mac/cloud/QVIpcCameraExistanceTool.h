@@ -31,7 +31,7 @@ struct LocalSubnet {
 };
 
 // The IPv4 addresses and masks of the interfaces that are up (loopback
-// excepted).
+// excepted), from the SystemConfiguration stand-in's network state.
 std::vector<LocalSubnet> LocalSubnets();
 
 // YES when the text is a dotted IPv4 unicast address inside one of the
@@ -70,12 +70,17 @@ BOOL IsUsableSearchAnswer(const QVKesl &kesl, const QVKeslDeviceInfoRef &answer,
 // fails.
 BOOL SendText(QVKesl &kesl, const NSString &ip, const NSString &text, int type, int subType);
 
-// KESL types and subtypes the tools send.
+// KESL types and subtypes of the wizard's requests (for WaitForAnswer).
 inline constexpr int kTypeConfig = 3;
 inline constexpr int kTypeRename = 1;
+inline constexpr int kSubRename = 0x00; // with kTypeRename
 inline constexpr int kSubLogin = 0x11;
 inline constexpr int kSubSearch = 0x12;
-inline constexpr int kSubRename = 0x00;
+inline constexpr int kSubWifiScan = 0x13;
+inline constexpr int kSubWifiSet = 0x14;
+inline constexpr int kSubCloud = 0x15;
+inline constexpr int kSubInternet = 0x1b;
+inline constexpr int kSubWifiCheck = 0x1c;
 
 } // namespace qvipc
 

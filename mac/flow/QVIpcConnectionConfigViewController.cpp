@@ -198,6 +198,8 @@ void QVIpcConnectionConfigViewController::addViewToSuperview(const NSViewRef &vi
     _wifiSecutityArray.clear();
     if (auto box = _inputWifiName.lock()) box->reloadData();
     Show(_labelWifiPasswordError, NO);
+    const NSString tip = ZovTools::localize("ConnectionConfig_WifiPasswordError");
+    if (tip.length() > 0) SetText(_labelWifiPasswordError, tip);
 
     sendMessageToDelegate("QVIpcConnectionConfigViewMessage_Username");
 }
@@ -401,6 +403,9 @@ void QVIpcConnectionConfigViewController::controlTextDidChange(const NSNotificat
 
 void QVIpcConnectionConfigViewController::actionScanClicked(const std::shared_ptr<NSObject> &)
 {
+    // An earlier scan (called off by the wired choice) ends at its next poll;
+    // the new one waits for it, so that only one uses the client.
+    if (_hdlThreadScanNetwork) _hdlThreadScanNetwork->cancel();
     _hdlThreadScanNetwork = nullptr;
     Enable(_buttonNext, NO);
     Enable(_buttonScan, NO);
@@ -425,6 +430,7 @@ void QVIpcConnectionConfigViewController::actionScanClicked(const std::shared_pt
 
 void QVIpcConnectionConfigViewController::threadScanNetwork(const std::shared_ptr<NSThread> &thread)
 {
+    std::lock_guard<std::mutex> turn(_scanTurn);
     auto page = me();
     const std::shared_ptr<QVKesl> client = kesl();
     NSArray<QVIpcWifiNetwork> networks;

@@ -175,4 +175,6 @@ private:
 
     // Guards the client, the record, the credentials and the address.
     mutable std::mutex _lock;
+    // Scans take turns with the client.
+    std::mutex _scanTurn;
 };

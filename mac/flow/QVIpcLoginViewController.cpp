@@ -161,8 +161,14 @@ void QVIpcLoginViewController::addViewToSuperview(const NSViewRef &view)
         link->setShouldShowUnderlineInNormal(YES);
         link->setActionWithObject("actionClickURL:", me());
     }
+    // Rows of an earlier show go with their table.
+    for (const auto &row : _deviceCellTable) row->removeViewFromSuperview();
     _deviceCellTable.clear();
-    if (auto label = _labelInvalidPassword.lock()) label->setTextColor(NSColor::redColor());
+    if (auto label = _labelInvalidPassword.lock()) {
+        label->setTextColor(NSColor::redColor());
+        const NSString tip = ZovTools::localize("Login_InvalidPassword");
+        if (tip.length() > 0) label->setStringValue(tip);
+    }
 
     _lastUserName = NSString::string();
     _lastPassword = NSString::string();
@@ -271,6 +277,7 @@ BOOL QVIpcLoginViewController::_isSelectedCameraWireless() const
 void QVIpcLoginViewController::_setCredentialFieldsShown(BOOL shown)
 {
     Show(_labelEnterUsername, shown);
+    Show(_imageKey, shown);
     Show(_labelUsername, shown);
     Show(_labelPassword, shown);
     Show(_inputUserName, shown);

@@ -118,6 +118,7 @@ public:
                 CORVEX_OUTLET("inputPassword", _inputPassword),
                 CORVEX_OUTLET("buttonNext", _buttonNext),
                 CORVEX_OUTLET("scroller", _scroller),
+                CORVEX_OUTLET("imageKey", _imageKey),
                 CORVEX_ACTION("actionButtonPrevClick:", actionButtonPrevClick),
                 CORVEX_ACTION("actionButtonNextClick:", actionButtonNextClick),
                 CORVEX_ACTION("actionTest:", actionTest),
@@ -174,6 +175,8 @@ private:
     std::shared_ptr<QVKesl> _kesl;
     std::shared_ptr<NSThread> _hdlThreadCheckPassword;
     std::weak_ptr<NSScroller> _scroller;
+    // The key beside the credential heading (shown with the fields).
+    std::weak_ptr<NSImageView> _imageKey;
 
     // Guards the camera list, the selected record and the client, which the
     // workers read and the login thread refreshes.

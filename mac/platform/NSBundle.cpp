@@ -104,10 +104,17 @@ std::map<std::string, std::string> ParseStrings(std::string_view text) {
 
 namespace {
 
-std::mutex g_mainMutex;
-NSString g_mainPath;                       // set by setMainBundlePath
-std::shared_ptr<NSBundle> g_main;          // the bundle last made for the path below
-std::string g_mainFor;
+// Never destroyed: threads may ask for the bundle while the process exits.
+struct MainBundleState {
+    std::mutex mutex;
+    NSString path;                   // set by setMainBundlePath
+    std::shared_ptr<NSBundle> made;  // the bundle last made, for the path below
+    std::string madeFor;
+};
+MainBundleState &Main() {
+    static MainBundleState &m = *new MainBundleState;
+    return m;
+}
 
 bool IsDirectory(const std::string &path) {
     struct stat st;
@@ -137,18 +144,20 @@ std::string DefaultMainPath() {
 } // namespace
 
 std::shared_ptr<NSBundle> NSBundle::mainBundle() {
-    std::lock_guard lock(g_mainMutex);
-    std::string path = g_mainPath.isNil() ? DefaultMainPath() : g_mainPath.UTF8String();
-    if (!g_main || g_mainFor != path) {
-        g_main = std::make_shared<NSBundle>(NSString::stringWithUTF8(path));
-        g_mainFor = path;
+    auto &m = Main();
+    std::lock_guard lock(m.mutex);
+    std::string path = m.path.isNil() ? DefaultMainPath() : m.path.UTF8String();
+    if (!m.made || m.madeFor != path) {
+        m.made = std::make_shared<NSBundle>(NSString::stringWithUTF8(path));
+        m.madeFor = path;
     }
-    return g_main;
+    return m.made;
 }
 
 void NSBundle::setMainBundlePath(const NSString &path) {
-    std::lock_guard lock(g_mainMutex);
-    g_mainPath = path;
+    auto &m = Main();
+    std::lock_guard lock(m.mutex);
+    m.path = path;
 }
 
 std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const NSString &path) {

@@ -87,7 +87,7 @@ void NSLogv(const char *format, va_list args) {
     }
 
     std::string line = OneLine(message);
-    static const std::string program = ProgramName();
+    static const std::string &program = *new std::string(ProgramName());  // threads may log while the process exits
     if (g_syslog) {
         static std::once_flag opened;
         std::call_once(opened, [] { ::openlog(program.c_str(), LOG_PID, LOG_USER); });

@@ -105,7 +105,7 @@ const Entry<C> *Find(const Entry<C> (&table)[N], EntryKind kind, std::string_vie
 
 // Inside the class body; Base is the direct base class that NSObject comes
 // through. Defines respondsToSelector, performSelectorWithObject and
-// setValueForKey.
+// setValueForKey, and leaves the class body in public access.
 #define CORVEX_OBJC(Class, Base, ...)                                                                   \
     using CorvexObjcSelf = Class;                                                                       \
     static const auto &CorvexObjcTable() {                                                              \

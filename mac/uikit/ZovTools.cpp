@@ -11,6 +11,19 @@ BOOL ZovTools::stringIsEmpty(const NSString &string)
     return first == 10 || first == 13;
 }
 
+namespace zov {
+// Set by the kit's AppKit part: the plain text of an attributed string, nil
+// for any other object.
+NSString (*gPlainTextOfObject)(const NSObject &) = nullptr;
+} // namespace zov
+
+BOOL ZovTools::stringIsEmpty(const std::shared_ptr<NSObject> &object)
+{
+    if (!object || !zov::gPlainTextOfObject) return YES;
+    const NSString text = zov::gPlainTextOfObject(*object);
+    return text.isNil() ? YES : stringIsEmpty(text);
+}
+
 BOOL ZovTools::stringIsContainsSubString(const NSString &string, const NSString &subString)
 {
     if (string.isNil() || subString.isNil()) return NO;

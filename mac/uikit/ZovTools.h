@@ -8,11 +8,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <variant>
+#include <vector>
 
 #include "mac/platform/NSData.h"
+#include "mac/platform/NSDictionary.h"
+#include "mac/platform/appkit/NSGeometry.h"
 #include "mac/platform/NSString.h"
 #include "mac/platform/Security.h"
 #include "mac/platform/objc.h"
+
+class NSColor;
+class NSTextField;
+class NSWindow;
+class NSResponder;
 
 class ZovTools final {
 public:
@@ -21,8 +30,9 @@ public:
     // YES for a nil text, an empty one, and one whose first character is LF
     // or CR; NO for any other text.
     static BOOL stringIsEmpty(const NSString &string);
-    // Any other object is not a text: YES.
-    static BOOL stringIsEmpty(const std::shared_ptr<NSObject> &) { return YES; }
+    // An attributed string is judged by its plain text; any other object
+    // (and nil) is not a text: YES.
+    static BOOL stringIsEmpty(const std::shared_ptr<NSObject> &object);
     static BOOL stringIsValid(const NSString &string) { return !stringIsEmpty(string); }
     static BOOL stringIsValid(const std::shared_ptr<NSObject> &object) { return !stringIsEmpty(object); }
 
@@ -59,6 +69,54 @@ public:
     // base64Helper:transformer: runs the transform over the data and releases
     // it, whether it ran or not.
     static NSData base64HelperTransformer(const NSData &data, SecTransformRef transform);
+
+    // ---- text display (AppKit; corvex_uikit) ------------------------------
+    // string:sizeWithFontName:size: the size of the text in that font; a
+    // font the system does not have measures with the default attributes.
+    static NSSize stringSizeWithFontNameSize(const NSString &string, const NSString &fontName, CGFloat size);
+    // string:cutShortWithWidth:inFontName:size: the text when narrower than
+    // the width, else its longest prefix (never splitting a character) that
+    // fits with "..." behind it; "..." when even that does not fit.
+    static NSString stringCutShortWithWidthInFontNameSize(const NSString &string, CGFloat width,
+                                                          const NSString &fontName, CGFloat size);
+    // colorWithRed:green:blue: calibrated RGB of 0-255 components, opaque.
+    static std::shared_ptr<NSColor> colorWithRedGreenBlue(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    // setTextField:textColor: the colour over the whole attributed value,
+    // and as the field's text colour, which a text set later keeps.
+    static void setTextFieldTextColor(const std::shared_ptr<NSTextField> &textField,
+                                      const std::shared_ptr<NSColor> &color);
+    // setTextField:selection: selects the range (cut at the text's end) in
+    // the field's field editor.
+    static void setTextFieldSelection(const std::shared_ptr<NSTextField> &textField, NSRange range);
+
+    // ---- application, window and thread (corvex_uikit) --------------------
+    // +alloc: refused ("*** WARNING: %s should NEVER be called!"), nil.
+    static std::shared_ptr<ZovTools> alloc();
+    // localize: the main bundle's text for the key ("" by default).
+    static NSString localize(const NSString &key);
+    static NSString pwdWithAppName();
+    static NSString homeDirectory();
+    // strError: strerror of the calling thread's errno.
+    static NSString strError();
+    static BOOL isInMainThread();
+    static void windowSetCenteredInVisableScreen(const std::shared_ptr<NSWindow> &window);
+    // The window's first responder, then each next responder in turn.
+    static std::vector<std::shared_ptr<NSResponder>> firstResponderTrainForWindow(const std::shared_ptr<NSWindow> &window);
+    // window:setFirstResponderTrain: re-links the chain and makes its first
+    // element first responder; an empty chain changes nothing.
+    static void windowSetFirstResponderTrain(const std::shared_ptr<NSWindow> &window,
+                                             const std::vector<std::shared_ptr<NSResponder>> &train);
+    static void openWebSite(const NSString &url);
+
+    // ---- the primary interface (corvex_uikit) ------------------------------
+    // Interface information: the primary interface's IPv4 settings, as the
+    // system configuration store keeps them (CFDictionary: texts and arrays
+    // of texts by key: "Addresses", "SubnetMasks", "BroadcastAddresses").
+    using IPInformation = NSDictionary<NSString, std::variant<NSString, NSArray<NSString>>>;
+    static IPInformation localIPInformation();
+    static NSUInteger ipCountInIPInformation(const IPInformation &information);
+    static NSString ipAddressInInformationAtIndex(const IPInformation &information, NSUInteger index);
+    static NSString subnetMaskAddressInInformationAtIndex(const IPInformation &information, NSUInteger index);
 
     // descriptionReadableForBytes:length: a hex dump, a header line and one
     // line per 16 bytes (offset, hex, characters).

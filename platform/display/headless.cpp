@@ -302,21 +302,29 @@ gfx::Surface HeadlessDisplay::Snapshot(WindowId id) const {
 }
 
 gfx::Surface HeadlessDisplay::Screenshot() const {
-    std::vector<std::pair<gfx::Rect, WindowId>> order;
+    struct Shown {
+        gfx::Rect rect;
+        WindowId id;
+        double opacity;
+    };
+    std::vector<Shown> order;
     gfx::Rect screen;
     {
         std::lock_guard lock(state_->mutex);
         screen = state_->screen;
         for (WindowId id : state_->stacking) {
             const auto &w = state_->windows.at(id);
-            if (w.visible && !w.minimized) order.push_back({w.rect, id});
+            if (w.visible && !w.minimized) order.push_back({w.rect, id, w.opacity});
         }
     }
     gfx::Surface out(screen.width, screen.height);
     gfx::Fill(gfx::Canvas::Of(out), out.Bounds(), {90, 96, 104, 255});
-    for (auto &[rect, id] : order) {
-        gfx::Surface s = Snapshot(id);
-        if (s.Valid()) gfx::DrawImage(gfx::Canvas::Of(out), rect.x - screen.x, rect.y - screen.y, s);
+    for (const Shown &w : order) {
+        gfx::Surface s = Snapshot(w.id);
+        if (!s.Valid()) continue;
+        // A window with an opacity below 1 lets the screen show through.
+        gfx::DrawImage(gfx::Canvas::Of(out), {w.rect.x - screen.x, w.rect.y - screen.y, s.Width(), s.Height()}, s,
+                       s.Bounds(), gfx::Interpolation::Nearest, w.opacity);
     }
     return out;
 }

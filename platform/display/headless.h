@@ -60,7 +60,8 @@ public:
     // A copy of what the window presented last, with the pixels outside its
     // shape made transparent; invalid for an unknown window.
     gfx::Surface Snapshot(WindowId id) const;
-    // The whole screen: grey background, the visible windows in stacking order.
+    // The whole screen: grey background, the visible windows in stacking
+    // order, each blended with its opacity.
     gfx::Surface Screenshot() const;
     // A screen at (0, 0) of the size, all of it usable.
     void SetScreenSize(gfx::Size size);

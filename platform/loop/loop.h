@@ -100,7 +100,8 @@ public:
     int Run();
     // Nested run: turns until done() holds (checked before each turn and
     // after it), Quit() is called (false; the quit request stays for the
-    // enclosing runs), or the deadline passes (false).
+    // enclosing runs), or the deadline passes (false). Whatever makes done()
+    // true from another thread must also wake the loop (Post or Wake).
     bool RunUntil(const std::function<bool()> &done,
                   std::optional<Clock::time_point> deadline = std::nullopt);
     // How many Run/RunUntil calls are active on this loop.
@@ -121,12 +122,14 @@ public:
     static void SetWindowOwner(display::WindowId window, const std::shared_ptr<Loop> &owner);
     static std::shared_ptr<Loop> WindowOwner(display::WindowId window);
 
-    // Barrier for tests, from a thread other than the display loop's: returns
-    // true once every input event handed to the display before the call has
-    // been handled (on the loop that owns its window) and the present phase
-    // of those loops has run after it; false at the deadline. It sends a
-    // fence through the display's own event queue (Display::InjectFence),
-    // so it needs a display loop that is running turns.
+    // Barrier for tests: returns true once every input event handed to the
+    // display before the call has been handled (on the loop that owns its
+    // window) and the present phase of those loops has run after it; false
+    // at the deadline. It sends a fence through the display's own event
+    // queue (Display::InjectFence; the display loop's display, else
+    // Display::Get()), so it needs a display loop that runs turns. Called on
+    // the display loop's thread or an owner's, it runs that loop's turns
+    // (a nested run) until the fence is through; elsewhere it only waits.
     static bool Settle(Clock::time_point deadline);
     static bool Settle(Clock::duration timeout) { return Settle(Clock::now() + timeout); }
 

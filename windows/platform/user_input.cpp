@@ -104,7 +104,8 @@ int VirtualKey(int key) {
     switch (key) {
     case k::kBackspace: return VK_BACK;
     case k::kTab: return VK_TAB;
-    case k::kReturn: return VK_RETURN;
+    case k::kReturn:
+    case k::kKeypadEnter: return VK_RETURN;  // Windows tells them apart by the extended-key flag only
     case k::kEscape: return VK_ESCAPE;
     case k::kSpace: return VK_SPACE;
     case k::kLeft: return VK_LEFT;

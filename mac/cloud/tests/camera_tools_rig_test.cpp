@@ -251,6 +251,21 @@ TEST(CameraFinderRig, ASearchPassEndsAtItsDeadlineWhenDatagramsKeepComing)
     EXPECT_LT(took, 10 * QVIpcCameraExistanceTool::kSearchPassLimit + 5s);
 }
 
+// The camera's recipe for the search page's "ten answers that fail to
+// decrypt": the client reports each with status 6.
+TEST(CameraFinderRig, TenUndecryptableSearchAnswers)
+{
+    SimCamera cam(Camera("reply search fault=undecryptable repeat=10\n"));
+    auto kesl = Client();
+    kesl->sendSearchRequest();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(kesl->getSearchResponceWithTimeout(2000));
+        EXPECT_EQ(kesl->status(), QVKeslStatusMD5Error);
+    }
+    EXPECT_EQ(kesl->getSearchResponceWithTimeout(300), nullptr);
+}
+
 // ---------------------------------------------------------------- rename
 
 struct RenameCase {
@@ -315,6 +330,28 @@ TEST(CameraRenameRig, TheFirstSearchMovesTheRecordToTheCamerasNewAddress)
     EXPECT_EQ(rename->Text(), "dev_name K\xC3\xBC" "che"); // UTF-8, every byte
     EXPECT_TRUE(record->deviceIp().isEqualToString("198.18.0.20"));
     EXPECT_TRUE(record->deviceName().isEqualToString("K\xC3\xBC" "che"));
+}
+
+TEST(CameraRenameRig, LogsInFirstOnlyWithCredentialsOfItsOwn)
+{
+    auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
+    {
+        SimCamera cam(Camera());
+        QVIpcCameraNameConfig tool(Client(), record);
+        tool.setUsername("kelpo");
+        tool.setPassword("kelpo");
+        EXPECT_TRUE(tool.setCameraName("Garden"));
+        std::vector<std::string> kinds;
+        for (const auto &e : cam.Log())
+            if (e.dir == "in") kinds.push_back(e.kind);
+        EXPECT_EQ(kinds, (std::vector<std::string>{"search", "login", "rename", "search"}));
+    }
+    // Without a password of its own: no login.
+    SimCamera cam(Camera());
+    QVIpcCameraNameConfig userOnly(Client(), record);
+    userOnly.setUsername("kelpo");
+    EXPECT_TRUE(userOnly.setCameraName("Hall"));
+    EXPECT_EQ(Count(cam, "login"), 0u);
 }
 
 TEST(CameraRenameRig, NamesThatAreNeverSent)

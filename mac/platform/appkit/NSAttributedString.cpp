@@ -80,7 +80,8 @@ PangoLayout *MakeLayout(const NSAttributedString &text, double width, double hei
     thread_local cairo_t *scratch = cairo_create(surface);
     PangoLayout *layout = pango_cairo_create_layout(scratch);
 
-    std::u16string_view units = text.string().characters();
+    const NSString string = text.string();
+    std::u16string_view units = string.characters();
     // Byte offset of each unit boundary in the UTF-8 text.
     std::string utf8;
     std::vector<std::size_t> offset(units.size() + 1, 0);

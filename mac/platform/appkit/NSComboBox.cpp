@@ -256,6 +256,7 @@ void NSComboBox::popUp() {
     highlighted_ = selected_;
     if (selected_ >= 0) scrollItemAtIndexToVisible(selected_);
     auto list = std::make_shared<ListWindow>(content);
+    list->setLevel(NSPopUpMenuWindowLevel);  // a pop-up window of the display
     list->setContentView(std::make_shared<ListView>(NSMakeRect(0, 0, NSWidth(content), height),
                                                     std::static_pointer_cast<NSComboBox>(keep)));
     popup_ = list;

@@ -1,19 +1,19 @@
 #include "mac/platform/appkit/NSGeometry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 std::string Number(CGFloat v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    // The shortest form that reads back the same.
-    for (int precision = 1; precision <= 17; ++precision) {
-        char shorter[64];
-        std::snprintf(shorter, sizeof shorter, "%.*g", precision, v);
-        if (std::strtod(shorter, nullptr) == v) return shorter;
+    // The shortest fixed-point form that reads back the same.
+    char text[400];
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, v);
+        if (std::strtod(text, nullptr) == v) return text;
     }
+    std::snprintf(text, sizeof text, "%.17g", v);
     return text;
 }
 

@@ -1,7 +1,6 @@
 #include "mac/platform/appkit/NSImage.h"
 
 #include <cairo.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mac/platform/NSBundle.h"
 #include "mac/platform/appkit/NSGraphicsContext.h"
 #include "platform/gfx/image.h"
 
@@ -19,26 +19,12 @@ std::map<NSString, NSImageRef> &Cache() {
     return cache;
 }
 
-std::string &ResourceOverride() {
-    static std::string path;
-    return path;
-}
-
-// The running program's bundle resources: <bundle>/Contents/MacOS/<program>
-// has its resources in <bundle>/Contents/Resources.
+// The main bundle's resources.
 std::string ResourceDirectory() {
-    if (!ResourceOverride().empty()) return ResourceOverride();
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    std::string path(exe, static_cast<std::size_t>(n));
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    std::string dir = path.substr(0, slash);
-    const std::string macos = "/Contents/MacOS";
-    if (dir.size() >= macos.size() && dir.compare(dir.size() - macos.size(), macos.size(), macos) == 0)
-        return dir.substr(0, dir.size() - std::string("MacOS").size()) + "Resources";
-    return dir;
+    auto bundle = NSBundle::mainBundle();
+    if (!bundle) return {};
+    NSString path = bundle->resourcePath();
+    return path.isNil() ? std::string() : path.UTF8String();
 }
 
 bool HasImageExtension(const std::string &name) {
@@ -50,15 +36,6 @@ bool HasImageExtension(const std::string &name) {
 }
 
 } // namespace
-
-namespace corvex::appkit {
-// Where imageNamed looks when no bundle says otherwise (tests, tools); empty
-// restores the running program's bundle.
-void SetImageResourceDirectory(const std::string &path) {
-    ResourceOverride() = path;
-    Cache().clear();
-}
-} // namespace corvex::appkit
 
 NSImage::NSImage(corvex::gfx::Surface pixels) : pixels_(std::move(pixels)) {
     if (pixels_.Valid()) size_ = NSMakeSize(pixels_.Width(), pixels_.Height());
@@ -84,6 +61,8 @@ NSImageRef NSImage::initWithData(const NSData &data) {
 }
 
 NSImageRef NSImage::initWithSize(NSSize size) {
+    // Not a size a surface can hold: no image.
+    if (!(size.width >= 0 && size.height >= 0 && size.width <= 16384 && size.height <= 16384)) return nullptr;
     int w = std::max(1, static_cast<int>(size.width)), h = std::max(1, static_cast<int>(size.height));
     auto image = std::make_shared<NSImage>(corvex::gfx::Surface(w, h));
     image->size_ = size;

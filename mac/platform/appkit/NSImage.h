@@ -1,7 +1,8 @@
 // NSImage: a picture (PNG, JPEG or GIF through platform/gfx) with a size in
 // points (one point one pixel unless setSize says otherwise).
 //
-// imageNamed looks the name up among the main bundle's resources: the name
+// imageNamed looks the name up among the main bundle's resources (NSBundle
+// mainBundle's resourcePath): the name
 // as given, then with ".png", ".jpg", ".jpeg", ".gif" added when it has no
 // such extension (names may hold spaces: "Edit In" is "Edit In.png"). Found
 // images are cached by name for the run; a name that is not found gives nil
@@ -42,7 +43,8 @@ public:
     // nil when the file cannot be read or decoded.
     static NSImageRef initWithContentsOfFile(const NSString &path);
     static NSImageRef initWithData(const NSData &data);
-    // A transparent image of the size.
+    // A transparent image of the size; nil for a negative size, one that is
+    // not a number or one beyond 16384 points.
     static NSImageRef initWithSize(NSSize size);
     // Empties the cache of imageNamed (tests that change the resources).
     static void clearNamedCache();

@@ -203,6 +203,15 @@ BOOL NSNib::instantiateWithOwnerTopLevelObjects(const std::shared_ptr<NSObject> 
         const ClassInfo *info = registry.find(node.className);
         if (!info)
             return fail(Where(doc, node.line) + "no class is registered under the name \"" + node.className + "\"");
+        // A base that nobody registered would hide its attributes.
+        std::size_t steps = 0;
+        for (const ClassInfo *c = info; c && !c->base.empty() && steps < 64; ++steps) {
+            const ClassInfo *base = registry.find(c->base);
+            if (!base)
+                return fail(Where(doc, node.line) + "the class \"" + c->name + "\" names the base \"" + c->base +
+                            "\", which is not registered");
+            c = base;
+        }
         if (!info->make) return fail(Where(doc, node.line) + "the class \"" + node.className + "\" cannot be made by a nib");
         made[i] = info->make();
         if (!made[i]) return fail(Where(doc, node.line) + "the class \"" + node.className + "\" made no object");

@@ -8,8 +8,6 @@
 
 // ---- NSClipView -------------------------------------------------------------
 
-BOOL NSClipView::isFlipped() const { return documentView_ ? documentView_->isFlipped() : NO; }
-
 void NSClipView::setDocumentView(const NSViewRef &view) {
     if (documentView_ == view) return;
     if (documentView_) documentView_->removeFromSuperview();
@@ -19,10 +17,10 @@ void NSClipView::setDocumentView(const NSViewRef &view) {
         return;
     }
     addSubview(view);
-    // Start at the document's top.
+    // Start at the document's top (the clip view's y grows upwards).
     NSRect doc = view->frame();
     NSRect b = bounds();
-    CGFloat y = view->isFlipped() ? NSMinY(doc) : std::max(NSMinY(doc), NSMaxY(doc) - NSHeight(b));
+    CGFloat y = std::max(NSMinY(doc), NSMaxY(doc) - NSHeight(b));
     setBoundsOrigin(NSMakePoint(NSMinX(doc), y));
     setNeedsDisplay(YES);
 }
@@ -50,7 +48,10 @@ void NSClipView::scrollToPoint(NSPoint point) {
 
 NSRect NSClipView::documentVisibleRect() const {
     if (!documentView_) return NSZeroRect;
-    return NSIntersectionRect(bounds(), documentView_->frame());
+    NSRect part = NSIntersectionRect(bounds(), documentView_->frame());
+    if (NSIsEmptyRect(part)) return NSZeroRect;
+    return documentView_->convertRectFromView(part, std::static_pointer_cast<NSView>(
+                                                        std::const_pointer_cast<NSObject>(shared_from_this())));
 }
 
 void NSClipView::drawRect(NSRect dirtyRect) {
@@ -229,21 +230,23 @@ void NSScrollView::reflectScrolledClipView(const NSClipViewRef &clip) {
     }
     NSRect d = doc->frame(), b = clip->bounds();
     CGFloat room = NSHeight(d) - NSHeight(b);
+    // A document that grew or shrank shows or hides an autohiding scroller.
+    if (clip == clip_ && autohides_ && hasVertical_ && vertical_->isHidden() == (room > 0)) {
+        tile();
+        return;
+    }
     vertical_->setEnabled(room > 0);
     vertical_->setKnobProportion(NSHeight(d) > 0 ? std::min<CGFloat>(1, NSHeight(b) / NSHeight(d)) : 1);
     double v = 0;
-    if (room > 0) {
-        double fromTop = doc->isFlipped() ? NSMinY(b) - NSMinY(d) : NSMaxY(d) - NSMaxY(b);
-        v = fromTop / room;
-    }
+    if (room > 0) v = (NSMaxY(d) - NSMaxY(b)) / room;
     vertical_->setDoubleValue(v);
 }
 
 void NSScrollView::scrollToPoint(NSPoint documentPoint) {
     if (!clip_ || !clip_->documentView()) return;
-    BOOL flipped = clip_->documentView()->isFlipped();
-    NSPoint origin = flipped ? documentPoint : NSMakePoint(documentPoint.x, documentPoint.y - NSHeight(clip_->bounds()));
-    clip_->scrollToPoint(origin);
+    // The document point in the clip view's coordinates becomes its top left.
+    NSPoint p = clip_->convertPointFromView(documentPoint, clip_->documentView());
+    clip_->scrollToPoint(NSMakePoint(p.x, p.y - NSHeight(clip_->bounds())));
     reflectScrolledClipView(clip_);
 }
 
@@ -253,7 +256,7 @@ void NSScrollView::scrollerMoved(double value) {
     NSRect d = doc->frame(), b = clip_->bounds();
     CGFloat room = std::max<CGFloat>(0, NSHeight(d) - NSHeight(b));
     CGFloat fromTop = std::clamp(value, 0.0, 1.0) * room;
-    CGFloat y = doc->isFlipped() ? NSMinY(d) + fromTop : NSMaxY(d) - NSHeight(b) - fromTop;
+    CGFloat y = NSMaxY(d) - NSHeight(b) - fromTop;
     clip_->scrollToPoint(NSMakePoint(NSMinX(b), y));
     reflectScrolledClipView(clip_);
 }
@@ -263,13 +266,11 @@ void NSScrollView::scrollWheel(const NSEventRef &event) {
         NSView::scrollWheel(event);
         return;
     }
-    NSViewRef doc = clip_->documentView();
     NSRect b = clip_->bounds();
     // A wheel turned away from the user (positive) shows what lies above.
     CGFloat dy = event->deltaY() * lineScroll_;
     CGFloat dx = event->deltaX() * lineScroll_;
-    CGFloat y = doc->isFlipped() ? NSMinY(b) - dy : NSMinY(b) + dy;
-    clip_->scrollToPoint(NSMakePoint(NSMinX(b) - dx, y));
+    clip_->scrollToPoint(NSMakePoint(NSMinX(b) - dx, NSMinY(b) + dy));
     reflectScrolledClipView(clip_);
 }
 

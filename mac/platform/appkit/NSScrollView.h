@@ -1,7 +1,9 @@
 // NSScrollView with its NSClipView and NSScroller.
 //
 // The clip view shows part of the document view: its bounds origin is the
-// scroll position in the document's coordinates. The scroll view lays out
+// scroll position. The clip view is never flipped (its y grows upwards),
+// whether the document is flipped or not; documentVisibleRect answers in the
+// document's own coordinates. The scroll view lays out
 // the clip view and the vertical scroller (tile); the wheel, a press on the
 // scroller's track and a drag of its knob scroll the document, always
 // within its size.
@@ -34,8 +36,6 @@ public:
     // scrollToPoint: moves the bounds origin (clamped by constrainBoundsRect).
     void scrollToPoint(NSPoint point);
     NSRect constrainBoundsRect(NSRect proposed) const;
-    // Scrolled without clamping (tests of odd positions use scrollToPoint).
-    BOOL isFlipped() const override;
     BOOL drawsBackground() const { return drawsBackground_; }
     void setDrawsBackground(BOOL yes) { drawsBackground_ = yes; }
     NSColorRef backgroundColor() const { return backgroundColor_; }

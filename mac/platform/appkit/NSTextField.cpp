@@ -515,7 +515,7 @@ CGFloat NSTextField::caretXForIndex(NSUInteger index) const {
     CGFloat x = WidthOf(shown, displayIndex(text, std::min<NSUInteger>(index, text.length())));
     NSRect r = textRect();
     CGFloat lineWidth = shown->size().width;
-    if (!editing_ && lineWidth < NSWidth(r)) {
+    if (lineWidth < NSWidth(r)) {
         if (alignment() == NSTextAlignmentCenter) x += (NSWidth(r) - lineWidth) / 2;
         if (alignment() == NSTextAlignmentRight) x += NSWidth(r) - lineWidth;
     }
@@ -568,6 +568,14 @@ void NSTextField::mouseDragged(const NSEventRef &event) {
     }
     NSPoint p = convertPointFromView(event->locationInWindow(), nullptr);
     editor_->select(editor_->anchor_, characterIndexForPoint(p), YES);
+}
+
+void NSTextField::mouseUp(const NSEventRef &event) {
+    if (!dragging_) {
+        NSControl::mouseUp(event);
+        return;
+    }
+    dragging_ = NO;
 }
 
 void NSTextField::resetCursorRects() {

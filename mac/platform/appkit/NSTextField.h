@@ -209,6 +209,7 @@ public:
     BOOL resignFirstResponder() override;
     void mouseDown(const NSEventRef &event) override;
     void mouseDragged(const NSEventRef &event) override;
+    void mouseUp(const NSEventRef &event) override;
     void keyDown(const NSEventRef &event) override;
     void drawRect(NSRect dirtyRect) override;
     void resetCursorRects() override;

@@ -228,11 +228,19 @@ void NSView::setBoundsSize(NSSize size) {
     setNeedsDisplay(YES);
 }
 
+// The y axis turns over between the superview's coordinates and the view's
+// when one of them is flipped and the other not (the window's base
+// coordinates, above the content view, are not flipped).
+BOOL NSView::mirrorsSuperview() const {
+    auto sv = superview_.lock();
+    return isFlipped() != (sv ? sv->isFlipped() : NO);
+}
+
 NSPoint NSView::pointFromSuperview(NSPoint p) const {
     CGFloat kx = bounds_.size.width != 0 ? frame_.size.width / bounds_.size.width : 1;
     CGFloat ky = bounds_.size.height != 0 ? frame_.size.height / bounds_.size.height : 1;
     CGFloat x = (p.x - frame_.origin.x) / kx + bounds_.origin.x;
-    CGFloat dy = isFlipped() ? NSMaxY(frame_) - p.y : p.y - frame_.origin.y;
+    CGFloat dy = mirrorsSuperview() ? NSMaxY(frame_) - p.y : p.y - frame_.origin.y;
     return NSMakePoint(x, dy / ky + bounds_.origin.y);
 }
 
@@ -241,7 +249,7 @@ NSPoint NSView::pointToSuperview(NSPoint p) const {
     CGFloat ky = bounds_.size.height != 0 ? frame_.size.height / bounds_.size.height : 1;
     CGFloat x = frame_.origin.x + (p.x - bounds_.origin.x) * kx;
     CGFloat dy = (p.y - bounds_.origin.y) * ky;
-    return NSMakePoint(x, isFlipped() ? NSMaxY(frame_) - dy : frame_.origin.y + dy);
+    return NSMakePoint(x, mirrorsSuperview() ? NSMaxY(frame_) - dy : frame_.origin.y + dy);
 }
 
 NSPoint NSView::pointToBase(NSPoint p) const {
@@ -387,6 +395,11 @@ class NSViewDrawing {
 public:
     static void Draw(NSView &v, cairo_t *cr, NSRect dirty) {
         if (v.hidden_ || v.alpha_ <= 0) return;
+        // A frame that is not a number would leave cairo in an error state
+        // for the rest of the window: such a view is not drawn.
+        for (CGFloat n : {v.frame_.origin.x, v.frame_.origin.y, v.frame_.size.width, v.frame_.size.height,
+                          v.bounds_.origin.x, v.bounds_.origin.y, v.bounds_.size.width, v.bounds_.size.height})
+            if (!std::isfinite(n)) return;
         auto keep = v.weak_from_this().lock();
         cairo_save(cr);
         const NSRect &f = v.frame_;
@@ -394,7 +407,7 @@ public:
         CGFloat kx = b.size.width != 0 ? f.size.width / b.size.width : 1;
         CGFloat ky = b.size.height != 0 ? f.size.height / b.size.height : 1;
         cairo_translate(cr, f.origin.x, f.origin.y);
-        if (v.isFlipped()) {
+        if (v.mirrorsSuperview()) {
             cairo_translate(cr, 0, f.size.height);
             cairo_scale(cr, kx, -ky);
         } else {

@@ -219,6 +219,7 @@ protected:
     NSPoint pointFromSuperview(NSPoint point) const;
     NSPoint pointToSuperview(NSPoint point) const;
     NSPoint pointToBase(NSPoint point) const;
+    BOOL mirrorsSuperview() const;
     NSPoint pointFromBase(NSPoint point) const;
     // The window's raw link (valid while the view is in it).
     NSWindow *windowPointer() const { return window_; }

@@ -25,6 +25,26 @@ constexpr CGFloat kTitleBarHeight = 22;
 // Beyond this many dirty rectangles the window draws their union once.
 constexpr std::size_t kMaxDirtyRects = 8;
 
+// A window's pixels: whole, at least one, at most what a surface can hold.
+constexpr int kMaxPixels = 16384;
+int PixelLength(CGFloat points) {
+    if (!std::isfinite(points) || points < 1) return 1;
+    return points >= kMaxPixels ? kMaxPixels : static_cast<int>(std::lround(points));
+}
+// A screen position in pixels; what is not a number is 0.
+int PixelPosition(CGFloat points) {
+    if (!std::isfinite(points)) return 0;
+    return static_cast<int>(std::clamp(std::round(points), -1e6, 1e6));
+}
+
+// Frames are kept as numbers: what is not finite becomes 0, sizes are not
+// negative.
+NSRect SaneRect(NSRect r) {
+    auto finite = [](CGFloat v) { return std::isfinite(v) ? v : 0.0; };
+    return NSMakeRect(finite(r.origin.x), finite(r.origin.y), std::max(0.0, finite(r.size.width)),
+                      std::max(0.0, finite(r.size.height)));
+}
+
 std::vector<NSWindow *> &Registry() {
     static std::vector<NSWindow *> windows;
     return windows;
@@ -65,18 +85,13 @@ NSWindow::NSWindow() : NSWindow(NSZeroRect, NSWindowStyleMaskBorderless, NSBacki
 NSWindow::NSWindow(NSRect contentRect, NSWindowStyleMask style, NSBackingStoreType, BOOL)
     : style_(style), tracking_(std::make_unique<Tracking>()) {
     NSApplication::sharedApplication()->install();
-    contentRect.size.width = std::max(0.0, contentRect.size.width);
-    contentRect.size.height = std::max(0.0, contentRect.size.height);
+    contentRect = SaneRect(contentRect);
     frame_ = frameRectForContentRect(contentRect);
     background_ = NSColor::windowBackgroundColor();
 
-    corvex::display::WindowOptions options;
-    options.width = std::max(1, static_cast<int>(std::lround(contentRect.size.width)));
-    options.height = std::max(1, static_cast<int>(std::lround(contentRect.size.height)));
-    options.borderless = !(style & NSWindowStyleMaskTitled);
-    displayWindow_ = corvex::display::Display::Get().CreateWindow(options);
-    surface_ = std::make_unique<corvex::gfx::Surface>(options.width, options.height);
-    placeDisplayWindow();
+    surface_ = std::make_unique<corvex::gfx::Surface>(PixelLength(contentRect.size.width),
+                                                      PixelLength(contentRect.size.height));
+    makeDisplayWindow(corvex::display::WindowKind::Normal);
 
     contentView_ = std::make_shared<NSView>(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height));
     contentView_->setWindowRecursive(this);
@@ -134,18 +149,45 @@ void NSWindow::placeDisplayWindow() {
     // screen; the display counts from its top left.
     corvex::gfx::Rect s = corvex::display::Display::Get().ScreenBounds();
     NSRect c = contentRectInScreen();
-    int x = s.x + static_cast<int>(std::lround(c.origin.x));
-    int y = s.y + s.height - static_cast<int>(std::lround(NSMaxY(c)));
+    int x = s.x + PixelPosition(c.origin.x);
+    int y = s.y + s.height - PixelPosition(NSMaxY(c));
     displayWindow_->Move(x, y);
-    int w = std::max(1, static_cast<int>(std::lround(c.size.width)));
-    int h = std::max(1, static_cast<int>(std::lround(c.size.height)));
+    int w = PixelLength(c.size.width);
+    int h = PixelLength(c.size.height);
     if (displayWindow_->Dimensions() != corvex::gfx::Size{w, h}) displayWindow_->Resize(w, h);
+}
+
+void NSWindow::makeDisplayWindow(corvex::display::WindowKind kind) {
+    corvex::display::WindowOptions options;
+    options.width = surface_->Width();
+    options.height = surface_->Height();
+    options.title = title_.UTF8String();
+    options.borderless = !(style_ & NSWindowStyleMaskTitled);
+    options.kind = kind;
+    options.opacity = alpha_;
+    if (kind != corvex::display::WindowKind::Normal && NSApp)
+        if (auto key = NSApp->keyWindow(); key && key.get() != this)
+            options.owner = static_cast<corvex::display::WindowId>(key->windowNumber());
+    displayWindow_.reset();
+    displayWindow_ = corvex::display::Display::Get().CreateWindow(options);
+    placeDisplayWindow();
+    invalidateRect(NSMakeRect(0, 0, surface_->Width(), surface_->Height()));
+}
+
+void NSWindow::setLevel(NSWindowLevel level) {
+    level_ = level;
+    auto kind = level >= NSPopUpMenuWindowLevel ? corvex::display::WindowKind::Popup
+                                                : corvex::display::WindowKind::Normal;
+    if (!visible_ && kind != kind_) {
+        kind_ = kind;
+        makeDisplayWindow(kind);
+    }
 }
 
 void NSWindow::resizeSurface() {
     NSRect c = contentRectInScreen();
-    int w = std::max(1, static_cast<int>(std::lround(c.size.width)));
-    int h = std::max(1, static_cast<int>(std::lround(c.size.height)));
+    int w = PixelLength(c.size.width);
+    int h = PixelLength(c.size.height);
     if (surface_->Width() == w && surface_->Height() == h) return;
     surface_ = std::make_unique<corvex::gfx::Surface>(w, h);
     dirty_.clear();
@@ -153,8 +195,7 @@ void NSWindow::resizeSurface() {
 }
 
 void NSWindow::setFrameDisplay(NSRect frame, BOOL displayNow) {
-    frame.size.width = std::max(0.0, frame.size.width);
-    frame.size.height = std::max(0.0, frame.size.height);
+    frame = SaneRect(frame);
     NSSize oldContent = contentRectInScreen().size;
     frame_ = frame;
     placeDisplayWindow();
@@ -301,11 +342,13 @@ void NSWindow::close() {
     auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
     if (auto *d = DelegateFor<NSWindowDelegate>(delegate(), "windowWillClose:"))
         d->windowWillClose(NSNotification(NSWindowWillCloseNotification, self));
+    BOOL wasVisible = visible_;
     if (visible_) {
         visible_ = NO;
         displayWindow_->Show(false);
     }
-    NSApp->windowWentAway(this, YES);
+    // Only a window that was on screen can be the last one closed.
+    NSApp->windowWentAway(this, wasVisible);
 }
 
 void NSWindow::performClose(const std::shared_ptr<NSObject> &) {
@@ -405,6 +448,12 @@ void NSWindow::dispatchMouse(const NSEventRef &event) {
     case NSEventTypeRightMouseDown:
     case NSEventTypeOtherMouseDown: {
         int button = event->type() == NSEventTypeLeftMouseDown ? 0 : event->type() == NSEventTypeRightMouseDown ? 1 : 2;
+        // A click brings a window that can take the keyboard to the front.
+        if (button == 0 && visible_ && !isKeyWindow() && canBecomeKeyWindow()) {
+            displayWindow_->Raise();
+            NSApp->windowBecameVisible(std::static_pointer_cast<NSWindow>(shared_from_this()));
+            makeKeyWindow();
+        }
         updateTracking(event, location, dragging());
         NSViewRef view = hit();
         if (button == 0 && view && view != firstResponder() && view->acceptsFirstResponder()) makeFirstResponder(view);

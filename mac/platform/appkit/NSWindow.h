@@ -33,13 +33,8 @@
 #include "mac/platform/appkit/NSGeometry.h"
 #include "mac/platform/appkit/NSResponder.h"
 #include "mac/platform/appkit/NSView.h"
+#include "platform/display/display.h"
 
-namespace corvex::display {
-class Window;
-}
-namespace corvex::gfx {
-class Surface;
-}
 
 class NSNotification;
 class NSColor;
@@ -66,6 +61,7 @@ using NSWindowLevel = NSInteger;
 inline constexpr NSWindowLevel NSNormalWindowLevel = 0;
 inline constexpr NSWindowLevel NSFloatingWindowLevel = 3;
 inline constexpr NSWindowLevel NSModalPanelWindowLevel = 8;
+inline constexpr NSWindowLevel NSPopUpMenuWindowLevel = 101;
 
 inline const NSString NSWindowWillCloseNotification = "NSWindowWillCloseNotification";
 inline const NSString NSWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
@@ -178,8 +174,8 @@ public:
     // (AppKit's light window grey by default; clear leaves it transparent).
     NSColorRef backgroundColor() const { return background_; }
     void setBackgroundColor(const NSColorRef &color);
-    // The whole window's opacity goes to the display window; the others are
-    // kept for the system (the display shows no shadows or levels).
+    // The whole window's opacity goes to the display window; shadows are
+    // kept for the system (the display shows none).
     CGFloat alphaValue() const { return alpha_; }
     void setAlphaValue(CGFloat alpha);
     BOOL isOpaque() const { return opaque_; }
@@ -187,7 +183,10 @@ public:
     BOOL hasShadow() const { return hasShadow_; }
     void setHasShadow(BOOL yes) { hasShadow_ = yes; }
     NSWindowLevel level() const { return level_; }
-    void setLevel(NSWindowLevel level) { level_ = level; }
+    // A window at the pop-up menu level or above becomes a pop-up of the
+    // display, kept above the key window (set it before the window is
+    // first shown: the display window is made anew).
+    void setLevel(NSWindowLevel level);
     BOOL isReleasedWhenClosed() const { return releasedWhenClosed_; }
     void setReleasedWhenClosed(BOOL yes) { releasedWhenClosed_ = yes; }
     // The display window's number (unique while the window lives).
@@ -228,6 +227,7 @@ private:
     friend class NSApplication;
     struct Tracking;
     void placeDisplayWindow();
+    void makeDisplayWindow(corvex::display::WindowKind kind);
     void resizeSurface();
     NSRect contentRectInScreen() const;
     void dispatchMouse(const NSEventRef &event);
@@ -253,6 +253,7 @@ private:
     BOOL opaque_ = YES;
     BOOL hasShadow_ = YES;
     NSWindowLevel level_ = NSNormalWindowLevel;
+    corvex::display::WindowKind kind_ = corvex::display::WindowKind::Normal;
     BOOL releasedWhenClosed_ = YES;
     BOOL cursorRectsValid_ = NO;
     BOOL layoutPending_ = NO;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "mac/platform/NSURL.h"
 #include "settings/settings.h"
 
 namespace {
@@ -33,4 +34,10 @@ corvex::shell::OpenerConfig NSWorkspace::openerConfig() {
 BOOL NSWorkspace::openURLString(const NSString &address) {
     if (address.isNil()) return NO;
     return corvex::shell::OpenUrl(openerConfig(), address.UTF8String()) == corvex::shell::OpenResult::Opened;
+}
+
+BOOL NSWorkspace::openURL(const NSURLRef &url) {
+    // A relative reference has no scheme: nothing to open.
+    if (!url || url->scheme().isNil() || url->scheme().length() == 0) return NO;
+    return openURLString(url->absoluteString());
 }

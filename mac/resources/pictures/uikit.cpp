@@ -4,6 +4,8 @@
 using namespace corvex::macres;
 
 CORVEX_MAC_PICTURES(uikit) {
+    // The alert sheet's white card inside its centre panel.
+    out.add("Alert Card", Panel(468, 247, kWhite, 0, kLineGray));
     // The rule under the alert sheet's title.
     out.add("Alert Title Line", Panel(420, 2, kLineGray));
     // The help views' step picture: a camera with its reset button marked.

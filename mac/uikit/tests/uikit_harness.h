@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -82,12 +83,18 @@ inline NSString Char(unichar c)
 }
 
 // Turns the calling thread's run loop until the predicate holds; false at
-// the deadline.
+// the deadline. A state that another thread changes wakes no loop, so the
+// predicate is also checked every few milliseconds.
 template <class P>
 bool Spin(P done, double seconds = 10)
 {
-    return corvex::loop::Loop::Current().RunUntil(
-        done, corvex::loop::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    const auto deadline = corvex::loop::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    auto &loop = corvex::loop::Loop::Current();
+    while (!done()) {
+        if (corvex::loop::Clock::now() >= deadline) return false;
+        loop.RunUntil(done, std::min(deadline, corvex::loop::Clock::now() + std::chrono::milliseconds(5)));
+    }
+    return true;
 }
 
 // A picture of one colour.

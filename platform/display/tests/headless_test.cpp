@@ -179,4 +179,16 @@ TEST(HeadlessDisplay, ScreenBoundsKeepTheirOriginAndWindowsTheirKindOwnerAndOpac
     gfx::Surface shot = d.Screenshot();
     EXPECT_EQ(shot.Dimensions(), (gfx::Size{1280, 1024}));
     EXPECT_EQ(shot.ColorAt(10, 30), (gfx::Color{255, 0, 0, 255}));  // screen-relative
+
+    // A see-through window is blended over what lies under it.
+    tooltip->SetOpacity(0.5);
+    tooltip->Show(true);
+    gfx::Surface white(5, 5);
+    gfx::Fill(gfx::Canvas::Of(white), white.Bounds(), {255, 255, 255, 255});
+    tooltip->Present(white, {});
+    gfx::Color mixed = d.Screenshot().ColorAt(16, 36);
+    EXPECT_NEAR(mixed.r, 255, 2);
+    EXPECT_NEAR(mixed.g, 128, 3);
+    EXPECT_NEAR(mixed.b, 128, 3);
+    EXPECT_EQ(d.Snapshot(tooltip->Id()).ColorAt(1, 1), (gfx::Color{255, 255, 255, 255}));  // its own pixels stay
 }

@@ -28,7 +28,7 @@ TEST(NSGeometry, RectFunctions) {
     EXPECT_TRUE(NSEqualRects(NSInsetRect(a, 5, 10), NSMakeRect(15, 30, 90, 30)));
     EXPECT_TRUE(NSEqualRects(NSUnionRect(a, NSZeroRect), a));
     EXPECT_TRUE(NSEqualRects(NSIntegralRect(NSMakeRect(0.5, 0.5, 1, 1)), NSMakeRect(0, 0, 2, 2)));
-    EXPECT_EQ(NSStringFromRect(NSMakeRect(1, 2.5, 3, 4)).UTF8String(), "{{1, 2.5}, {3, 4}}");
+    EXPECT_EQ(NSStringFromRect(NSMakeRect(1, 2.5, 3, 400)).UTF8String(), "{{1, 2.5}, {3, 400}}");
 }
 
 TEST(NSGeometry, PointInRectEdges) {

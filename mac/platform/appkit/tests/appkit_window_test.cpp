@@ -2,9 +2,12 @@
 // coordinates, event dispatch, tracking areas, modal runs and screens.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
+#include "mac/platform/dispatch.h"
 #include "mac/platform/appkit/NSBezierPath.h"
+#include "mac/platform/appkit/NSImage.h"
 #include "mac/platform/appkit/NSScreen.h"
 #include "mac/platform/appkit/NSTrackingArea.h"
 #include "mac/platform/appkit/tests/appkit_test_support.h"
@@ -99,6 +102,26 @@ TEST(NSViewDrawing, DirtyRectanglesReachDrawRectInViewCoordinates) {
     w->close();
 }
 
+TEST(NSViewDrawing, FramesThatAreNotNumbersHarmNothing) {
+    const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();
+    const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
+    auto w = MakeWindow(NSMakeRect(0, 0, 50, 50));
+    auto bad = std::make_shared<ColorView>(NSMakeRect(nan, 0, inf, 10), NSColor::blackColor());
+    auto good = std::make_shared<ColorView>(NSMakeRect(0, 0, 10, 10), NSColor::redColor());
+    w->contentView()->addSubview(bad);
+    w->contentView()->addSubview(good);
+    Drain();
+    EXPECT_TRUE(IsColor(Pixel(w, 5, 45), 255, 0, 0));
+    w->setFrameDisplay(NSMakeRect(nan, inf, -5, nan), YES);
+    EXPECT_TRUE(NSEqualRects(w->frame(), NSZeroRect));
+    EXPECT_EQ(w->surface().Width(), 1);
+    w->setFrameDisplay(NSMakeRect(0, 0, 1e12, 40), YES);
+    EXPECT_EQ(w->surface().Width(), 16384);
+    EXPECT_EQ(NSImage::initWithSize(NSMakeSize(nan, 1)), nullptr);
+    EXPECT_EQ(NSImage::initWithSize(NSMakeSize(1e9, 1)), nullptr);
+    w->close();
+}
+
 TEST(NSViewHitTest, SkipsHiddenViewsAndTheirSubviews) {
     std::vector<std::string> log;
     auto w = MakeWindow(NSMakeRect(0, 0, 200, 200));
@@ -161,6 +184,11 @@ TEST(NSViewGeometry, ConvertsBetweenViewsAndTheWindow) {
     EXPECT_TRUE(NSEqualPoints(p, NSMakePoint(-85, 35))) << NSStringFromPoint(p).UTF8String();
     inner->setBoundsOrigin(NSMakePoint(100, 100));
     EXPECT_TRUE(NSEqualPoints(inner->convertPointToView(NSMakePoint(100, 100), nullptr), NSMakePoint(60, 60)));
+    // A flipped view in a flipped view: no turn between the two.
+    auto nested = std::make_shared<FlippedView>(NSMakeRect(10, 10, 20, 20));
+    flipped->addSubview(nested);
+    EXPECT_TRUE(NSEqualPoints(nested->convertPointToView(NSMakePoint(1, 2), flipped), NSMakePoint(11, 12)));
+    EXPECT_TRUE(NSEqualPoints(nested->convertPointToView(NSMakePoint(0, 0), nullptr), NSMakePoint(160, 90)));
     NSRect r = flipped->convertRectToView(NSMakeRect(0, 0, 10, 10), nullptr);
     EXPECT_TRUE(NSEqualRects(r, NSMakeRect(150, 90, 10, 10))) << NSStringFromRect(r).UTF8String();
     // Pixels: a location is the left, upper edge of its pixel.
@@ -275,6 +303,22 @@ TEST(NSWindowEvents, KeysGoToTheFirstResponderAndUpTheChain) {
     EXPECT_EQ(std::u16string(field->events.back()->charactersIgnoringModifiers().characters()), u"b");
     EXPECT_TRUE(field->events.back()->modifierFlags() & NSEventModifierFlagControl);
 
+    // A click in another window that takes the keyboard makes it key; keys
+    // go there from then on.
+    auto second = std::make_shared<LogWindow>(NSMakeRect(300, 0, 100, 100), NSWindowStyleMaskBorderless,
+                                              NSBackingStoreBuffered, NO);
+    second->orderFront(nullptr);
+    EXPECT_TRUE(w->isKeyWindow());
+    Mouse(second, EventType::MouseDown, NSMakePoint(10, 10));
+    Mouse(second, EventType::MouseUp, NSMakePoint(10, 10));
+    Key(w, EventType::KeyDown, display::key::kEscape);
+    Drain();
+    EXPECT_TRUE(second->isKeyWindow());
+    EXPECT_FALSE(w->isKeyWindow());
+    EXPECT_EQ(second->keys.size(), 1u);
+    EXPECT_EQ(w->keys.size(), 5u);
+    second->close();
+
     // The first responder leaving the window gives the focus to the window.
     outer->removeFromSuperview();
     EXPECT_EQ(w->firstResponder(), w);
@@ -323,7 +367,7 @@ TEST(NSWindowEvents, TrackingAreasReportEnteredExitedAndMoved) {
     w->close();
 }
 
-TEST(NSApplicationModal, ModalRunPumpsPostedWorkTimersAndOtherThreads) {
+TEST(NSApplicationModal, ModalRunPumpsTheMainQueueTimersAndOtherThreads) {
     auto w = MakeWindow(NSMakeRect(0, 0, 100, 100), NSWindowStyleMaskTitled);
     auto other = MakeWindow(NSMakeRect(300, 0, 100, 100));
     std::vector<std::string> log;
@@ -332,22 +376,26 @@ TEST(NSApplicationModal, ModalRunPumpsPostedWorkTimersAndOtherThreads) {
 
     auto &loop = corvex::loop::Loop::Current();
     int steps = 0;
-    // Work posted from another thread, then a timer, then the end of the run.
+    // Work queued on the main queue from another thread, then a loop timer,
+    // then main-queue work after a delay, which ends the run.
     std::thread worker([&] {
-        corvex::loop::PostToDisplay([&] {
+        dispatch_async(dispatch_get_main_queue(), [&] {
             ++steps;
             // Input to another window is dropped while the modal run lasts.
             Mouse(other, EventType::MouseDown, NSMakePoint(10, 10));
             corvex::loop::Loop::Current().AddTimer(std::chrono::milliseconds(1), [&] {
                 ++steps;
-                NSApp->stopModalWithCode(42);
+                dispatch_after(dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_MSEC), dispatch_get_main_queue(), [&] {
+                    ++steps;
+                    NSApp->stopModalWithCode(42);
+                });
             });
         });
     });
     NSModalResponse code = NSApp->runModalForWindow(w);
     worker.join();
     EXPECT_EQ(code, 42);
-    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(steps, 3);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(NSApp->modalWindow(), nullptr);
 
@@ -391,6 +439,27 @@ TEST(NSWindowGeometry, CentresOnItsOwnScreensVisibleFrame) {
     w->close();
     t->close();
     headless.SetScreenSize({1280, 800});
+}
+
+TEST(NSWindowGeometry, APopUpLevelWindowIsAPopUpOfTheKeyWindow) {
+    auto key = MakeWindow(NSMakeRect(0, 0, 100, 100), NSWindowStyleMaskTitled);
+    key->makeKeyWindow();
+    auto list = std::make_shared<NSWindow>(NSMakeRect(10, 10, 50, 80), NSWindowStyleMaskBorderless,
+                                           NSBackingStoreBuffered, NO);
+    list->setLevel(NSPopUpMenuWindowLevel);
+    list->orderFront(nullptr);
+    bool found = false;
+    for (const auto &info : Headless().Windows())
+        if (info.id == static_cast<display::WindowId>(list->windowNumber())) {
+            found = true;
+            EXPECT_EQ(info.kind, display::WindowKind::Popup);
+            EXPECT_EQ(info.owner, static_cast<display::WindowId>(key->windowNumber()));
+            EXPECT_EQ(info.rect, (gfx::Rect{10, 800 - 90, 50, 80}));
+        }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(key->isKeyWindow());
+    list->close();
+    key->close();
 }
 
 class ClosingDelegate : public NSObject, public NSWindowDelegate {

@@ -9,6 +9,8 @@
 
 #include "mac/platform/NSBundle.h"
 #include "mac/platform/appkit/NSButton.h"
+#include "mac/platform/appkit/NSFont.h"
+#include "mac/platform/appkit/NSLayoutConstraint.h"
 #include "mac/platform/appkit/NSNib.h"
 #include "mac/platform/appkit/NSScrollView.h"
 #include "mac/platform/appkit/NSTextField.h"
@@ -27,6 +29,9 @@ public:
     int awakened = 0;
 };
 CORVEX_NIB_CLASS(BadgeView, NSView) { c.attribute("cornerRadius", &BadgeView::setCornerRadius); }
+// A registration with a base nobody registered.
+class Orphan : public NSView {};
+CORVEX_NIB_CLASS(Orphan, NSVeiw) {}
 
 class Owner : public NSResponder, public NSControlTextEditingDelegate {
 public:
@@ -127,6 +132,76 @@ TEST(Nib, BuildsTheTreeConnectsOutletsAndActionsAndAwakes) {
     EXPECT_NE(owner2->view, owner->view);
 }
 
+TEST(Nib, ConstraintsJoinTheirView) {
+    auto owner = std::make_shared<Owner>();
+    NSNib nib(R"(<nib>
+  <view id="root" class="NSView" frame="0 0 400 300">
+    <view id="panel" class="NSView" frame="0 0 10 10" translatesAutoresizingMaskIntoConstraints="NO"/>
+  </view>
+  <outlet key="view" destination="root"/>
+  <constraint in="root" first="panel" firstAttribute="centerX" second="root" secondAttribute="centerX" identifier="cx"/>
+  <constraint in="root" first="panel" firstAttribute="centerY" second="root" secondAttribute="centerY" constant="-10"/>
+  <constraint in="root" first="panel" firstAttribute="width" constant="120"/>
+  <constraint in="root" first="panel" firstAttribute="height" second="root" secondAttribute="height" multiplier="0.5"/>
+</nib>)",
+              "Layout");
+    ASSERT_TRUE(nib.instantiateWithOwnerTopLevelObjects(owner, nullptr)) << nib.lastError();
+    ASSERT_EQ(owner->view->constraints().size(), 4u);
+    EXPECT_EQ(owner->view->constraints()[0]->identifier(), NSString("cx"));
+    owner->view->layoutSubtreeIfNeeded();
+    EXPECT_EQ(owner->view->subviews()[0]->frame(), NSMakeRect(140, 65, 120, 150));
+}
+
+TEST(NibValues, ColoursNumbersAndFonts) {
+    using corvex::nib::RGBA;
+    struct ColourCase {
+        const char *text;
+        bool ok;
+        RGBA rgba;
+    } colours[] = {
+        {"#FF8000", true, {1, 128 / 255.0, 0, 1}},
+        {"#FF800040", true, {1, 128 / 255.0, 0, 64 / 255.0}},
+        {"205 202 202 0.6", true, {205 / 255.0, 202 / 255.0, 202 / 255.0, 0.6}},
+        {"33 165 221", true, {33 / 255.0, 165 / 255.0, 221 / 255.0, 1}},
+        {"clear", true, {0, 0, 0, 0}},
+        {"#FF80", false, {}},
+        {"#GG0000", false, {}},
+        {"256 0 0", false, {}},
+        {"1 2 3 4", false, {}},
+        {"1 2", false, {}},
+        {"purple", false, {}},
+        {"", false, {}},
+    };
+    for (const auto &c : colours) {
+        RGBA out;
+        EXPECT_EQ(corvex::nib::ParseColor(c.text, out), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_DOUBLE_EQ(out.r, c.rgba.r) << c.text;
+        EXPECT_DOUBLE_EQ(out.g, c.rgba.g) << c.text;
+        EXPECT_DOUBLE_EQ(out.b, c.rgba.b) << c.text;
+        EXPECT_DOUBLE_EQ(out.a, c.rgba.a) << c.text;
+    }
+    double v[4];
+    EXPECT_TRUE(corvex::nib::ParseNumbers(" 1, 2.5 -3\t4 ", 4, v));
+    EXPECT_EQ(v[3], 4);
+    EXPECT_FALSE(corvex::nib::ParseNumbers("1 2 3 4 5", 4, v));
+    EXPECT_FALSE(corvex::nib::ParseNumbers("1 2 x 4", 4, v));
+    EXPECT_FALSE(corvex::nib::ParseNumbers("1 2 nan 4", 4, v));
+    EXPECT_FALSE(corvex::nib::ParseNumbers("1 2 1e999 4", 4, v));
+
+    NSFontRef font;
+    EXPECT_TRUE(corvex::nib::ValueFromText<NSFontRef>("boldSystem 15", font));
+    EXPECT_EQ(font->pointSize(), 15);
+    EXPECT_TRUE(corvex::nib::ValueFromText<NSFontRef>("No Such Font Anywhere 11", font));
+    EXPECT_EQ(font->pointSize(), 11);  // the system font stands in
+    EXPECT_FALSE(corvex::nib::ValueFromText<NSFontRef>("system", font));
+    EXPECT_FALSE(corvex::nib::ValueFromText<NSFontRef>("system -2", font));
+    NSInteger n = 0;
+    EXPECT_FALSE(corvex::nib::ValueFromText<NSInteger>("1.5", n));
+    EXPECT_TRUE(corvex::nib::ValueFromText<NSInteger>("-7", n));
+    EXPECT_EQ(n, -7);
+}
+
 TEST(Nib, ObjcTableAnswersByName) {
     auto owner = std::make_shared<Owner>();
     EXPECT_TRUE(owner->respondsToSelector("actionGo:"));
@@ -153,6 +228,8 @@ struct BadNib {
 // Each nib is wrong in one way; the line number is that of the fault.
 const BadNib kBadNibs[] = {
     {"unknown class", "<nib>\n<view id=\"r\" class=\"NoSuchView\"/>\n</nib>", "Bad.nib:2: no class is registered under the name \"NoSuchView\""},
+    {"unregistered base", "<nib>\n<view class=\"Orphan\" frame=\"0 0 1 1\"/>\n</nib>",
+     "Bad.nib:2: the class \"Orphan\" names the base \"NSVeiw\", which is not registered"},
     {"unknown attribute", "<nib>\n<view class=\"NSView\" frame=\"0 0 1 1\"\n colour=\"red\"/>\n</nib>", "has no attribute \"colour\""},
     {"bad frame", "<nib>\n<view class=\"NSView\" frame=\"0 0 10\"/>\n</nib>", "\"0 0 10\" is not a value for the attribute \"frame\""},
     {"negative size", "<nib><view class=\"NSView\" frame=\"0 0 -5 10\"/></nib>", "is not a value for the attribute \"frame\""},

@@ -1,0 +1,189 @@
+// The connection page alone, headless, against the simulated camera: wired
+// and wireless set-up, the Wi-Fi scan and its list, the Wi-Fi and internet
+// checks and the outcomes the hub gets. Each case in a private network of
+// its own.
+#include <gtest/gtest.h>
+
+#include "mac/flow/tests/page_ui.h"
+
+namespace {
+
+using namespace pageui;
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kOutcomes{
+    "QVIpcConnectionConfigViewMessage_ToMerivane", "QVIpcConnectionConfigViewMessage_Final",
+    "QVIpcConnectionConfigViewMessage_NoMerivane", "QVIpcConnectionConfigViewMessage_WifiConnFailed",
+    "QVIpcConnectionConfigViewMessage_WifiClosed", "QVIpcConnectionConfigViewMessage_Timeout",
+    "QVIpcViewGeneralMsg_DevLost"};
+
+struct ConnectionStage : Stage {
+    std::shared_ptr<QVIpcConnectionConfigViewController> page =
+        QVIpcConnectionConfigViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
+
+    void Open()
+    {
+        Search(1);
+        hub->record = hub->list->front();
+        hub->ip = hub->record->deviceIp();
+        Show(page);
+        ASSERT_TRUE(page->view());
+        // The record comes through the main queue.
+        ASSERT_TRUE(Spin([&] { return page->deviceInfo() != nullptr; }, 5s));
+    }
+    void ChooseWireless()
+    {
+        auto radio = page->radioWireless();
+        radio->setChecked(!radio->isChecked());
+        page->actionSelectWireless(radio);
+    }
+    bool WaitScan(std::chrono::milliseconds limit = 40s)
+    {
+        return Spin([&] { return !page->isWorking(); }, limit);
+    }
+    void Type(const std::shared_ptr<NSTextField> &field, const NSString &text)
+    {
+        field->setStringValue(text);
+        page->controlTextDidChange(NSNotification::notificationWithNameObject("NSControlTextDidChangeNotification", field));
+    }
+    std::string Next(std::chrono::milliseconds limit = 40s)
+    {
+        page->actionNextClicked(nullptr);
+        Spin([&] { return !hub->FirstOf(kOutcomes).empty(); }, limit);
+        return hub->FirstOf(kOutcomes);
+    }
+    bool NextEnabled() const { return page->buttonNext() && page->buttonNext()->isEnabled(); }
+    bool Marked() const { return hub->record->getExtInfoWithName(kQVExtInfoShouldRemoveCable) != nullptr; }
+};
+
+TEST(ConnectionPageRig, WiredAsksNothingBeforeTheInternetCheck)
+{
+    SimCamera cam(Camera("reply internet info=1\nreply internet info=2\n"));
+    ConnectionStage s;
+    s.Open();
+    s.hub->record->addExtInfo(QVKeslDeviceExtInfo::initWithInfoNameCInfoNameCInfoNameLenCInfoDataCInfoDataLen(
+        kQVExtInfoShouldRemoveCable, nullptr, 0, "YES", 3));
+    EXPECT_TRUE(s.page->radioWired()->isChecked());
+    EXPECT_TRUE(s.NextEnabled());
+    EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_ToMerivane");
+    EXPECT_FALSE(s.Marked());
+    for (const LogEntry &e : cam.Log()) {
+        if (e.dir == "in") {
+            EXPECT_TRUE(e.kind == "search" || e.kind == "internet") << e.kind;
+        }
+    }
+}
+
+TEST(ConnectionPageRig, BoundCameraGoesToFinalWithoutInternetCheck)
+{
+    SimCamera cam(Camera("cloud yes\n"));
+    ConnectionStage s;
+    s.Open();
+    EXPECT_TRUE(s.page->isMerivaneBinded());
+    EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_Final");
+    EXPECT_EQ(Count(cam, "in", "internet"), 0u);
+}
+
+TEST(ConnectionPageRig, WirelessSetUpWithScannedNetwork)
+{
+    SimCamera cam(Camera("wifi_list Home\\nWPA2-PSK\\rCafe\\nNone\nwifi_password Home s3cretpw\nwifi_check_pending 1\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    EXPECT_EQ(s.page->wifiNames(), (NSArray<NSString>{"Home", "Cafe"}));
+    // The first network is chosen: it needs a password.
+    EXPECT_TRUE(s.page->inputWifiName()->stringValue().isEqualToString("Home"));
+    EXPECT_FALSE(s.page->labelPassword()->isHidden());
+    EXPECT_FALSE(s.NextEnabled());
+    s.Type(s.page->inputPassword(), "s3cr");
+    EXPECT_FALSE(s.NextEnabled());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    EXPECT_TRUE(s.NextEnabled());
+    EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_ToMerivane");
+    EXPECT_TRUE(s.Marked());
+    auto set = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; });
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->Text(), "Home\rs3cretpw");
+    EXPECT_EQ(Count(cam, "in", "wifi_check"), 2u);
+}
+
+TEST(ConnectionPageRig, TypedNameOfAnOpenNetworkHidesThePassword)
+{
+    SimCamera cam(Camera("wifi_list Home\\nWPA2-PSK\\rCafe\\nNone\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    s.Type(s.page->inputPassword(), "abc");
+    s.Type(s.page->inputWifiName(), "Cafe");
+    EXPECT_TRUE(s.page->labelPassword()->isHidden());
+    EXPECT_TRUE(s.page->inputPassword()->stringValue().isEqualToString(""));
+    EXPECT_TRUE(s.NextEnabled());
+    // Open network: no Wi-Fi check at all.
+    EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_ToMerivane");
+    EXPECT_EQ(Count(cam, "in", "wifi_check"), 0u);
+    EXPECT_TRUE(s.Marked());
+}
+
+TEST(ConnectionPageRig, ScanRefused)
+{
+    SimCamera cam(Camera("reply wifi_scan info=1\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_WifiClosed"); }, 5s));
+    EXPECT_TRUE(s.page->wifiNames().empty());
+    EXPECT_EQ(Count(cam, "in", "wifi_scan"), 1u);
+}
+
+TEST(ConnectionPageRig, WifiNeverConfirmed)
+{
+    SimCamera cam(Camera("wifi_check_pending never\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    ASSERT_TRUE(s.NextEnabled());
+    EXPECT_EQ(s.Next(60s), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
+    EXPECT_FALSE(s.Marked());
+    EXPECT_TRUE(s.NextEnabled()); // a new try is open
+    EXPECT_GE(Count(cam, "in", "wifi_check"), 5u);
+}
+
+TEST(ConnectionPageRig, CameraMovesDuringTheWifiCheck)
+{
+    SimCamera cam(Camera(std::string("wifi_check_pending 2\nmove_to ") + kMoved + "\nmove_on wifi_check 1\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_ToMerivane");
+    EXPECT_TRUE(s.Marked());
+    EXPECT_TRUE(s.page->targetIP().isEqualToString(kMoved));
+    EXPECT_TRUE(s.hub->record->deviceIp().isEqualToString(kMoved));
+}
+
+TEST(ConnectionPageRig, SettingsUnanswered)
+{
+    SimCamera cam(Camera("reply wifi_set silence\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    s.page->actionNextClicked(nullptr);
+    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 30s));
+    // Wi-Fi failed, overlay off, then the timeout, in this order.
+    const auto &m = s.hub->messages;
+    auto failed = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
+    auto timeout = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_Timeout");
+    ASSERT_NE(failed, m.end());
+    EXPECT_LT(failed, timeout);
+    EXPECT_NE(std::find(failed, timeout, "QVIpcConnectionConfigViewMessage_UnBlock"), timeout);
+}
+
+} // namespace

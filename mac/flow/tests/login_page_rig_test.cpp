@@ -1,0 +1,206 @@
+// The login page alone, headless, against the simulated camera: picking a
+// camera, the factory-credential probe, the typed login and the outcomes the
+// hub gets. Each case in a private network of its own.
+#include <gtest/gtest.h>
+
+#include "mac/flow/tests/page_ui.h"
+
+namespace {
+
+using namespace pageui;
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kOutcomes{"Next", "ToFinal", "ToMerivane", "FinalNoMerivane", "Failed",
+                                         "QVIpcViewGeneralMsg_DevLost"};
+
+struct LoginStage : Stage {
+    std::shared_ptr<QVIpcLoginViewController> page =
+        QVIpcLoginViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
+
+    void Open(std::size_t cameras = 1)
+    {
+        Search(cameras);
+        Show(page);
+        ASSERT_TRUE(page->view());
+        ASSERT_EQ(page->deviceCells().size(), cameras);
+    }
+    // A click on a row's radio image: the box toggles, then the page hears.
+    void Pick(std::size_t row)
+    {
+        auto cell = page->deviceCells().at(row);
+        cell->setCheck(!cell->isChecked());
+        page->actionACheckboxClicked(cell);
+    }
+    void WaitProbe() { ASSERT_TRUE(Spin([&] { return !page->isWorking(); }, 15s)); }
+    // Types into a field as the user does: the text, then the rules.
+    void Type(const std::shared_ptr<NSTextField> &field, const NSString &text)
+    {
+        field->setStringValue(text);
+        page->controlTextDidChange(NSNotification::notificationWithNameObject("NSControlTextDidChangeNotification", field));
+    }
+    std::string Next(std::chrono::milliseconds limit = 30s)
+    {
+        page->actionButtonNextClick(nullptr);
+        Spin([&] { return !hub->FirstOf(kOutcomes).empty(); }, limit);
+        return hub->FirstOf(kOutcomes);
+    }
+    bool NextEnabled() const { return page->buttonNext() && page->buttonNext()->isEnabled(); }
+};
+
+// The camera's requests in order, repeats of one kind folded.
+std::vector<std::string> Requests(const SimCamera &cam)
+{
+    std::vector<std::string> out;
+    for (const LogEntry &e : cam.Log()) {
+        if (e.dir != "in") continue;
+        std::string what = e.kind == "login" ? "login " + e.Text() : e.kind;
+        if (out.empty() || out.back() != what) out.push_back(what);
+    }
+    return out;
+}
+
+TEST(LoginPageRig, FactoryCredentialAcceptedThenCableCameraGoesNext)
+{
+    SimCamera cam(Camera());
+    LoginStage s;
+    s.Open();
+    EXPECT_FALSE(s.NextEnabled());
+    s.Pick(0);
+    s.WaitProbe();
+    EXPECT_EQ(s.page->indexSelected(), 0);
+    EXPECT_TRUE(s.NextEnabled());
+    EXPECT_TRUE(s.page->inputPassword()->isHidden());
+    EXPECT_FALSE(s.hub->Got("Block")); // the quick probe answered: no overlay
+    EXPECT_EQ(s.Next(), "Next");
+    EXPECT_TRUE(s.page->targetIP().isEqualToString(kCam));
+    EXPECT_TRUE(s.page->userName().isEqualToString("kelpo"));
+    EXPECT_EQ(Requests(cam), (std::vector<std::string>{"search", "login kelpo\rkelpo", "search", "login kelpo\rkelpo",
+                                                        "search"}));
+}
+
+TEST(LoginPageRig, RefusedFactoryCredentialThenTypedLogin)
+{
+    SimCamera cam(Camera("user admin\npassword s3cretpw\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.WaitProbe();
+    // The fields show the factory user name and an empty password; Next waits.
+    EXPECT_FALSE(s.page->inputPassword()->isHidden());
+    EXPECT_TRUE(s.page->inputUserName()->stringValue().isEqualToString("kelpo"));
+    EXPECT_TRUE(s.page->inputPassword()->stringValue().isEqualToString(""));
+    EXPECT_FALSE(s.NextEnabled());
+    s.Type(s.page->inputUserName(), "admin");
+    s.Type(s.page->inputPassword(), "s3cr");
+    EXPECT_FALSE(s.NextEnabled());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    EXPECT_TRUE(s.NextEnabled());
+    EXPECT_EQ(s.Next(), "Next");
+    // The factory pair, then the search by MAC, then the typed login.
+    const auto requests = Requests(cam);
+    ASSERT_GE(requests.size(), 4u);
+    EXPECT_EQ(requests[1], "login kelpo\rkelpo");
+    EXPECT_EQ(requests[2], "search");
+    EXPECT_EQ(requests[3], "login admin\rs3cretpw");
+}
+
+TEST(LoginPageRig, WrongTypedPasswordShowsTheError)
+{
+    SimCamera cam(Camera("password s3cretpw\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.WaitProbe();
+    s.Type(s.page->inputPassword(), "wrongpass");
+    EXPECT_EQ(s.Next(), "Failed");
+    EXPECT_FALSE(s.page->labelInvalidPassword()->isHidden());
+    EXPECT_FALSE(s.NextEnabled());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    EXPECT_TRUE(s.page->labelInvalidPassword()->isHidden());
+    EXPECT_TRUE(s.NextEnabled());
+}
+
+TEST(LoginPageRig, WifiAndBoundGoesToFinal)
+{
+    SimCamera cam(Camera("wifi yes\ncloud yes\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.WaitProbe();
+    // A bound camera is named to the hub; the rows stay locked until its alert returns.
+    EXPECT_TRUE(s.hub->Got("AlreadyBinded"));
+    EXPECT_FALSE(s.NextEnabled());
+    s.page->recoverInputStatus();
+    EXPECT_TRUE(s.NextEnabled());
+    EXPECT_EQ(s.Next(), "ToFinal");
+    EXPECT_EQ(Count(cam, "in", "internet"), 0u);
+}
+
+TEST(LoginPageRig, WifiStillCheckingTwiceThenOnlineGoesToCloud)
+{
+    SimCamera cam(Camera("wifi yes\nreply internet info=1\nreply internet info=1\nreply internet info=2\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.WaitProbe();
+    EXPECT_EQ(s.Next(), "ToMerivane");
+    EXPECT_EQ(Count(cam, "in", "internet"), 3u);
+}
+
+TEST(LoginPageRig, SilentLoginLosesTheCamera)
+{
+    // The probe is answered, every later login is not.
+    SimCamera cam(Camera("reply login\nreply login silence\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.WaitProbe();
+    EXPECT_EQ(s.Next(60s), "QVIpcViewGeneralMsg_DevLost");
+    EXPECT_EQ(Count(cam, "in", "login"), 1u + 7u);
+}
+
+TEST(LoginPageRig, CameraInAnotherSubnetGetsNoLogin)
+{
+    SimCamera cam("camera far\naddress 10.9.8.7\nmac 02:C0:0A:09:08:07\n");
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    EXPECT_TRUE(s.hub->Got("NotInSubnet"));
+    EXPECT_EQ(s.page->indexSelected(), -1);
+    EXPECT_FALSE(s.page->deviceCells()[0]->isChecked());
+    EXPECT_FALSE(s.page->isWorking());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Count(cam, "in", "login"), 0u);
+}
+
+TEST(LoginPageRig, StraySenderAndShortDatagramChangeNothing)
+{
+    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login fault=short\nreply login\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.WaitProbe();
+    EXPECT_TRUE(s.hub->Got("Block")); // the quick probe met no answer of the camera's
+    EXPECT_TRUE(s.NextEnabled());
+    EXPECT_TRUE(s.page->inputPassword()->isHidden());
+}
+
+TEST(LoginPageRig, OneProbeAtATime)
+{
+    SimCamera cam("camera a\naddress 198.18.0.10\nreply login silence\ncamera b\naddress 198.18.0.11\n");
+    LoginStage s;
+    s.Open(2);
+    s.Pick(0);
+    // While the probe of the first runs, the second cannot be picked.
+    s.Pick(1);
+    EXPECT_EQ(s.page->indexSelected(), 0);
+    EXPECT_FALSE(s.page->deviceCells()[1]->isChecked());
+    EXPECT_FALSE(s.NextEnabled());
+    s.WaitProbe();
+    // The silent camera counts as lost; nothing is selected.
+    EXPECT_TRUE(s.hub->Got("QVIpcViewGeneralMsg_DevLost"));
+    EXPECT_EQ(s.page->indexSelected(), -1);
+    EXPECT_EQ(Count(cam, "in", "login"), 11u);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// The walk through the login and connection pages.
+#include "mac/flow/walk/QVLoginConnectionWalk.h"
+
+#include <thread>
+
+#include "mac/flow/QVAppDelegate.h"
+#include "mac/flow/QVIpcConnectionConfigViewController.h"
+#include "mac/flow/QVIpcLoginViewController.h"
+#include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/dispatch.h"
+#include "platform/display/display.h"
+
+namespace corvex::macwalk {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Page>
+std::shared_ptr<Page> Current()
+{
+    auto d = Walker::Delegate();
+    return d ? std::dynamic_pointer_cast<Page>(d->currentViewController()) : nullptr;
+}
+
+struct Steps {
+    Walker &walker;
+    const Walker::Inject &inject;
+    SetupOutcome &outcome;
+
+    void Say(const std::string &line) const
+    {
+        if (walker.report) walker.report(line);
+    }
+    bool Stop(const std::string &why) const
+    {
+        Say("error: " + why);
+        return false;
+    }
+    void Send(const display::Event &e) const
+    {
+        if (inject)
+            inject(e);
+        else
+            dispatch_async(dispatch_get_main_queue(), [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
+    }
+    // Clicks the field, selects what it holds and types the text over it.
+    bool Type(const std::function<std::shared_ptr<NSTextField>()> &find, const std::string &text,
+              const std::string &what) const
+    {
+        if (!walker.Click([find] { return NSViewRef(find()); }, what)) return false;
+        display::Event e;
+        e.type = display::EventType::Text;
+        e.text = text;
+        Walker::Sync([&] {
+            auto field = find();
+            if (!field) return;
+            if (auto editor = field->currentEditor()) editor->selectAll(nullptr);
+            if (auto w = field->window(); w && w->displayWindow()) e.window = w->displayWindow()->Id();
+        });
+        Say("  type into " + what);
+        Send(e);
+        return Walker::WaitUntil([&] {
+            auto field = find();
+            return field && field->stringValue().isEqualToString(NSString::stringWithUTF8(text));
+        }, 5s) || Stop(what + " did not take the text");
+    }
+    // Waits until the page on screen is no longer `page`, or an alert is up.
+    bool Leave(int page, std::chrono::milliseconds limit)
+    {
+        if (!Walker::WaitUntil([page] {
+                auto d = Walker::Delegate();
+                return d && (d->currentViewIndex() != page || d->isAlertShown());
+            }, limit))
+            return Stop("page " + std::to_string(page) + " did not end");
+        return Ended();
+    }
+    // After a wait: an alert ends the walk; otherwise the page is noted.
+    bool Ended()
+    {
+        outcome.page = Walker::Page();
+        outcome.alertTitle = Walker::AlertTitle();
+        if (!outcome.alertTitle.empty()) {
+            Say("alert " + outcome.alertTitle + " over page " + std::to_string(outcome.page));
+            return false;
+        }
+        Say("page " + std::to_string(outcome.page));
+        return true;
+    }
+};
+
+} // namespace
+
+bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const SetupPlan &plan, SetupOutcome &outcome)
+{
+    Steps s{walker, inject, outcome};
+    if (Walker::Page() != QVWizardPageLogin) return s.Stop("not on the login page");
+
+    // The first camera; its probe runs until the page is idle again.
+    if (!walker.Click([] {
+            auto page = Current<QVIpcLoginViewController>();
+            return page && !page->deviceCells().empty() ? NSViewRef(page->deviceCells()[0]->checkBox()) : nullptr;
+        }, "the first camera"))
+        return false;
+    if (!Walker::WaitUntil([] {
+            auto page = Current<QVIpcLoginViewController>();
+            auto d = Walker::Delegate();
+            return !page || d->isAlertShown() || !page->isWorking();
+        }, 20s))
+        return s.Stop("the probe did not end");
+    if (!s.Ended() || outcome.page != QVWizardPageLogin) return false;
+
+    BOOL fields = NO;
+    Walker::Sync([&] {
+        auto page = Current<QVIpcLoginViewController>();
+        fields = page && page->inputPassword() && !page->inputPassword()->isHidden();
+    });
+    if (fields) {
+        outcome.typedLogin = true;
+        s.Say("the camera refused the factory credential");
+        if (!plan.userName.empty() &&
+            !s.Type([] { return Current<QVIpcLoginViewController>()->inputUserName(); }, plan.userName, "user name"))
+            return false;
+        if (!s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcLoginViewController>()->inputPassword()); },
+                    plan.password, "password"))
+            return false;
+    }
+    if (!walker.Click([] {
+            auto page = Current<QVIpcLoginViewController>();
+            return page ? NSViewRef(page->buttonNext()) : nullptr;
+        }, "Next"))
+        return false;
+    if (!s.Leave(QVWizardPageLogin, std::chrono::duration_cast<std::chrono::milliseconds>(plan.limit))) return false;
+    if (outcome.page != QVWizardPageConnectionConfig) return outcome.page >= 8;
+
+    // The connection page: its record arrives through the main queue.
+    if (!Walker::WaitUntil([] {
+            auto page = Current<QVIpcConnectionConfigViewController>();
+            return page && page->deviceInfo();
+        }, 5s))
+        return s.Stop("the connection page got no camera record");
+    if (plan.wireless) {
+        if (!walker.Click([] {
+                auto page = Current<QVIpcConnectionConfigViewController>();
+                return page ? NSViewRef(page->radioWireless()) : nullptr;
+            }, "Wi-Fi"))
+            return false;
+        if (!Walker::WaitUntil([] {
+                auto page = Current<QVIpcConnectionConfigViewController>();
+                auto d = Walker::Delegate();
+                return !page || d->isAlertShown() || !page->isWorking();
+            }, 60s))
+            return s.Stop("the scan did not end");
+        if (!s.Ended() || outcome.page != QVWizardPageConnectionConfig) return false;
+        Walker::Sync([&] {
+            for (const NSString &n : Current<QVIpcConnectionConfigViewController>()->wifiNames())
+                outcome.networks.push_back(n.UTF8String());
+        });
+        for (const std::string &n : outcome.networks) s.Say("  network " + n);
+        if (!plan.network.empty() &&
+            !s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcConnectionConfigViewController>()->inputWifiName()); },
+                    plan.network, "network"))
+            return false;
+        BOOL needsPassword = NO;
+        Walker::Sync([&] {
+            auto label = Current<QVIpcConnectionConfigViewController>()->labelPassword();
+            needsPassword = label && !label->isHidden();
+        });
+        if (needsPassword &&
+            !s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcConnectionConfigViewController>()->inputPassword()); },
+                    plan.wifiPassword, "Wi-Fi password"))
+            return false;
+    }
+    if (!walker.Click([] {
+            auto page = Current<QVIpcConnectionConfigViewController>();
+            return page ? NSViewRef(page->buttonNext()) : nullptr;
+        }, "Next"))
+        return false;
+    if (!s.Leave(QVWizardPageConnectionConfig, std::chrono::duration_cast<std::chrono::milliseconds>(plan.limit)))
+        return false;
+    return outcome.page >= 8;
+}
+
+} // namespace corvex::macwalk

@@ -1,0 +1,41 @@
+// The walk's way through the login page and the connection page, as a user
+// goes: pick the first camera, type the camera's password when it refuses
+// the factory credential, press Next; on the connection page keep the cable
+// or choose Wi-Fi, pick or type the network, type its password, press Next;
+// then wait for the page the hub shows (the cloud account page or a final
+// page) or an alert.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "mac/flow/walk/QVFlowWalk.h"
+
+namespace corvex::macwalk {
+
+struct SetupPlan {
+    // Typed when the camera refuses the factory credential (empty user name:
+    // the factory one stays in its field).
+    std::string userName;
+    std::string password;
+    // The connection page's choice.
+    bool wireless = false;
+    std::string network;       // empty: the network the scan put first
+    std::string wifiPassword;  // typed when the network needs one
+    std::chrono::seconds limit{120};
+};
+
+struct SetupOutcome {
+    int page = -1;                      // the page on screen at the end
+    std::string alertTitle;             // the alert's title key, when one stopped the walk
+    bool typedLogin = false;            // the camera refused the factory credential
+    std::vector<std::string> networks;  // the scanned networks
+};
+
+// From the login page with its camera list (after Walker::Walk). True when
+// the walk reached the cloud account page or a final page.
+bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const SetupPlan &plan,
+                            SetupOutcome &outcome);
+
+} // namespace corvex::macwalk

@@ -1,0 +1,391 @@
+// Buttons, the spinner, the scroll view, the combo box and its list, headless.
+#include <gtest/gtest.h>
+
+#include "mac/platform/appkit/NSButton.h"
+#include "mac/platform/appkit/NSComboBox.h"
+#include "mac/platform/appkit/NSImageView.h"
+#include "mac/platform/appkit/NSProgressIndicator.h"
+#include "mac/platform/appkit/NSScrollView.h"
+#include "mac/platform/appkit/tests/appkit_test_support.h"
+
+using namespace appkit_test;
+namespace key = corvex::display::key;
+
+namespace {
+
+struct Counter : NSObject {
+    int hits = 0;
+    std::shared_ptr<NSObject> sender;
+    void hit(const std::shared_ptr<NSObject> &s) {
+        ++hits;
+        sender = s;
+    }
+    CORVEX_OBJC(Counter, NSObject, CORVEX_ACTION("hit:", hit))
+};
+
+struct Stage {
+    NSWindowRef window = MakeWindow(NSMakeRect(100, 300, 400, 300));
+    Stage() {
+        window->makeKeyAndOrderFront(nullptr);
+        Drain();
+    }
+    ~Stage() { window->close(); }
+    void add(const NSViewRef &v) {
+        window->contentView()->addSubview(v);
+        Drain();
+    }
+    void click(NSPoint down, NSPoint up) {
+        Mouse(window, display::EventType::MouseDown, down);
+        Mouse(window, display::EventType::MouseMove, up);
+        Mouse(window, display::EventType::MouseUp, up);
+        Drain();
+    }
+};
+
+TEST(Button, OneActionPerClickInsideNoneOutside) {
+    Stage s;
+    auto counter = std::make_shared<Counter>();
+    auto button = std::make_shared<NSButton>(NSMakeRect(50, 50, 100, 30));
+    button->setTarget(counter);
+    button->setAction("hit:");
+    s.add(button);
+
+    struct Case {
+        NSPoint down, up;
+        int hits;
+    } cases[] = {
+        {{60, 60}, {60, 60}, 1},    // inside
+        {{60, 60}, {140, 75}, 1},   // dragged, released inside
+        {{60, 60}, {200, 60}, 0},   // released outside
+        {{60, 60}, {150, 60}, 0},   // the right edge is outside
+        {{50, 60}, {50, 60}, 1},    // the left edge is inside
+    };
+    for (const auto &c : cases) {
+        counter->hits = 0;
+        s.click(c.down, c.up);
+        EXPECT_EQ(counter->hits, c.hits) << c.down.x << "," << c.up.x;
+        EXPECT_FALSE(button->isHighlighted());
+    }
+    counter->hits = 0;
+    button->performClick(nullptr);
+    EXPECT_EQ(counter->hits, 1);
+    EXPECT_EQ(counter->sender, button);
+    button->setEnabled(NO);
+    button->performClick(nullptr);
+    s.click({60, 60}, {60, 60});
+    EXPECT_EQ(counter->hits, 1);
+}
+
+TEST(Button, CheckBoxFlipsBeforeItsActionAndRadioStaysOn) {
+    struct StateReader : NSObject {
+        std::vector<NSControlStateValue> seen;
+        void read(const std::shared_ptr<NSObject> &s) { seen.push_back(std::dynamic_pointer_cast<NSButton>(s)->state()); }
+        CORVEX_OBJC(StateReader, NSObject, CORVEX_ACTION("read:", read))
+    };
+    auto reader = std::make_shared<StateReader>();
+    auto box = std::make_shared<NSButton>(NSMakeRect(0, 0, 100, 20));
+    box->setButtonType(NSButtonTypeSwitch);
+    box->setTarget(reader);
+    box->setAction("read:");
+    box->performClick(nullptr);
+    box->performClick(nullptr);
+    auto radio = std::make_shared<NSButton>(NSMakeRect(0, 0, 100, 20));
+    radio->setButtonType(NSButtonTypeRadio);
+    radio->setTarget(reader);
+    radio->setAction("read:");
+    radio->performClick(nullptr);
+    radio->performClick(nullptr);
+    EXPECT_EQ(reader->seen, (std::vector<NSControlStateValue>{NSOnState, NSOffState, NSOnState, NSOnState}));
+}
+
+TEST(Button, ActionWithoutTargetTravelsTheResponderChain) {
+    struct Catcher : NSView {
+        int hits = 0;
+        void hit(const std::shared_ptr<NSObject> &) { ++hits; }
+        BOOL acceptsFirstResponder() override { return YES; }
+        CORVEX_OBJC(Catcher, NSView, CORVEX_ACTION("hit:", hit))
+    };
+    Stage s;
+    auto catcher = std::make_shared<Catcher>();
+    catcher->setFrame(NSMakeRect(0, 0, 400, 300));
+    s.add(catcher);
+    auto button = std::make_shared<NSButton>(NSMakeRect(10, 10, 50, 20));
+    button->setAction("hit:");
+    catcher->addSubview(button);
+    s.window->makeFirstResponder(catcher);
+    button->performClick(nullptr);
+    EXPECT_EQ(catcher->hits, 1);
+}
+
+TEST(ImageView, PlacesTheImageByScalingAndAlignment) {
+    // A 40 x 20 picture in a 100 x 50 view (flipped: top is the smaller y).
+    struct Case {
+        NSImageScaling scaling;
+        NSImageAlignment alignment;
+        NSRect expected;
+    } cases[] = {
+        {NSImageScaleNone, NSImageAlignCenter, NSMakeRect(30, 15, 40, 20)},
+        {NSImageScaleProportionallyDown, NSImageAlignCenter, NSMakeRect(30, 15, 40, 20)},
+        {NSImageScaleProportionallyUpOrDown, NSImageAlignCenter, NSMakeRect(0, 0, 100, 50)},
+        {NSImageScaleAxesIndependently, NSImageAlignTopLeft, NSMakeRect(0, 0, 100, 50)},
+        {NSImageScaleNone, NSImageAlignTopLeft, NSMakeRect(0, 0, 40, 20)},
+        {NSImageScaleNone, NSImageAlignBottomRight, NSMakeRect(60, 30, 40, 20)},
+        {NSImageScaleNone, NSImageAlignRight, NSMakeRect(60, 15, 40, 20)},
+    };
+    auto view = std::make_shared<NSImageView>(NSMakeRect(0, 0, 100, 50));
+    EXPECT_EQ(view->imageRect(), NSZeroRect);
+    view->setImage(std::make_shared<NSImage>(corvex::gfx::Surface(40, 20)));
+    for (const auto &c : cases) {
+        view->setImageScaling(c.scaling);
+        view->setImageAlignment(c.alignment);
+        EXPECT_EQ(view->imageRect(), c.expected) << c.scaling << " " << c.alignment;
+    }
+    // Too large: shrunk to fit, proportions kept.
+    view->setImage(std::make_shared<NSImage>(corvex::gfx::Surface(200, 50)));
+    view->setImageScaling(NSImageScaleProportionallyDown);
+    view->setImageAlignment(NSImageAlignCenter);
+    EXPECT_EQ(view->imageRect(), NSMakeRect(0, 12.5, 100, 25));
+}
+
+std::vector<corvex::gfx::Color> Pixels(const NSWindowRef &w, NSRect r) {
+    std::vector<corvex::gfx::Color> out;
+    int x0, y0;
+    w->pixelForPoint(NSMakePoint(NSMinX(r), NSMaxY(r)), x0, y0);
+    NSApp->presentWindows();
+    corvex::gfx::Surface s = Headless().Snapshot(static_cast<display::WindowId>(w->windowNumber()));
+    if (!s.Valid()) return out;
+    for (int y = y0; y < y0 + NSHeight(r); ++y)
+        for (int x = x0; x < x0 + NSWidth(r); ++x) out.push_back(s.ColorAt(x, y));
+    return out;
+}
+
+TEST(ProgressIndicator, SpinsOnTheRunLoopAndHidesWhenStopped) {
+    Stage s;
+    auto spinner = std::make_shared<NSProgressIndicator>(NSMakeRect(100, 100, 32, 32));
+    spinner->setStyle(NSProgressIndicatorStyleSpinning);
+    spinner->setDisplayedWhenStopped(NO);
+    s.add(spinner);
+    auto blank = Pixels(s.window, spinner->frame());
+    for (const auto &c : blank) ASSERT_EQ(c, (corvex::gfx::Color{255, 255, 255, 255}));
+
+    spinner->startAnimation(nullptr);
+    Drain();
+    auto first = Pixels(s.window, spinner->frame());
+    EXPECT_NE(first, blank);
+    // The timer turns it: wait for other pixels.
+    EXPECT_TRUE(RunUntil([&] { return Pixels(s.window, spinner->frame()) != first; }));
+    spinner->stopAnimation(nullptr);
+    Drain();
+    EXPECT_EQ(Pixels(s.window, spinner->frame()), blank);
+    int step = spinner->step();
+    // Stopped: no more steps, even with the loop turning.
+    auto until = corvex::loop::Clock::now() + std::chrono::milliseconds(300);
+    corvex::loop::Loop::Current().RunUntil([] { return false; }, until);
+    EXPECT_EQ(spinner->step(), step);
+
+    // Displayed when stopped: drawn, still.
+    spinner->setDisplayedWhenStopped(YES);
+    Drain();
+    EXPECT_NE(Pixels(s.window, spinner->frame()), blank);
+}
+
+TEST(ProgressIndicator, ALostSpinnerStopsItsTimer) {
+    auto spinner = std::make_shared<NSProgressIndicator>(NSMakeRect(0, 0, 20, 20));
+    spinner->setStyle(NSProgressIndicatorStyleSpinning);
+    spinner->startAnimation(nullptr);
+    std::weak_ptr<NSProgressIndicator> weak = spinner;
+    spinner.reset();
+    EXPECT_TRUE(weak.expired());
+    auto until = corvex::loop::Clock::now() + std::chrono::milliseconds(200);
+    corvex::loop::Loop::Current().RunUntil([] { return false; }, until);
+}
+
+TEST(ScrollView, WheelScrollsWithinTheDocument) {
+    Stage s;
+    auto scroll = std::make_shared<NSScrollView>(NSMakeRect(50, 50, 200, 100));
+    scroll->setHasVerticalScroller(YES);
+    class Doc : public NSView {
+    public:
+        using NSView::NSView;
+        BOOL isFlipped() const override { return YES; }
+    };
+    auto doc = std::make_shared<Doc>(NSMakeRect(0, 0, 185, 400));
+    scroll->setDocumentView(doc);
+    s.add(scroll);
+    EXPECT_EQ(scroll->contentSize(), NSMakeSize(185, 100));
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 0);
+
+    auto wheel = [&](int notches) {
+        display::Event e;
+        e.type = display::EventType::MouseWheel;
+        e.window = static_cast<display::WindowId>(s.window->windowNumber());
+        s.window->pixelForPoint(NSMakePoint(100, 100), e.x, e.y);
+        e.wheel = notches;
+        Headless().Inject(e);
+        Drain();
+        return scroll->documentVisibleRect().origin.y;
+    };
+    EXPECT_EQ(wheel(-3), 30);   // towards the user: further down the document
+    EXPECT_EQ(wheel(2), 10);
+    EXPECT_EQ(wheel(5), 0);     // not above the top
+    EXPECT_EQ(wheel(-100), 300);  // not past the end
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 1.0);
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->knobProportion(), 0.25);
+
+    scroll->scrollToPoint(NSMakePoint(0, 120));
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 120);
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 0.4);
+    // The document's own views show through the clip view where scrolled.
+    EXPECT_EQ(doc->visibleRect(), NSMakeRect(0, 120, 185, 100));
+}
+
+TEST(ScrollView, UnflippedDocumentScrolledToItsTopAndAnAutohidingScroller) {
+    // Rows of 32 points in an unflipped document: the top two in view.
+    Stage s;
+    auto scroll = std::make_shared<NSScrollView>(NSMakeRect(20, 20, 300, 64));
+    scroll->setHasVerticalScroller(YES);
+    scroll->setAutohidesScrollers(YES);
+    auto doc = std::make_shared<NSView>(NSMakeRect(0, 0, 300, 64));
+    scroll->setDocumentView(doc);
+    s.add(scroll);
+    EXPECT_TRUE(scroll->verticalScroller()->isHidden());
+    EXPECT_EQ(scroll->contentSize().width, 300);
+
+    doc->setFrameSize(NSMakeSize(300, 128));
+    scroll->contentView()->scrollToPoint(NSMakePoint(0, 128 - 64));
+    scroll->reflectScrolledClipView(scroll->contentView());
+    EXPECT_FALSE(scroll->verticalScroller()->isHidden());
+    EXPECT_EQ(scroll->contentSize().width, 300 - NSScroller::scrollerWidth());
+    EXPECT_EQ(scroll->documentVisibleRect(), NSMakeRect(0, 64, 285, 64));
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 0.0);
+    // The wheel goes down to the bottom rows.
+    display::Event e;
+    e.type = display::EventType::MouseWheel;
+    e.window = static_cast<display::WindowId>(s.window->windowNumber());
+    s.window->pixelForPoint(NSMakePoint(60, 50), e.x, e.y);
+    e.wheel = -10;
+    Headless().Inject(e);
+    Drain();
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 0);
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 1.0);
+}
+
+class WifiList : public NSObject, public NSComboBoxDataSource, public NSComboBoxDelegate {
+public:
+    std::vector<NSString> names{"Home", "Cafe", "Lab"};
+    std::vector<std::string> log;
+    BOOL respondsToSelector(SEL s) const override {
+        return s == "numberOfItemsInComboBox:" || s == "comboBox:objectValueForItemAtIndex:" ||
+               s == "comboBoxSelectionDidChange:" || s == "comboBoxWillPopUp:" || s == "comboBoxWillDismiss:";
+    }
+    NSInteger numberOfItemsInComboBox(const NSComboBoxRef &) override { return static_cast<NSInteger>(names.size()); }
+    NSString comboBoxObjectValueForItemAtIndex(const NSComboBoxRef &, NSInteger i) override {
+        return i >= 0 && i < static_cast<NSInteger>(names.size()) ? names[i] : NSString("");
+    }
+    void comboBoxSelectionDidChange(const NSNotificationRef &n) override {
+        auto box = std::dynamic_pointer_cast<NSComboBox>(n->object());
+        log.push_back("selected " + std::to_string(box->indexOfSelectedItem()) + " " + box->stringValue().UTF8String());
+    }
+    void comboBoxWillPopUp(const NSNotificationRef &) override { log.push_back("popup"); }
+    void comboBoxWillDismiss(const NSNotificationRef &) override { log.push_back("dismiss"); }
+};
+
+// A combo box on the stage that lists the networks.
+NSComboBoxRef WifiBox(Stage &s, const std::shared_ptr<WifiList> &list) {
+    auto box = std::make_shared<NSComboBox>(NSMakeRect(50, 200, 200, 24));
+    box->setUsesDataSource(YES);
+    box->setDataSource(list);
+    box->setDelegate(list);
+    s.add(box);
+    return box;
+}
+
+TEST(ComboBox, OpenSelectAndCloseThroughTheAccessibilityElement) {
+    Stage s;
+    auto list = std::make_shared<WifiList>();
+    auto box = WifiBox(s, list);
+    box->reloadData();
+    EXPECT_EQ(box->numberOfItems(), 3);
+    EXPECT_EQ(box->itemObjectValueAtIndex(5), NSString());
+
+    auto element = std::dynamic_pointer_cast<NSAccessibilityElement>(NSAccessibilityUnignoredDescendant(box));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(NSAccessibilityUnignoredDescendant(box), element);  // one and the same element
+    EXPECT_TRUE(element->accessibilityIsAttributeSettable(NSAccessibilityExpandedAttribute));
+    element->accessibilitySetValueForAttribute(NSAccessibilityValue(YES), NSAccessibilityExpandedAttribute);
+    Drain();
+    ASSERT_TRUE(box->isPopUpOpen());
+    EXPECT_EQ(std::get<BOOL>(element->accessibilityAttributeValue(NSAccessibilityExpandedAttribute)), YES);
+    auto popup = box->popUpWindow();
+    ASSERT_TRUE(popup);
+    // The list lies under the box.
+    EXPECT_LE(NSMaxY(popup->frame()), NSMinY(s.window->convertRectToScreen(box->frame())) + 0.5);
+
+    // A click on the second row selects "Cafe" and closes the list.
+    NSPoint row2 = NSMakePoint(20, NSHeight(popup->frame()) - 1 - box->itemHeight() * 1.5);
+    Mouse(popup, display::EventType::MouseDown, row2);
+    Mouse(popup, display::EventType::MouseUp, row2);
+    Drain();
+    EXPECT_FALSE(box->isPopUpOpen());
+    EXPECT_EQ(box->indexOfSelectedItem(), 1);
+    EXPECT_EQ(box->stringValue(), NSString("Cafe"));
+    EXPECT_EQ(list->log, (std::vector<std::string>{"popup", "dismiss", "selected 1 Cafe"}));
+
+    // Opened again and closed with NO: nothing selected.
+    list->log.clear();
+    element->accessibilitySetValueForAttribute(NSAccessibilityValue(YES), NSAccessibilityExpandedAttribute);
+    element->accessibilitySetValueForAttribute(NSAccessibilityValue(NO), NSAccessibilityExpandedAttribute);
+    Drain();
+    EXPECT_FALSE(box->isPopUpOpen());
+    EXPECT_EQ(list->log, (std::vector<std::string>{"popup", "dismiss"}));
+    // A value of the wrong kind changes nothing.
+    element->accessibilitySetValueForAttribute(NSAccessibilityValue(NSString("YES")), NSAccessibilityExpandedAttribute);
+    EXPECT_FALSE(box->isPopUpOpen());
+}
+
+TEST(ComboBox, KeysMoveInTheOpenListAndTypingDeselects) {
+    Stage s;
+    auto list = std::make_shared<WifiList>();
+    auto box = WifiBox(s, list);
+    box->selectItemAtIndex(0);
+    EXPECT_EQ(box->stringValue(), NSString("Home"));
+    s.window->makeFirstResponder(box);
+    auto press = [&](int k) {
+        Key(s.window, display::EventType::KeyDown, k);
+        Key(s.window, display::EventType::KeyUp, k);
+        Drain();
+    };
+    press(key::kDown);  // opens
+    ASSERT_TRUE(box->isPopUpOpen());
+    press(key::kDown);
+    press(key::kDown);
+    press(key::kDown);  // stays on the last
+    EXPECT_EQ(box->highlightedItem(), 2);
+    press(key::kReturn);
+    EXPECT_FALSE(box->isPopUpOpen());
+    EXPECT_EQ(box->indexOfSelectedItem(), 2);
+    EXPECT_EQ(box->stringValue(), NSString("Lab"));
+    // Escape closes without choosing.
+    box->popUp();
+    press(key::kUp);
+    press(key::kEscape);
+    EXPECT_FALSE(box->isPopUpOpen());
+    EXPECT_EQ(box->indexOfSelectedItem(), 2);
+    // Typed text is no item.
+    Text(s.window, "x");
+    Drain();
+    EXPECT_EQ(box->indexOfSelectedItem(), -1);
+    // Selecting outside the list deselects and keeps the text.
+    box->selectItemAtIndex(7);
+    EXPECT_EQ(box->indexOfSelectedItem(), -1);
+    EXPECT_EQ(box->stringValue(), NSString("Labx"));
+    // The list goes when the box loses the keyboard or its window.
+    box->popUp();
+    s.window->makeFirstResponder(nullptr);
+    EXPECT_FALSE(box->isPopUpOpen());
+    box->popUp();
+    box->removeFromSuperview();
+    EXPECT_FALSE(box->isPopUpOpen());
+}
+
+} // namespace
