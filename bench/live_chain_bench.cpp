@@ -3,6 +3,10 @@
 // conversion, renderer and its window, headless) next to libjpeg-turbo's
 // bare decode of the same frames. One iteration is one frame: the time
 // columns are per frame, "fps" counts frames per second of wall time.
+// BM_LiveChain also decodes each frame bare right after the chain took it,
+// on the same thread, and reports both in thread CPU time: chain_ms and
+// bare_ms per frame, and x_bare, the chain's cost in bare decodes (what
+// the load of a busy machine changes least).
 //   build/release/bin/live_chain_bench
 #include <cstdlib>
 #include <memory>
@@ -49,9 +53,12 @@ void BM_LiveChain(benchmark::State &state)
             DestroyWindow(preview);
             return;
         }
+        corvex::bench::BareDecoder bare(w, h);
+        double chainCpu = 0, bareCpu = 0;
         std::size_t n = 0, bytes = 0;
         for (auto _ : state) {
             const auto &f = frames[n++ % kFrames];
+            const double t0 = corvex::bench::ThreadCpuSeconds();
             BYTE *buffer = nullptr;
             int size = live.m_pVideoReceiver->AcquireFrameBuffer(&buffer);
             if (size < static_cast<int>(f.size())) {
@@ -63,9 +70,21 @@ void BM_LiveChain(benchmark::State &state)
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&msg);
+            const double t1 = corvex::bench::ThreadCpuSeconds();
+            state.PauseTiming();
+            bare.Decode(f);
+            bareCpu += corvex::bench::ThreadCpuSeconds() - t1;
+            state.ResumeTiming();
+            chainCpu += t1 - t0;
             bytes += f.size();
         }
         Report(state, bytes);
+        const double frameCount = static_cast<double>(state.iterations());
+        if (frameCount > 0 && bareCpu > 0) {
+            state.counters["chain_ms"] = 1000.0 * chainCpu / frameCount;
+            state.counters["bare_ms"] = 1000.0 * bareCpu / frameCount;
+            state.counters["x_bare"] = chainCpu / bareCpu;
+        }
         live.Destroy();
     }
     DestroyWindow(preview);
