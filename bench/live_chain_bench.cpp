@@ -15,6 +15,8 @@
 #include "bench/camera_frames.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
+#include "platform/gfx/paint.h"
+#include "platform/gfx/pixel_rows.h"
 #include "windows/platform/winuser_ui.h"
 #include "windows/viewer/live_graph.h"
 
@@ -90,7 +92,34 @@ void BM_LiveChain(benchmark::State &state)
     DestroyWindow(preview);
 }
 
+// Scaling a 640 x 480 picture to the window of a zoomed viewer (twice the
+// size), bilinearly: libyuv (what StretchDIBits uses) against cairo's
+// pixman, which it replaced. Argument: 0 libyuv, 1 cairo.
+void BM_ScaleToWindow(benchmark::State &state)
+{
+    const int sw = 640, sh = 480, dw = 1280, dh = 960;
+    corvex::gfx::Surface src(sw, sh), dst(dw, dh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            src.SetPixel(x, y, 0xff000000u | static_cast<std::uint32_t>(x * 977 + y * 131));
+    src.MarkDirty();
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            corvex::gfx::ScaleBgra(reinterpret_cast<const std::uint8_t *>(src.Row(0)), src.Stride(), sw, sh,
+                                   reinterpret_cast<std::uint8_t *>(dst.Row(0)), dst.Stride(), dw, dh);
+            dst.MarkDirty();
+        } else {
+            corvex::gfx::DrawImage(corvex::gfx::Canvas::Of(dst), {0, 0, dw, dh}, src, src.Bounds(),
+                                   corvex::gfx::Interpolation::Bilinear);
+            dst.Flush();
+        }
+        benchmark::DoNotOptimize(dst.Row(0));
+    }
+    state.SetLabel(state.range(0) == 0 ? "libyuv" : "cairo");
+}
+
 BENCHMARK(BM_BareDecode)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveChain)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 } // namespace
