@@ -201,7 +201,13 @@ void NSView::setFrameSize(NSSize size) {
     auto sv = superview();
     if (sv) sv->setNeedsDisplayInRect(frame_);
     frame_.size = size;
-    if (!boundsSizeSet_) bounds_.size = size;
+    if (!boundsSizeSet_) {
+        bounds_.size = size;
+    } else {
+        // Scaled bounds keep their scale.
+        if (old.width != 0) bounds_.size.width *= size.width / old.width;
+        if (old.height != 0) bounds_.size.height *= size.height / old.height;
+    }
     if (sv) sv->setNeedsDisplayInRect(frame_);
     setNeedsDisplay(YES);
     if (autoresizesSubviews_) resizeSubviewsWithOldSize(old);
