@@ -458,6 +458,8 @@ void NSWindow::dispatchMouse(const NSEventRef &event) {
         NSViewRef view = hit();
         if (button == 0 && view && view != firstResponder() && view->acceptsFirstResponder()) makeFirstResponder(view);
         pressed_[button] = view;
+        // Drags and the release come here also from outside the window.
+        displayWindow_->CaptureMouse(true);
         NSResponderRef target = view ? NSResponderRef(view) : self;
         if (button == 0)
             target->mouseDown(event);
@@ -485,6 +487,7 @@ void NSWindow::dispatchMouse(const NSEventRef &event) {
         int button = event->type() == NSEventTypeLeftMouseUp ? 0 : event->type() == NSEventTypeRightMouseUp ? 1 : 2;
         NSResponderRef target = pressedOr(button);
         pressed_[button].reset();
+        if (!dragging()) displayWindow_->CaptureMouse(false);
         if (button == 0)
             target->mouseUp(event);
         else if (button == 1)

@@ -241,9 +241,18 @@ TEST(NSWindowEvents, PressDragAndReleaseGoToTheViewThatTookThePress) {
     auto b = std::make_shared<LogView>(NSMakeRect(100, 0, 100, 100), "b", log);
     w->contentView()->addSubview(a);
     w->contentView()->addSubview(b);
+    auto captured = [&] {
+        for (const auto &info : Headless().Windows())
+            if (info.id == static_cast<display::WindowId>(w->windowNumber())) return info.captured;
+        return false;
+    };
     Mouse(w, EventType::MouseDown, NSMakePoint(50, 50));
     Mouse(w, EventType::MouseMove, NSMakePoint(150, 50));
+    Drain();
+    EXPECT_TRUE(captured());  // the drag follows the mouse out of the window too
     Mouse(w, EventType::MouseUp, NSMakePoint(150, 50));
+    Drain();
+    EXPECT_FALSE(captured());
     Mouse(w, EventType::MouseDown, NSMakePoint(150, 50), display::MouseButton::Right);
     Mouse(w, EventType::MouseUp, NSMakePoint(20, 50), display::MouseButton::Right);
     Drain();
