@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -92,7 +91,8 @@ bool Spin(P done, double seconds = 10)
     auto &loop = corvex::loop::Loop::Current();
     while (!done()) {
         if (corvex::loop::Clock::now() >= deadline) return false;
-        loop.RunUntil(done, std::min(deadline, corvex::loop::Clock::now() + std::chrono::milliseconds(5)));
+        // One turn each time, however long the predicate takes.
+        loop.RunOnce(std::chrono::milliseconds(5));
     }
     return true;
 }
