@@ -175,14 +175,16 @@ TEST(LoginPageRig, CameraInAnotherSubnetGetsNoLogin)
 
 TEST(LoginPageRig, StraySenderAndShortDatagramChangeNothing)
 {
-    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login fault=short\nreply login\n"));
+    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login also delay=30\n"
+                         "reply login fault=short\nreply login also delay=30\n"));
     LoginStage s;
     s.Open();
     s.Pick(0);
     s.WaitProbe();
-    EXPECT_TRUE(s.hub->Got("Block")); // the quick probe met no answer of the camera's
+    EXPECT_FALSE(s.hub->Got("Block")); // the camera's own answer came within the quick probe
     EXPECT_TRUE(s.NextEnabled());
     EXPECT_TRUE(s.page->inputPassword()->isHidden());
+    EXPECT_EQ(s.Next(), "Next");
 }
 
 TEST(LoginPageRig, OneProbeAtATime)
