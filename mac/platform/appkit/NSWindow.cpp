@@ -270,8 +270,8 @@ NSPoint NSWindow::pointForPixel(int px, int py) const {
 }
 
 void NSWindow::pixelForPoint(NSPoint point, int &px, int &py) const {
-    px = static_cast<int>(std::floor(point.x));
-    py = surface_->Height() - static_cast<int>(std::ceil(point.y));
+    px = PixelPosition(std::floor(point.x));
+    py = surface_->Height() - PixelPosition(std::ceil(point.y));
 }
 
 // ---- ordering, key and main --------------------------------------------------
