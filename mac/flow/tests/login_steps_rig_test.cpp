@@ -2,6 +2,8 @@
 // in a private network of its own (computer 198.18.0.1, camera 198.18.0.10).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <string>
 
@@ -138,6 +140,7 @@ struct InternetCase {
     std::size_t questions; // 0: not counted
     std::chrono::milliseconds atLeast;
 };
+void PrintTo(const InternetCase &c, std::ostream *os) { *os << c.what; }
 
 class InternetCheckRig : public ::testing::TestWithParam<InternetCase> {};
 
