@@ -1,0 +1,95 @@
+// corvexmac-walk: runs the macOS wizard and walks it by itself, as a user
+// would, reporting each page; in a real window when --window is given and a
+// display is there, else headless.
+//   corvexmac-walk [--window] [--dismiss-alerts] [--shots DIR] [--search-limit S]
+// Exit status: 0 when the walk reached the login page's camera list, 1 when
+// it stopped (an alert, a page that did not come), 2 for bad arguments.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "mac/flow/QVAppDelegate.h"
+#include "mac/flow/QVAppMainNib.h"
+#include "mac/flow/walk/QVFlowWalk.h"
+#include "mac/flow/walk/screen_shot.h"
+#include "mac/platform/NSBundle.h"
+#include "mac/platform/NSThread.h"
+#include "mac/platform/appkit/NSApplication.h"
+#include "platform/display/headless.h"
+
+using namespace corvex;
+
+namespace {
+
+std::atomic<int> g_status{1};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    macwalk::Plan plan;
+    bool window = false;
+    std::string shots;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--window") {
+            window = true;
+        } else if (a == "--dismiss-alerts") {
+            plan.dismissAlerts = true;
+        } else if ((a == "--shots" || a == "--search-limit") && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (a == "--shots")
+                shots = v;
+            else
+                plan.searchLimit = std::chrono::seconds(std::atoi(v.c_str()));
+        } else {
+            std::fprintf(stderr, "usage: corvexmac-walk [--window] [--dismiss-alerts] [--shots DIR] [--search-limit S]\n");
+            return 2;
+        }
+    }
+    // The bundle next to the build's programs, unless CORVEX_BUNDLE names one.
+    if (!std::getenv("CORVEX_BUNDLE")) NSBundle::setMainBundlePath(CORVEXMAC_BUNDLE);
+
+    display::HeadlessDisplay *headless = nullptr;
+    if (!(window && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))) {
+        auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
+        headless = d.get();
+        display::Display::Install(std::move(d));
+    } else {
+        display::Display::Install(display::Display::Make("sdl"));
+    }
+
+    // The wizard ends the process when its window closes: with the walk's status.
+    NSApplication::setTerminationHandler([](int) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::quick_exit(g_status.load());
+    });
+
+    NSThread::detachNewThreadWithBlock([headless, plan, shots] {
+        macwalk::Walker walker(headless ? macwalk::Walker::Inject([headless](const display::Event &e) {
+                                   headless->Inject(e);
+                               })
+                                        : macwalk::Walker::Inject());
+        walker.report = [](const std::string &line) {
+            std::printf("walk: %s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        int shot = 0;
+        walker.onShown = [&](const std::string &what) {
+            if (shots.empty()) return;
+            std::filesystem::create_directories(shots);
+            std::string name = shots + "/" + std::to_string(++shot) + "-" + what + ".png";
+            if (macwalk::SaveScreenShot(headless, name)) std::printf("walk:   screenshot %s\n", name.c_str());
+        };
+        bool ok = walker.Walk(plan);
+        g_status = ok ? 0 : 1;
+        // The end: the window's close button.
+        macwalk::Walker::Sync([] {
+            auto d = QVAppDelegate::shared();
+            if (d && d->window()) d->window()->performClose(nullptr);
+        });
+    });
+    return QVAppMain(argc, const_cast<const char **>(argv));
+}
