@@ -122,7 +122,7 @@ void Gallery::build()
     passwordField->setBezeled(YES);
     passwordField->setDrawsBackground(YES);
     passwordField->setBackgroundColor(NSColor::whiteColor());
-    passwordField->setStringValue("kelpo");
+    passwordField->setStringValue("sample");
     page->addSubview(passwordField);
 
     cross = std::make_shared<QVAnimatedImageView>(NSMakeRect(540, 200, 64, 64));
