@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 #include "windows/platform/stringapiset.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 namespace {
 

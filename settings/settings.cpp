@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "platform/text/codepage.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -128,7 +130,10 @@ void Settings::ReadFile(const std::string &path)
 const Settings &Settings::Get()
 {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!g_settings) g_settings = std::make_shared<const Settings>(Load(StandardSources()));
+    if (!g_settings) {
+        g_settings = std::make_shared<const Settings>(Load(StandardSources()));
+        g_settings->ConfigurePlatform();
+    }
     return *g_settings;
 }
 
@@ -139,6 +144,12 @@ void Settings::Install(Settings settings)
     static std::vector<std::shared_ptr<const Settings>> retired;
     if (g_settings) retired.push_back(g_settings);
     g_settings = std::make_shared<const Settings>(std::move(settings));
+    g_settings->ConfigurePlatform();
+}
+
+void Settings::ConfigurePlatform() const
+{
+    text::Configure({String(keys::kCodePage, "UTF-8")});
 }
 
 std::optional<std::string> Settings::Value(std::string_view key) const

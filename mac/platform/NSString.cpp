@@ -1,7 +1,5 @@
 #include "mac/platform/NSString.h"
 
-#include <iconv.h>
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -9,7 +7,7 @@
 #include <cstring>
 
 #include "mac/platform/NSData.h"
-#include "settings/settings.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -93,51 +91,17 @@ bool EncodeUtf8(std::u16string_view in, std::string &out, bool lenient)
 
 std::string SettingCodePage()
 {
-    return corvex::Settings::Get().String(corvex::keys::kCodePage, "UTF-8");
+    return corvex::text::AnsiCodePage();
 }
 
 bool IsUtf8Name(const std::string &cp)
 {
-    std::string n;
-    for (char c : cp)
-        if (c != '-' && c != '_') n.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    return n == "UTF8";
+    return corvex::text::IsUtf8Name(cp);
 }
 
-// Strict conversion between two iconv encodings; false on any character that
-// does not convert exactly.
 bool Convert(const std::string &to, const std::string &from, std::string_view in, std::string &out)
 {
-    out.clear();
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    char *src = const_cast<char *>(in.data());
-    std::size_t left = in.size();
-    std::vector<char> buf(in.size() * 4 + 16);
-    bool ok = true;
-    while (left > 0) {
-        char *dst = buf.data();
-        std::size_t room = buf.size();
-        std::size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf.data(), buf.size() - room);
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            ok = false;
-            break;
-        }
-        if (r != 0) { // irreversible (inexact) conversions: not representable
-            ok = false;
-            break;
-        }
-    }
-    if (ok) {
-        char *dst = buf.data();
-        std::size_t room = buf.size();
-        if (iconv(cd, nullptr, nullptr, &dst, &room) == static_cast<std::size_t>(-1)) ok = false;
-        out.append(buf.data(), buf.size() - room);
-    }
-    iconv_close(cd);
-    return ok;
+    return corvex::text::ConvertExact(to, from, in, out);
 }
 
 bool IsSpace(char16_t c)

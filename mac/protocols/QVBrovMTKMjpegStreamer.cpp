@@ -27,10 +27,29 @@ std::size_t Find(std::string_view haystack, std::string_view needle)
     return haystack.find(needle);
 }
 
-bool SendAll(int sock, const std::string &text)
+bool SendAll(QVMjpegTransport &transport, int sock, const std::string &text)
 {
-    return simpleSocketWrite_tcp(sock, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return transport.write(sock, text.data(), text.size()) == static_cast<long>(text.size());
 }
+
+// The socket layer's TCP calls.
+class SocketTransport final : public QVMjpegTransport {
+public:
+    int create() override { return simpleSocketCreate_tcp(); }
+    int connect(int handle, const char *ip, std::uint16_t port, const timeval *timeout) override
+    {
+        return simpleSocketConnect_internet(handle, ip, port, timeout);
+    }
+    long write(int handle, const void *bytes, std::size_t length) override
+    {
+        return simpleSocketWrite_tcp(handle, bytes, length);
+    }
+    long read(int handle, void *buffer, std::size_t size, const timeval *timeout) override
+    {
+        return simpleSocketRead_tcp(handle, buffer, size, timeout);
+    }
+    void close(int handle) override { simpleSocketClose(handle); }
+};
 
 NSRange FindInData(const NSData &data, std::string_view needle)
 {
@@ -41,7 +60,11 @@ NSRange FindInData(const NSData &data, std::string_view needle)
 
 } // namespace
 
-QVBrovMTKMjpegStreamer::QVBrovMTKMjpegStreamer() : buffer_(new std::uint8_t[kBufferCapacity + 4]())
+QVBrovMTKMjpegStreamer::QVBrovMTKMjpegStreamer() : QVBrovMTKMjpegStreamer(std::make_shared<SocketTransport>()) {}
+
+QVBrovMTKMjpegStreamer::QVBrovMTKMjpegStreamer(std::shared_ptr<QVMjpegTransport> transport)
+    : transport_(transport ? std::move(transport) : std::make_shared<SocketTransport>()),
+      buffer_(new std::uint8_t[kBufferCapacity + 4]())
 {
     std::call_once(g_seedOnce, [] {
         timespec ts{};
@@ -57,6 +80,13 @@ std::shared_ptr<QVBrovMTKMjpegStreamer> QVBrovMTKMjpegStreamer::init()
     return streamer->socket_ >= 0 ? streamer : nullptr;
 }
 
+std::shared_ptr<QVBrovMTKMjpegStreamer> QVBrovMTKMjpegStreamer::initWithTransport(
+    std::shared_ptr<QVMjpegTransport> transport)
+{
+    auto streamer = std::make_shared<QVBrovMTKMjpegStreamer>(std::move(transport));
+    return streamer->socket_ >= 0 ? streamer : nullptr;
+}
+
 QVBrovMTKMjpegStreamer::~QVBrovMTKMjpegStreamer()
 {
     invalidate();
@@ -64,14 +94,14 @@ QVBrovMTKMjpegStreamer::~QVBrovMTKMjpegStreamer()
 
 void QVBrovMTKMjpegStreamer::invalidate()
 {
-    if (socket_ >= 0) simpleSocketClose(socket_);
+    if (socket_ >= 0) transport_->close(socket_);
     socket_ = -1;
 }
 
 bool QVBrovMTKMjpegStreamer::newSocket()
 {
     invalidate();
-    socket_ = simpleSocketCreate_tcp();
+    socket_ = transport_->create();
     return socket_ >= 0;
 }
 
@@ -104,7 +134,7 @@ long QVBrovMTKMjpegStreamer::readMore(const timeval &timeout, std::size_t limit)
     const std::size_t room = kBufferCapacity - bufferSize_;
     const std::size_t want = std::min(room, limit);
     if (want == 0) return -1; // a full buffer: nothing more can come in
-    ssize_t n = simpleSocketRead_tcp(socket_, buffer_.get() + bufferSize_, want, &timeout);
+    long n = transport_->read(socket_, buffer_.get() + bufferSize_, want, &timeout);
     if (n > 0) {
         bufferSize_ += static_cast<std::size_t>(n);
         buffer_[bufferSize_] = 0;
@@ -196,8 +226,8 @@ BOOL QVBrovMTKMjpegStreamer::startStreamingWithTimeout(timeval timeout)
 
     emptyBuffer();
     // 1-3: the first request and its answer.
-    if (simpleSocketConnect_internet(socket_, ip.c_str(), port, &timeout) != 0) return fail();
-    if (!SendAll(socket_, std::string("GET ") + kUri + " HTTP/1.1\r\n" + host + "\r\n")) return fail();
+    if (transport_->connect(socket_, ip.c_str(), port, &timeout) != 0) return fail();
+    if (!SendAll(*transport_, socket_, std::string("GET ") + kUri + " HTTP/1.1\r\n" + host + "\r\n")) return fail();
     if (readMore(timeout, kBufferCapacity) <= 0) return fail();
     // 4: a camera that asks no authentication.
     if (bufferHas("200 OK")) {
@@ -235,8 +265,8 @@ BOOL QVBrovMTKMjpegStreamer::startStreamingWithTimeout(timeval timeout)
 
     // 11: a new connection for the authorised request.
     if (!newSocket()) return fail();
-    if (simpleSocketConnect_internet(socket_, ip.c_str(), port, &timeout) != 0) return fail();
-    if (!SendAll(socket_, request)) return fail();
+    if (transport_->connect(socket_, ip.c_str(), port, &timeout) != 0) return fail();
+    if (!SendAll(*transport_, socket_, request)) return fail();
     if (readMore(timeout, kBufferCapacity) <= 0) return fail();
     // 12: accepted, the stream follows the answer's header.
     if (bufferHas("200 OK")) {

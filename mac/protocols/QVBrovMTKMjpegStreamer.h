@@ -22,6 +22,20 @@ struct _DIGEST_AUTH_ITEM {
     std::string username, password, uri, response, nc, cnonce;
 };
 
+// Where the streamer's bytes go and come from: TCP sockets through the
+// socket layer (ZovCommonLib) unless a test or a fuzz target hands it a
+// replay. Handles are the transport's own; the calls mean what the socket
+// layer's do (0 or a count on success, -1 on failure, 0 from read at the end).
+class QVMjpegTransport {
+public:
+    virtual ~QVMjpegTransport() = default;
+    virtual int create() = 0;
+    virtual int connect(int handle, const char *ip, std::uint16_t port, const timeval *timeout) = 0;
+    virtual long write(int handle, const void *bytes, std::size_t length) = 0;
+    virtual long read(int handle, void *buffer, std::size_t size, const timeval *timeout) = 0;
+    virtual void close(int handle) = 0;
+};
+
 class QVBrovMTKMjpegStreamer : public NSObject {
 public:
     static constexpr std::size_t kBufferCapacity = 1048576; // 1 MiB of data
@@ -31,7 +45,10 @@ public:
     // init: port 8080, an empty buffer and a new TCP socket; nullptr when the
     // socket cannot be made.
     static std::shared_ptr<QVBrovMTKMjpegStreamer> init();
+    // The same over another transport (tests, fuzzing).
+    static std::shared_ptr<QVBrovMTKMjpegStreamer> initWithTransport(std::shared_ptr<QVMjpegTransport> transport);
     QVBrovMTKMjpegStreamer();
+    explicit QVBrovMTKMjpegStreamer(std::shared_ptr<QVMjpegTransport> transport);
     // Releasing the streamer calls invalidate.
     ~QVBrovMTKMjpegStreamer() override;
     QVBrovMTKMjpegStreamer(const QVBrovMTKMjpegStreamer &) = delete;
@@ -83,6 +100,7 @@ private:
     bool parseChallenge();
     std::string makeClientNonce();
 
+    std::shared_ptr<QVMjpegTransport> transport_;
     NSString ip_, username_, password_;
     std::uint32_t port_ = 8080;
     int socket_ = -1; // -1: no socket

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "mac/uikit/ZovTools.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 namespace {
 

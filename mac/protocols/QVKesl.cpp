@@ -10,7 +10,7 @@
 #include "mac/protocols/ZovCommonLib.h"
 #include "mac/protocols/md5_interface.h"
 #include "settings/settings.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 static_assert(QVKesl::kHeaderSize == KESL_HEADER_SIZE);
 static_assert(QVKesl::kCameraPort == KESL_CAMERA_PORT);
@@ -116,27 +116,13 @@ void QVKesl::encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(co
         status_ = QVKeslStatusParameterError;
         return;
     }
-    std::uint8_t buffer[kBufferSize] = {};
-    const std::size_t n = length;
-    const std::size_t p = (n + 7) / 8 * 8;
-    buffer[0] = KESL_VERSION;
-    buffer[1] = static_cast<std::uint8_t>(type);
-    buffer[2] = KESL_CODE_REQUEST;
-    buffer[3] = 0;
-    buffer[4] = static_cast<std::uint8_t>(p >> 24);
-    buffer[5] = static_cast<std::uint8_t>(p >> 16);
-    buffer[6] = static_cast<std::uint8_t>(p >> 8);
-    buffer[7] = static_cast<std::uint8_t>(p);
-    buffer[8] = kPktId & 0xff;
-    buffer[9] = kPktId >> 8;
-    buffer[10] = static_cast<std::uint8_t>(subType);
-    if (n) std::memcpy(buffer + kHeaderSize, payload, n);
-    md5_make_digest(buffer + 12, buffer, static_cast<std::uint32_t>(kHeaderSize + p));
-    if (p) {
-        des_min_do(buffer + kHeaderSize, static_cast<int>(n), buffer + kHeaderSize, static_cast<int>(n + 8),
-                   key_.data(), 1);
-    }
-    sendRequestToWithMessageWithLength(ip, buffer, kHeaderSize + p);
+    const std::string_view text(length ? static_cast<const char *>(payload) : "", length);
+    KeslKey key{};  // DES takes the first 8 bytes, all that the object keeps
+    std::memcpy(key.data(), key_.data(), key_.size());
+    const std::vector<std::uint8_t> datagram =
+        KeslBuildDatagram({static_cast<std::uint8_t>(type), KESL_CODE_REQUEST, 0, kPktId, static_cast<std::uint8_t>(subType)},
+                          text, key);
+    sendRequestToWithMessageWithLength(ip, datagram.data(), datagram.size());
 }
 
 void QVKesl::sendSearchRequestTo(const NSString &ip)

@@ -103,35 +103,100 @@ Surface DecodeJpeg(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-Surface DecodeGif(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The first frame's colour indexes in row order (interlaced frames are put
+// back in order); -1 where the data ran out or broke off.
+struct GifFrame {
+    GifImageDesc desc{};
+    const ColorMapObject *map = nullptr;
+    int transparent = NO_TRANSPARENT_COLOR;
+    std::vector<std::int16_t> index;
+};
+
+// Reads records up to the first image and decodes its pixels one at a time,
+// so that exactly the pixels the data holds are known. False when there is
+// no frame to show.
+bool ReadFirstGifFrame(GifFileType *gif, GifFrame &frame) {
+    bool haveGcb = false;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (type == TERMINATE_RECORD_TYPE) return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType *ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return false;
+            // The first graphic control block before the frame rules it.
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && !haveGcb) {
+                haveGcb = true;
+                GraphicsControlBlock gcb{};
+                gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+                if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) frame.transparent = gcb.TransparentColor;
+            }
+            while (ext) {
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return false;
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) return false;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+        frame.desc = gif->Image;
+        frame.map = frame.desc.ColorMap ? frame.desc.ColorMap : gif->SColorMap;
+        const int w = frame.desc.Width, h = frame.desc.Height;
+        if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return true;
+        frame.index.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), -1);
+        static const int offsets[] = {0, 4, 2, 1}, jumps[] = {8, 8, 4, 2};
+        const int passes = frame.desc.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            int first = frame.desc.Interlace ? offsets[pass] : 0, step = frame.desc.Interlace ? jumps[pass] : 1;
+            for (int y = first; y < h; y += step) {
+                std::int16_t *row = frame.index.data() + static_cast<std::size_t>(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    GifPixelType px = 0;
+                    if (DGifGetLine(gif, &px, 1) == GIF_ERROR) return true;  // the rest stays missing
+                    row[x] = px;
+                }
+            }
+        }
+        return true;
+    }
+}
+
+} // namespace
+
+Surface DecodeGif(std::span<const std::uint8_t> bytes, GifCanvas canvas) {
     if (SniffImage(bytes) != ImageFormat::Gif) return {};
     ReadCursor cur{bytes};
     int err = 0;
     GifFileType *gif = DGifOpen(&cur, ReadGifChunk, &err);
     if (!gif) return {};
     Surface out;
-    if (DGifSlurp(gif) == GIF_OK || gif->ImageCount > 0) {
-        int sw = gif->SWidth, sh = gif->SHeight;
-        if (gif->ImageCount > 0 && sw > 0 && sh > 0 && sw <= 16384 && sh <= 16384) {
-            const SavedImage &img = gif->SavedImages[0];
-            const ColorMapObject *map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
-            GraphicsControlBlock gcb{};
-            gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-            DGifSavedExtensionToGCB(gif, 0, &gcb);
+    GifFrame frame;
+    if (ReadFirstGifFrame(gif, frame)) {
+        const GifImageDesc &d = frame.desc;
+        const ColorMapObject *map = frame.map;
+        // The frame's pixels land at (left, top) of the screen, or at (0, 0)
+        // of a surface of their own.
+        int sw = gif->SWidth, sh = gif->SHeight, left = d.Left, top = d.Top;
+        if (canvas == GifCanvas::Frame) {
+            sw = d.Width, sh = d.Height, left = 0, top = 0;
+            if (!map || frame.index.empty()) sw = 0;
+        }
+        if (sw > 0 && sh > 0 && sw <= 16384 && sh <= 16384) {
             out = Surface(sw, sh);
-            const GifImageDesc &d = img.ImageDesc;
-            if (out.Valid() && map && img.RasterBits) {
+            if (out.Valid() && map && !frame.index.empty()) {
                 for (int y = 0; y < d.Height; ++y) {
-                    int ty = d.Top + y;
+                    int ty = top + y;
                     if (ty < 0 || ty >= sh) continue;
                     std::uint32_t *row = out.Row(ty);
                     for (int x = 0; x < d.Width; ++x) {
-                        int tx = d.Left + x;
+                        int tx = left + x;
                         if (tx < 0 || tx >= sw) continue;
-                        int idx = img.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
-                        if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
+                        int idx = frame.index[static_cast<std::size_t>(y) * d.Width + x];
+                        if (idx < 0 || idx == frame.transparent || idx >= map->ColorCount) continue;
                         const GifColorType &c = map->Colors[idx];
-                        row[tx] = 0xff000000u | (c.Red << 16) | (c.Green << 8) | c.Blue;
+                        row[tx] = Color{c.Red, c.Green, c.Blue, 255}.Premultiplied();
                     }
                 }
                 out.MarkDirty();
@@ -139,6 +204,31 @@ Surface DecodeGif(std::span<const std::uint8_t> bytes) {
         }
     }
     DGifCloseFile(gif, &err);
+    return out;
+}
+
+Surface DecodeBmp(std::span<const std::uint8_t> b) {
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return {};
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const std::uint32_t offBits = u32(10), headerSize = u32(14), bitCount = u16(28), compression = u32(30);
+    const auto width = static_cast<std::int32_t>(u32(18)), height = static_cast<std::int32_t>(u32(22));
+    if (headerSize < 40 || (bitCount != 24 && bitCount != 32) || compression != 0 || width <= 0 || width > 16384 ||
+        height == 0 || height < -16384 || height > 16384)
+        return {};
+    const int w = width, h = height < 0 ? -height : height;
+    const std::size_t stride = (static_cast<std::size_t>(w) * bitCount + 31) / 32 * 4;
+    if (offBits > b.size() || stride * static_cast<std::size_t>(h) > b.size() - offBits) return {};
+    Surface out(w, h);
+    if (!out.Valid()) return {};
+    const std::size_t bytesPerPixel = bitCount / 8;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *src = b.data() + offBits + stride * static_cast<std::size_t>(height > 0 ? h - 1 - y : y);
+        std::uint32_t *row = out.Row(y);
+        for (int x = 0; x < w; ++x, src += bytesPerPixel)
+            row[x] = 0xff000000u | (static_cast<std::uint32_t>(src[2]) << 16) | (src[1] << 8) | src[0];
+    }
+    out.MarkDirty();
     return out;
 }
 
@@ -158,6 +248,80 @@ std::vector<std::uint8_t> EncodePng(const Surface &surface) {
     surface.Flush();
     if (cairo_surface_write_to_png_stream(surface.Cairo(), WritePngChunk, &out) != CAIRO_STATUS_SUCCESS) out.clear();
     return out;
+}
+
+namespace {
+
+void Put16(std::uint8_t *d, std::uint32_t v) {
+    d[0] = static_cast<std::uint8_t>(v);
+    d[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::uint8_t *d, std::uint32_t v) {
+    Put16(d, v & 0xffff);
+    Put16(d + 2, v >> 16);
+}
+
+} // namespace
+
+bool EncodeBmp(const Surface &s, std::vector<std::uint8_t> &out) {
+    if (!s.Valid()) return false;
+    const int w = s.Width(), h = s.Height();
+    const std::size_t stride = (static_cast<std::size_t>(w) * 24 + 31) / 32 * 4;
+    const std::size_t total = 54 + stride * static_cast<std::size_t>(h);
+    if (total > 0x7fffffffu) return false;
+    // Every byte is written below (row padding included), so a buffer kept
+    // from the last frame of the same size is not cleared first.
+    out.resize(total);
+    std::uint8_t *d = out.data();
+    // File header, then the 40-byte info header.
+    d[0] = 'B';
+    d[1] = 'M';
+    Put32(d + 2, static_cast<std::uint32_t>(total));
+    Put32(d + 6, 0);
+    Put32(d + 10, 54);
+    Put32(d + 14, 40);
+    Put32(d + 18, static_cast<std::uint32_t>(w));
+    Put32(d + 22, static_cast<std::uint32_t>(h));
+    Put16(d + 26, 1);
+    Put16(d + 28, 24);
+    Put32(d + 30, 0);
+    Put32(d + 34, static_cast<std::uint32_t>(total - 54));
+    Put32(d + 38, 3780);  // 96 dpi
+    Put32(d + 42, 3780);
+    Put32(d + 46, 0);
+    Put32(d + 50, 0);
+    s.Flush();
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t *row = s.Row(h - 1 - y);
+        std::uint8_t *p = d + 54 + stride * static_cast<std::size_t>(y);
+        std::memset(p + static_cast<std::size_t>(w) * 3, 0, stride - static_cast<std::size_t>(w) * 3);
+        for (int x = 0; x < w; ++x, p += 3) {
+            Color c = (row[x] >> 24) == 0xff ? Color{static_cast<std::uint8_t>(row[x] >> 16),
+                                                     static_cast<std::uint8_t>(row[x] >> 8),
+                                                     static_cast<std::uint8_t>(row[x]), 255}
+                                             : Color::FromPremultiplied(row[x]);
+            p[0] = c.b;
+            p[1] = c.g;
+            p[2] = c.r;
+        }
+    }
+    return true;
+}
+
+bool EncodeJpeg(const Surface &s, int quality, std::vector<std::uint8_t> &out) {
+    if (!s.Valid()) return false;
+    tjhandle tj = tjInitCompress();
+    if (!tj) return false;
+    unsigned char *jpeg = nullptr;
+    unsigned long size = 0;
+    s.Flush();
+    int rc = tjCompress2(tj, reinterpret_cast<const unsigned char *>(s.Row(0)), s.Width(), s.Stride(), s.Height(),
+                         TJPF_BGRX, &jpeg, &size, TJSAMP_420, std::clamp(quality, 0, 100), 0);
+    tjDestroy(tj);
+    if (rc == 0) out.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    return rc == 0;
 }
 
 bool SavePng(const Surface &surface, const std::string &path) {

@@ -1,5 +1,5 @@
-// Decoding and encoding pictures: PNG, JPEG and GIF into surfaces, surfaces
-// into PNG. A decoder never trusts its input: a damaged or truncated picture
+// Decoding and encoding pictures: PNG, JPEG, GIF and BMP into surfaces,
+// surfaces into PNG, JPEG and BMP. A decoder never trusts its input: a damaged or truncated picture
 // gives an invalid surface, never a crash.
 #pragma once
 
@@ -20,13 +20,24 @@ ImageFormat SniffImage(std::span<const std::uint8_t> bytes);
 Surface DecodePng(std::span<const std::uint8_t> bytes);
 // JPEG through libjpeg-turbo; the result is opaque.
 Surface DecodeJpeg(std::span<const std::uint8_t> bytes);
-// The first frame of a GIF, composed on a transparent canvas of the logical
-// screen size; the transparent colour index stays transparent.
-Surface DecodeGif(std::span<const std::uint8_t> bytes);
-// Any of the three, by sniffing.
+// The first frame of a GIF. Screen: composed on a transparent canvas of the
+// logical screen size; Frame: at the frame's own size. The transparent colour
+// index stays transparent. Pixels that a damaged or cut frame does not
+// deliver are transparent; a GIF without a readable frame gives no surface.
+enum class GifCanvas { Screen, Frame };
+Surface DecodeGif(std::span<const std::uint8_t> bytes, GifCanvas canvas = GifCanvas::Screen);
+// An uncompressed 24- or 32-bit BMP file (bottom-up or top-down); anything
+// else, or a file shorter than its rows, gives no surface. The result is opaque.
+Surface DecodeBmp(std::span<const std::uint8_t> bytes);
+// PNG, JPEG or GIF, by sniffing (not BMP).
 Surface DecodeImage(std::span<const std::uint8_t> bytes);
 
 std::vector<std::uint8_t> EncodePng(const Surface &surface);
+// A 24-bit bottom-up BMP file at 96 dpi; false when it would pass 2 GiB.
+// `out` is overwritten (its capacity is kept, so a buffer can be reused).
+bool EncodeBmp(const Surface &surface, std::vector<std::uint8_t> &out);
+// A baseline JPEG (4:2:0) of the given quality (0..100); false on failure.
+bool EncodeJpeg(const Surface &surface, int quality, std::vector<std::uint8_t> &out);
 bool SavePng(const Surface &surface, const std::string &path);
 Surface LoadImageFile(const std::string &path);
 

@@ -21,7 +21,7 @@
 #include "tests/camera/camera_loop.h"
 #include "tests/camera/simcam_log.h"
 #include "tests/camera/simcam_scenario.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 namespace corvex::simcam {
 

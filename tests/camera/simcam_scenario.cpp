@@ -4,7 +4,7 @@
 #include <set>
 
 #include "tests/camera/simcam_text.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 namespace corvex::simcam {
 

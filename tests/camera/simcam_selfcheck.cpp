@@ -11,7 +11,7 @@
 #include "tests/camera/simcam_fixture.h"
 #include "tests/camera/simcam_text.h"
 #include "tests/netns/netns_guard.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 using namespace corvex::simcam;
 using namespace std::chrono_literals;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 #include "windows/platform/afxwin.h"
 #include "windows/platform/atlstr.h"
 #include "windows/platform/processthreadsapi.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gfx/paint.h"
+#include "platform/gfx/path.h"
 #include "platform/gfx/text.h"
 #include "windows/platform/ui_internal.h"
 
@@ -305,15 +306,12 @@ LRESULT BoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         UINT icon = data->type & 0xF0;
         corvex::win::ui::Draw(dis->hDC, [&](const corvex::gfx::Canvas &c) {
             namespace gfx = corvex::gfx;
-            gfx::CairoContext cc(c);
             gfx::Color color = icon == MB_ICONERROR ? gfx::Color{200, 40, 40, 255}
                                : icon == MB_ICONWARNING ? gfx::Color{230, 170, 20, 255}
                                                         : gfx::Color{40, 110, 200, 255};
             const char *mark = icon == MB_ICONERROR ? "×" : icon == MB_ICONWARNING ? "!" : icon == MB_ICONQUESTION ? "?" : "i";
             gfx::Rect box{0, 0, dis->rcItem.right, dis->rcItem.bottom};
-            for (int y = 0; y < box.height; ++y)
-                for (int x = 0; x < box.width; ++x)
-                    if (gfx::InRoundRect(box, box.width, box.height, x, y)) gfx::Fill(c, {x, y, 1, 1}, color);
+            gfx::FillRoundRect(c, box, box.width, box.height, color);
             gfx::Font f;
             f.pixelSize = box.height * 0.7;
             f.weight = 700;

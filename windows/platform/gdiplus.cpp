@@ -1,7 +1,5 @@
 #include "windows/platform/gdiplus.h"
 
-#include <turbojpeg.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -38,36 +36,9 @@ std::vector<std::uint8_t> ReadAll(IStream *stream) {
     return bytes;
 }
 
-// An uncompressed 24- or 32-bit BMP file, as the snapshot code builds them;
-// anything else (or a file shorter than its rows) gives no surface.
-corvex::gfx::Surface DecodeBmp(const std::vector<std::uint8_t> &b) {
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return {};
-    BITMAPFILEHEADER bfh;
-    BITMAPINFOHEADER bih;
-    std::memcpy(&bfh, b.data(), sizeof bfh);
-    std::memcpy(&bih, b.data() + 14, sizeof bih);
-    if (bih.biSize < 40 || (bih.biBitCount != 24 && bih.biBitCount != 32) || bih.biCompression != BI_RGB ||
-        bih.biWidth <= 0 || bih.biWidth > 16384 || bih.biHeight == 0 || bih.biHeight < -16384 || bih.biHeight > 16384)
-        return {};
-    const int w = bih.biWidth, h = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
-    const std::size_t stride = DIBWIDTHBYTES(static_cast<DWORD>(w), bih.biBitCount);
-    if (bfh.bfOffBits > b.size() || stride * static_cast<std::size_t>(h) > b.size() - bfh.bfOffBits) return {};
-    corvex::gfx::Surface out(w, h);
-    if (!out.Valid()) return {};
-    const int bytes = bih.biBitCount / 8;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t *src = b.data() + bfh.bfOffBits + stride * static_cast<std::size_t>(bih.biHeight > 0 ? h - 1 - y : y);
-        std::uint32_t *row = out.Row(y);
-        for (int x = 0; x < w; ++x, src += bytes)
-            row[x] = 0xff000000u | (static_cast<std::uint32_t>(src[2]) << 16) | (src[1] << 8) | src[0];
-    }
-    out.MarkDirty();
-    return out;
-}
-
 corvex::gfx::Surface DecodeAny(const std::vector<std::uint8_t> &bytes) {
     corvex::gfx::Surface s = corvex::gfx::DecodeImage(bytes);
-    return s.Valid() ? std::move(s) : DecodeBmp(bytes);
+    return s.Valid() ? std::move(s) : corvex::gfx::DecodeBmp(bytes);
 }
 
 template <typename T> T *Decoded(std::vector<std::uint8_t> bytes, T *out) {
@@ -87,73 +58,22 @@ const ImageCodecInfo kEncoders[] = {
      L"image/jpeg", 0x10007, 1, 0, 0, nullptr, nullptr},
 };
 
-// A 24-bit bottom-up BMP file of the surface.
-Status EncodeBmp(const corvex::gfx::Surface &s, std::vector<std::uint8_t> &out) {
-    const int w = s.Width(), h = s.Height();
-    const std::size_t stride = DIBWIDTHBYTES(static_cast<DWORD>(w), 24);
-    const std::size_t total = 54 + stride * static_cast<std::size_t>(h);
-    if (total > 0x7fffffffu) return ValueOverflow;
-    // Every byte is written below (row padding included), so a buffer kept
-    // from the last frame of the same size is not cleared first.
-    out.resize(total);
-    BITMAPFILEHEADER bfh{};
-    bfh.bfType = 0x4D42;
-    bfh.bfSize = static_cast<DWORD>(total);
-    bfh.bfOffBits = 54;
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = w;
-    bih.biHeight = h;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biCompression = BI_RGB;
-    bih.biSizeImage = static_cast<DWORD>(total - 54);
-    bih.biXPelsPerMeter = bih.biYPelsPerMeter = 3780; // 96 dpi
-    std::memcpy(out.data(), &bfh, sizeof bfh);
-    std::memcpy(out.data() + 14, &bih, sizeof bih);
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t *row = s.Row(h - 1 - y);
-        std::uint8_t *d = out.data() + 54 + stride * static_cast<std::size_t>(y);
-        std::memset(d + static_cast<std::size_t>(w) * 3, 0, stride - static_cast<std::size_t>(w) * 3);
-        for (int x = 0; x < w; ++x, d += 3) {
-            corvex::gfx::Color c = (row[x] >> 24) == 0xff ? corvex::gfx::Color{static_cast<std::uint8_t>(row[x] >> 16),
-                                                                               static_cast<std::uint8_t>(row[x] >> 8),
-                                                                               static_cast<std::uint8_t>(row[x]), 255}
-                                                          : corvex::gfx::Color::FromPremultiplied(row[x]);
-            d[0] = c.b;
-            d[1] = c.g;
-            d[2] = c.r;
-        }
-    }
-    return Ok;
-}
-
-Status EncodeJpeg(const corvex::gfx::Surface &s, const EncoderParameters *params, std::vector<std::uint8_t> &out) {
+int JpegQuality(const EncoderParameters *params) {
     int quality = 75;
     for (UINT i = 0; params && i < params->Count; ++i) {
         const EncoderParameter &p = params->Parameter[i];
         if (p.Guid == EncoderQuality && p.Type == EncoderParameterValueTypeLong && p.NumberOfValues >= 1 && p.Value)
             quality = static_cast<int>(std::min<ULONG>(100, *static_cast<const ULONG *>(p.Value)));
     }
-    tjhandle tj = tjInitCompress();
-    if (!tj) return OutOfMemory;
-    unsigned char *jpeg = nullptr;
-    unsigned long size = 0;
-    s.Flush();
-    int rc = tjCompress2(tj, reinterpret_cast<const unsigned char *>(s.Row(0)), s.Width(), s.Stride(), s.Height(),
-                         TJPF_BGRX, &jpeg, &size, TJSAMP_420, quality, 0);
-    tjDestroy(tj);
-    if (rc == 0) out.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
-    return rc == 0 ? Ok : GenericError;
+    return quality;
 }
 
 Status Encode(const corvex::gfx::Surface &s, const CLSID *clsid, const EncoderParameters *params,
               std::vector<std::uint8_t> &out) {
     if (!clsid) return InvalidParameter;
     if (!s.Valid()) return WrongState;
-    if (*clsid == CLSID_BmpEncoder) return EncodeBmp(s, out);
-    if (*clsid == CLSID_JpegEncoder) return EncodeJpeg(s, params, out);
+    if (*clsid == CLSID_BmpEncoder) return corvex::gfx::EncodeBmp(s, out) ? Ok : ValueOverflow;
+    if (*clsid == CLSID_JpegEncoder) return corvex::gfx::EncodeJpeg(s, JpegQuality(params), out) ? Ok : GenericError;
     return FileNotFound; // no such encoder
 }
 

@@ -1,8 +1,6 @@
-// The HTML view behind CDHtmlDialog: an XHTML reader (libxml2) that keeps the
-// document's text structure, and a window class that draws it in a given
-// style with a scroll bar of pictures. Only what a short text document needs:
-// headings, paragraphs, list items, line breaks and bold runs. No scripts, no
-// style sheets, no images in the text, no network.
+// The HTML view behind CDHtmlDialog: a window class that draws a document of
+// platform/html (headings, paragraphs, list items, line breaks and bold runs)
+// in a given style, with a scroll bar of pictures.
 #pragma once
 
 #include <cstdint>
@@ -11,39 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/html/html.h"
 #include "windows/platform/gdiplus.h"
 #include "windows/platform/wingdi.h"
 #include "windows/platform/winuser_ui.h"
 
 namespace corvex::win {
 
-struct HtmlRun {
-    std::string text;  // UTF-8, white space collapsed; "\n" for a line break
-    bool bold = false;
-};
-
-struct HtmlBlock {
-    enum class Kind { Paragraph, Heading, ListItem };
-    Kind kind = Kind::Paragraph;
-    std::vector<HtmlRun> runs;
-};
-
-struct HtmlDocument {
-    std::string title;
-    std::vector<HtmlBlock> blocks;
-};
-
-// Reading limits: larger or deeper documents are refused, not cut.
-inline constexpr std::size_t kHtmlMaxBytes = 1 << 20;
-inline constexpr int kHtmlMaxDepth = 64;
-inline constexpr std::size_t kHtmlMaxBlocks = 10000;
-
-// The document's title and text blocks; nullopt unless the bytes are a
-// well-formed XML document with an "html" root element. Documents that
-// declare entities of their own are refused; no external entity or DTD is
-// ever loaded. <script>, <style> and <head> content other than the title is
-// skipped.
-std::optional<HtmlDocument> ParseXhtml(std::span<const std::uint8_t> bytes);
+// The document model and reader live in platform/html.
+using HtmlRun = html::Run;
+using HtmlBlock = html::Block;
+using HtmlDocument = html::Document;
+inline constexpr std::size_t kHtmlMaxBytes = html::kMaxBytes;
+inline constexpr int kHtmlMaxDepth = html::kMaxDepth;
+inline constexpr std::size_t kHtmlMaxBlocks = html::kMaxBlocks;
+using html::ParseXhtml;
 
 // How the view draws. Colours are COLORREF; pictures are borrowed.
 struct HtmlViewStyle {

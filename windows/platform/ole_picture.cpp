@@ -1,5 +1,3 @@
-#include <gif_lib.h>
-
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -10,54 +8,6 @@
 #include "windows/platform/ui_internal.h"
 
 namespace {
-
-struct Cursor {
-    const std::uint8_t *data;
-    std::size_t size, pos;
-};
-
-int ReadChunk(GifFileType *gif, GifByteType *out, int length) {
-    auto *c = static_cast<Cursor *>(gif->UserData);
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), c->size - c->pos);
-    std::memcpy(out, c->data + c->pos, n);
-    c->pos += n;
-    return static_cast<int>(n);
-}
-
-// The first image of a GIF at its own size.
-corvex::gfx::Surface DecodeFirstGifImage(const std::vector<std::uint8_t> &bytes) {
-    Cursor cur{bytes.data(), bytes.size(), 0};
-    int err = 0;
-    GifFileType *gif = DGifOpen(&cur, ReadChunk, &err);
-    if (!gif) return {};
-    corvex::gfx::Surface out;
-    if ((DGifSlurp(gif) == GIF_OK || gif->ImageCount > 0) && gif->ImageCount > 0) {
-        const SavedImage &img = gif->SavedImages[0];
-        const GifImageDesc &d = img.ImageDesc;
-        const ColorMapObject *map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        GraphicsControlBlock gcb{};
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, 0, &gcb);
-        if (map && img.RasterBits && d.Width > 0 && d.Height > 0 && d.Width <= 16384 && d.Height <= 16384) {
-            out = corvex::gfx::Surface(d.Width, d.Height);
-            for (int y = 0; y < d.Height; ++y) {
-                std::uint32_t *row = out.Row(y);
-                for (int x = 0; x < d.Width; ++x) {
-                    int idx = img.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
-                    if (idx == gcb.TransparentColor || idx >= map->ColorCount) {
-                        row[x] = 0;
-                        continue;
-                    }
-                    const GifColorType &c = map->Colors[idx];
-                    row[x] = corvex::gfx::Color{c.Red, c.Green, c.Blue, 255}.Premultiplied();
-                }
-            }
-            out.MarkDirty();
-        }
-    }
-    DGifCloseFile(gif, &err);
-    return out;
-}
 
 class Picture final : public IPicture {
 public:
@@ -129,8 +79,9 @@ HRESULT OleLoadPicture(LPSTREAM stream, LONG size, BOOL, REFIID riid, LPVOID *ou
         if (FAILED(stream->Read(chunk, want, &got)) || got == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
+    // A GIF's first frame at its own size.
     corvex::gfx::Surface s = corvex::gfx::SniffImage(bytes) == corvex::gfx::ImageFormat::Gif
-                                 ? DecodeFirstGifImage(bytes)
+                                 ? corvex::gfx::DecodeGif(bytes, corvex::gfx::GifCanvas::Frame)
                                  : corvex::gfx::DecodeImage(bytes);
     if (!s.Valid()) return E_FAIL;
     auto *p = new Picture(std::move(s));

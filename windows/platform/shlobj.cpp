@@ -5,12 +5,12 @@
 #include <cwchar>
 #include <string>
 
-#include "settings/settings.h"
+#include "windows/platform/shellapi.h"
 #include "windows/platform/stringapiset.h"
 
 HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     if (!path || folder != CSIDL_DESKTOPDIRECTORY) return E_FAIL;
-    std::string dir = corvex::Settings::Get().DesktopDir();
+    std::string dir = corvex::win::ShellConfiguration().desktopDir;
     struct stat st{};
     if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return E_FAIL;
     std::wstring wide = AnsiToWide(dir, CP_UTF8);

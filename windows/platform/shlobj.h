@@ -10,8 +10,8 @@ inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 #define MAX_PATH 260
 #endif
 
-// The folder's path (the desktop folder: the desktop.dir setting, else the
-// XDG desktop folder) into path (MAX_PATH characters). S_OK; E_FAIL when the
+// The folder's path (the desktop folder: the configured one, see
+// corvex::win::ShellConfig) into path (MAX_PATH characters). S_OK; E_FAIL when the
 // folder does not exist (it is never created), its path does not fit, or for
 // any other folder.
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);

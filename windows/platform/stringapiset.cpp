@@ -1,88 +1,27 @@
 #include "windows/platform/stringapiset.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstring>
-#include <vector>
 
-#include "settings/settings.h"
+#include "platform/text/codepage.h"
 #include "windows/platform/errhandlingapi.h"
 
 namespace {
 
-class Iconv {
-public:
-    Iconv(const std::string &to, const std::string &from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
-    ~Iconv()
-    {
-        if (ok()) iconv_close(cd_);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
-// Decodes bytes to wide characters; invalid sequences become U+FFFD or fail.
 bool Decode(const std::string &cp, std::string_view in, bool strict, std::wstring &out)
 {
-    out.clear();
-    Iconv cd("WCHAR_T", cp);
-    if (!cd.ok()) return false;
-    char *src = const_cast<char *>(in.data());
-    size_t left = in.size();
-    std::vector<char> buf(in.size() * sizeof(wchar_t) + 16);
-    while (left > 0) {
-        char *dst = buf.data();
-        size_t room = buf.size();
-        size_t r = iconv(cd.get(), &src, &left, &dst, &room);
-        out.append(reinterpret_cast<const wchar_t *>(buf.data()), (buf.size() - room) / sizeof(wchar_t));
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL (cut sequence at the end): one byte is lost.
-        if (strict) return false;
-        out.push_back(L'\xFFFD');
-        ++src;
-        --left;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-    }
-    return true;
+    return corvex::text::DecodeToWide(cp, in, strict, out);
 }
 
 std::string Encode(const std::string &cp, std::wstring_view in, char defaultChar, bool &usedDefault)
 {
-    std::string out;
-    usedDefault = false;
-    Iconv cd(cp, "WCHAR_T");
-    if (!cd.ok()) return out;
-    char *src = reinterpret_cast<char *>(const_cast<wchar_t *>(in.data()));
-    size_t left = in.size() * sizeof(wchar_t);
-    std::vector<char> buf(in.size() * 4 + 16);
-    while (left > 0) {
-        char *dst = buf.data();
-        size_t room = buf.size();
-        size_t r = iconv(cd.get(), &src, &left, &dst, &room);
-        out.append(buf.data(), buf.size() - room);
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        out.push_back(defaultChar);
-        usedDefault = true;
-        src += sizeof(wchar_t);
-        left -= left < sizeof(wchar_t) ? left : sizeof(wchar_t);
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
+    return corvex::text::EncodeFromWide(cp, in, defaultChar, usedDefault);
 }
 
 } // namespace
 
 std::string CodePageName(UINT codePage)
 {
-    if (codePage == CP_ACP) return corvex::Settings::Get().String(corvex::keys::kCodePage, "UTF-8");
+    if (codePage == CP_ACP) return corvex::text::AnsiCodePage();
     if (codePage == CP_UTF8) return "UTF-8";
     return "CP" + std::to_string(codePage);
 }

@@ -1,5 +1,6 @@
 // Code page conversions. CP_ACP, "the thread's ANSI code page", is the
-// text.codepage setting (UTF-8 unless set); conversions go through iconv.
+// configured 8-bit encoding of platform/text (the text.codepage setting,
+// UTF-8 unless set); conversions go through iconv.
 #pragma once
 
 #include <string>

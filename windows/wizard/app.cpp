@@ -5,7 +5,9 @@
 
 #include "windows/platform/commctrl.h"
 #include "windows/platform/errhandlingapi.h"
+#include "settings/settings.h"
 #include "windows/platform/gdiplus.h"
+#include "windows/platform/shellapi.h"
 #include "windows/platform/synchapi.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/resource_utils.h"
@@ -77,4 +79,13 @@ BOOL ActivateFirstCopy() {
     HWND popup = GetLastActivePopup(found);
     if (popup && popup != found) RestoreAndActivate(popup);
     return TRUE;
+}
+
+void ConfigureLayersFromSettings() {
+    const corvex::Settings &settings = corvex::Settings::Get();
+    settings.ConfigurePlatform();
+    corvex::win::ShellConfig shell;
+    shell.opener.command = settings.String(corvex::keys::kOpener, "xdg-open");
+    shell.desktopDir = settings.DesktopDir();
+    corvex::win::ConfigureShell(std::move(shell));
 }

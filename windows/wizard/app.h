@@ -21,3 +21,7 @@ extern CQELUtilityApp theApp;
 // active pop-up; false when there is none. No window of the wizard carries
 // the property, so a second copy finds none.
 BOOL ActivateFirstCopy();
+
+// Hands the platform layers the process's settings: the text encoding, the
+// web-page opener and the desktop folder. The programs call it first thing.
+void ConfigureLayersFromSettings();

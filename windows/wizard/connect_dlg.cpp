@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 #include "windows/kesl/nas_kesl.h"
 #include "windows/platform/stringapiset.h"
 #include "windows/wizard/main_frame.h"

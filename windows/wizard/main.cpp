@@ -6,6 +6,7 @@
 #include "windows/wizard/wizard_state.h"
 
 int main() {
+    ConfigureLayersFromSettings();
     // The application object lives in the wizard's library; naming it here
     // links it in.
     CWinApp *app = &theApp;

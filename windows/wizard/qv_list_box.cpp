@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 BEGIN_MESSAGE_MAP(CQvListBox, CListBox)
     ON_WM_MOUSEMOVE()

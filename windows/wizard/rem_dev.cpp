@@ -3,7 +3,7 @@
 #include <cwctype>
 #include <string>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 #include "windows/kesl/nas_kesl.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/msg_dlg.h"

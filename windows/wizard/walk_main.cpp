@@ -24,6 +24,7 @@
 using namespace corvex;
 
 int main(int argc, char **argv) {
+    ConfigureLayersFromSettings();
     walk::Plan plan;
     bool window = false;
     std::string shots;

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 #include "windows/platform/afxwin.h"
 
 class CMainFrame;

@@ -11,39 +11,20 @@ namespace corvex::walk {
 
 using namespace std::chrono_literals;
 
-bool DrivenDisplay::WaitEvent(display::Event &event, int timeoutMs) {
-    auto take = [&] {
-        std::lock_guard lock(lock_);
-        if (queue_.empty()) return false;
-        event = std::move(queue_.front());
-        queue_.pop_front();
-        return true;
-    };
-    if (take()) return true;
-    // Inject wakes the real display, so scripted input ends this wait too.
-    if (inner_->WaitEvent(event, timeoutMs)) return true;
-    return take();
-}
-
-void DrivenDisplay::Inject(display::Event event) {
-    {
-        std::lock_guard lock(lock_);
-        if (event.type == display::EventType::MouseMove || event.type == display::EventType::MouseDown ||
-            event.type == display::EventType::MouseUp) {
-            moved_ = true;
-            cursor_ = {event.screenX, event.screenY};
-        }
-        queue_.push_back(std::move(event));
+std::vector<std::string> TextCharacters(const std::string &text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+        // A sequence cut short or broken goes byte by byte, as it stands.
+        std::size_t k = 1;
+        while (k < n && i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80) ++k;
+        if (k != n) n = 1;
+        out.push_back(text.substr(i, n));
+        i += n;
     }
-    inner_->Wake();
-}
-
-gfx::Point DrivenDisplay::CursorPosition() const {
-    {
-        std::lock_guard lock(lock_);
-        if (moved_) return cursor_;
-    }
-    return inner_->CursorPosition();
+    return out;
 }
 
 namespace {
@@ -143,8 +124,8 @@ void Walker::Type(const std::string &text) {
     display::Event e;
     Sync([&] { e.window = corvex::win::DisplayWindowOf(InputWindowHere()); });
     e.type = display::EventType::Text;
-    for (char c : text) {
-        e.text = std::string(1, c);
+    for (std::string &character : TextCharacters(text)) {
+        e.text = std::move(character);
         inject_(e);
     }
     std::this_thread::sleep_for(60ms);

@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-#include "platform/display/display.h"
+#include "platform/display/driven.h"
 #include "windows/platform/afxwin.h"
 
 namespace corvex::walk {
@@ -33,29 +33,13 @@ struct Plan {
     bool finish = true;                  // presses Finish at the end
 };
 
-// A display that takes input from a script besides the real one, so that a
-// walk can run in a real window too.
-class DrivenDisplay final : public display::Display {
-public:
-    explicit DrivenDisplay(std::unique_ptr<display::Display> inner) : inner_(std::move(inner)) {}
-    std::string Name() const override { return inner_->Name(); }
-    std::unique_ptr<display::Window> CreateWindow(const display::WindowOptions &options) override {
-        return inner_->CreateWindow(options);
-    }
-    bool WaitEvent(display::Event &event, int timeoutMs) override;
-    void Wake() override { inner_->Wake(); }
-    gfx::Size ScreenSize() const override { return inner_->ScreenSize(); }
-    // Where the scripted mouse is, once it has moved; else the real one.
-    gfx::Point CursorPosition() const override;
-    void Inject(display::Event event);
+// The text split into whole UTF-8 characters, one typed-text event each, as
+// a keyboard's text input hands them over; bytes that are not part of a
+// whole character stand alone.
+std::vector<std::string> TextCharacters(const std::string &text);
 
-private:
-    std::unique_ptr<display::Display> inner_;
-    mutable std::mutex lock_;
-    std::deque<display::Event> queue_;
-    bool moved_ = false;
-    gfx::Point cursor_;
-};
+// The scripted display lives in platform/display.
+using display::DrivenDisplay;
 
 class Walker {
 public:

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 namespace {
 

@@ -1,19 +1,14 @@
-// Hostile camera answers and streams for the MJPEG streamer: a loopback peer
-// answers the first request with the input (a challenge, mode 1) or with a
-// fixed challenge, and the authorised request with "200 OK" and the input
-// as the stream.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <condition_variable>
+// Hostile camera answers and streams for the MJPEG streamer, replayed in
+// memory: the first connection is answered with the input (a challenge, mode
+// 1) or with a fixed challenge, the authorised request's connection with
+// "200 OK" and the input as the stream. The first input byte also sets how
+// many bytes each read hands over, so that answers arrive cut anywhere.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "mac/protocols/QVBrovMTKMjpegStreamer.h"
 
@@ -22,76 +17,61 @@ namespace {
 const std::string kChallenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", qop=\"auth\", "
                                "nonce=\"n\", opaque=\"o\"\r\nConnection: close\r\n\r\n";
 
-class Peer {
+class Replay final : public QVMjpegTransport {
 public:
-    Peer()
+    Replay(std::string first, std::string second, std::size_t chunk)
+        : answers_{std::move(first), std::move(second)}, chunk_(chunk) {}
+    int create() override { return ++handles_; }
+    int connect(int, const char *, std::uint16_t, const timeval *) override
     {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-        listen(fd_, 16);
-        std::thread([this] { Run(); }).detach();
+        if (connections_ >= 2) return -1;
+        current_ = &answers_[connections_++];
+        at_ = 0;
+        return 0;
     }
-    void Set(std::string first, std::string second)
+    long write(int, const void *, std::size_t length) override
     {
-        std::lock_guard lock(m_);
-        first_ = std::move(first);
-        second_ = std::move(second);
-        n_ = 0;
+        return current_ ? static_cast<long>(length) : -1;
     }
-    std::uint16_t port = 0;
+    long read(int, void *buffer, std::size_t size, const timeval *) override
+    {
+        if (!current_) return -1;
+        // A connection's first read brings the answer's whole header (the
+        // streamer reads it once), later reads come in chunks.
+        std::size_t header = current_->find("\r\n\r\n");
+        std::size_t n = std::min({size, current_->size() - at_,
+                                  at_ == 0 && header != std::string::npos ? header + 4 : chunk_});
+        std::memcpy(buffer, current_->data() + at_, n);
+        at_ += n;
+        return static_cast<long>(n);
+    }
+    void close(int) override { current_ = nullptr; }
 
 private:
-    void Run()
-    {
-        for (;;) {
-            int s = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (s < 0) continue;
-            std::string request;
-            char buf[2048];
-            pollfd p{s, POLLIN, 0};
-            while (request.find("\r\n\r\n") == std::string::npos && poll(&p, 1, 1000) > 0) {
-                ssize_t n = read(s, buf, sizeof buf);
-                if (n <= 0) break;
-                request.append(buf, static_cast<std::size_t>(n));
-            }
-            std::string answer;
-            {
-                std::lock_guard lock(m_);
-                answer = n_++ == 0 ? first_ : second_;
-            }
-            send(s, answer.data(), answer.size(), MSG_NOSIGNAL);
-            close(s);
-        }
-    }
-    int fd_ = -1;
-    std::mutex m_;
-    std::string first_, second_;
-    int n_ = 0;
+    std::string answers_[2];
+    std::size_t chunk_;
+    int handles_ = 0;
+    int connections_ = 0;
+    const std::string *current_ = nullptr;
+    std::size_t at_ = 0;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static Peer peer;
     if (size == 0) return 0;
     const bool challengeMode = data[0] & 1;
+    // 1..128 bytes a read, or everything at once.
+    const std::size_t chunk = (data[0] >> 1) == 0 ? std::string::npos : (data[0] >> 1);
     std::string input(reinterpret_cast<const char *>(data + 1), size - 1);
-    if (challengeMode)
-        peer.Set(input, "HTTP/1.1 200 OK\r\n\r\n");
-    else
-        peer.Set(kChallenge, "HTTP/1.1 200 OK\r\n\r\n" + input);
+    auto replay = challengeMode ? std::make_shared<Replay>(input, "HTTP/1.1 200 OK\r\n\r\n", chunk)
+                                : std::make_shared<Replay>(kChallenge, "HTTP/1.1 200 OK\r\n\r\n" + input, chunk);
 
-    auto s = QVBrovMTKMjpegStreamer::init();
+    auto s = QVBrovMTKMjpegStreamer::initWithTransport(replay);
     if (!s) return 0;
     s->setIP("127.0.0.1");
-    s->setPort(peer.port);
+    s->setPort(8080);
     s->setUsername("admin");
     s->setPassword("kelpo");
     const timeval wait{0, 200000};

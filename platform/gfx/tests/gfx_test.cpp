@@ -7,18 +7,9 @@
 #include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/text.h"
+#include "platform/gfx/tests/solid.h"
 
 using namespace corvex::gfx;
-
-namespace {
-
-Surface Solid(int w, int h, Color c) {
-    Surface s(w, h);
-    Fill(Canvas::Of(s), s.Bounds(), c);
-    return s;
-}
-
-} // namespace
 
 TEST(GfxPaint, BlendConstantIsExactPerChannel) {
     Surface dst = Solid(4, 4, {200, 100, 40, 255});

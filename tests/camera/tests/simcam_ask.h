@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/camera/simcam_fixture.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 namespace corvex::simcam::test {
 

@@ -5,7 +5,7 @@
 
 #include "tests/camera/simcam_fixture.h"
 #include "tests/camera/tests/simcam_ask.h"
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 using namespace corvex::simcam;
 using corvex::simcam::test::Answer;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "tests/camera/simcam_fixture.h"
+#include "common/kesl_wire.h"
 #include "tests/camera/tests/simcam_ask.h"
-#include "windows/kesl/kesl_wire.h"
 
 using namespace corvex::simcam;
 using namespace corvex::simcam::test;

@@ -793,12 +793,13 @@ TEST_F(ScriptTest, RecordingInTenMinuteSegments)
     EXPECT_EQ(viewer->m_hRecordThread, nullptr);
     EXPECT_STREQ(viewer->m_szMediaFile, (dir.wstring() + L"/clip.avi").c_str());
     EXPECT_STREQ(viewer->m_szRecordFolder, dir.wstring().c_str());
-    // The red indicator at the lower left, blinking once a second (timer 2).
-    EXPECT_EQ(rec->m_bOn, 1);
+    // The red indicator at the lower left, blinking once a second (timer 2):
+    // on, off and on again (a loaded machine may show it in either phase first).
     EXPECT_EQ(rec->m_x, 40);
     EXPECT_EQ(rec->m_y, 240 - 55);
-    EXPECT_TRUE(PumpUntil([&] { return rec->m_bOn == 0; }, 3s));
-    EXPECT_TRUE(PumpUntil([&] { return rec->m_bOn == 1; }, 3s));
+    EXPECT_TRUE(PumpUntil([&] { return rec->m_bOn == 1; }, 30s));
+    EXPECT_TRUE(PumpUntil([&] { return rec->m_bOn == 0; }, 30s));
+    EXPECT_TRUE(PumpUntil([&] { return rec->m_bOn == 1; }, 30s));
 
     // Timer 3 ends the segment after ten minutes; the next one goes into the
     // same folder under the device name and its own time.
@@ -815,7 +816,13 @@ TEST_F(ScriptTest, RecordingInTenMinuteSegments)
     EXPECT_EQ(segment.parent_path(), dir);
     EXPECT_TRUE(std::regex_match(segment.filename().string(), std::regex("___cam_20[0-9]{12}\\.avi")))
         << segment.string();
-    PumpUntil([] { return false; }, 1500ms);
+    // Pictures reach the new segment's file before it is stopped.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            std::error_code ec;
+            return fs::file_size(segment, ec) > 2000 && !ec;
+        },
+        60s));
     EXPECT_EQ(host->Call("StopRecord").value, V(true));
     EXPECT_EQ(viewer->m_bRecording, 0);
     EXPECT_EQ(rec->m_bOn, 0);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 #include "windows/wizard/connect_dlg.h"
 
 TEST(ConnectRoute, InternetAnswerLeadsByBindingAndMode) {

@@ -151,7 +151,7 @@ TEST_F(Walk, CabledCameraToWifiAndANewAccount) {
     EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "out" && e.kind == "rename" && e.replyInfo == 0; }, 1s));
 
     EXPECT_TRUE(fs::exists(box_.Shortcut()));
-    EXPECT_EQ(box_.Opened(5s), "http://cloud.velmora.example\n");
+    EXPECT_EQ(box_.Opened(), "http://cloud.velmora.example\n");
     EXPECT_EQ(g_pCameraPlugin, nullptr);
 }
 
@@ -165,7 +165,7 @@ TEST_F(Walk, CameraOnWifiAndBoundGoesToTheEnd) {
     EXPECT_EQ(CodeOf(281), 2);
     EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set") || Is(e, "cloud"); }, 100ms));
     EXPECT_FALSE(fs::exists(box_.Shortcut()));  // unticked: no file, the portal still opens
-    EXPECT_EQ(box_.Opened(5s), "http://cloud.velmora.example\n");
+    EXPECT_EQ(box_.Opened(), "http://cloud.velmora.example\n");
 }
 
 // (c) No cloud: the cable stays, the account is declined, no shortcut, no portal.
@@ -178,7 +178,7 @@ TEST_F(Walk, NoCloudKeepsTheCableAndOpensNothing) {
     EXPECT_EQ(CodeOf(281), 0);
     EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set") || Is(e, "cloud"); }, 100ms));
     EXPECT_FALSE(fs::exists(box_.Shortcut()));
-    EXPECT_EQ(box_.Opened(300ms), "");
+    EXPECT_EQ(box_.Opened(), "");
 }
 
 // ---- the completion page's own traffic ---------------------------------------

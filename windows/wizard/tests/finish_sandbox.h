@@ -1,18 +1,17 @@
 // For the completion page's tests: a private desktop folder and an opener
-// that writes down what it was asked to open, installed as this process's
-// settings.
+// that writes down what it was asked to open, installed as the Windows
+// layer's shell configuration for the sandbox's lifetime.
 #pragma once
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "settings/settings.h"
+#include "platform/shell/shell.h"
+#include "windows/platform/shellapi.h"
 
 namespace corvex::testing {
 
@@ -26,26 +25,27 @@ inline std::string ReadAll(const std::filesystem::path &p) {
 struct FinishSandbox {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("corvex-finish-" + std::to_string(::getpid()));
     std::filesystem::path desktop = dir / "Desktop";
-    std::filesystem::path opened = dir / "opened";
+    corvex::shell::Recorder recorder;
+    corvex::win::ShellConfig previous = corvex::win::ShellConfiguration();
     FinishSandbox() {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(desktop);
-        std::filesystem::path opener = dir / "opener";
-        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-        Settings s = Settings::Get();
-        s.Set(keys::kDesktopDir, desktop.string());
-        s.Set(keys::kOpener, opener.string());
-        Settings::Install(s);
+        corvex::win::ShellConfig shell;
+        shell.opener = recorder.Config();
+        shell.desktopDir = desktop.string();
+        corvex::win::ConfigureShell(shell);
     }
-    ~FinishSandbox() { std::filesystem::remove_all(dir); }
+    ~FinishSandbox() {
+        corvex::win::ConfigureShell(previous);
+        std::filesystem::remove_all(dir);
+    }
     std::filesystem::path Shortcut() const { return desktop / "VELMORA Cloud.url"; }
-    // What the opener was given, once it has run (it runs apart).
-    std::string Opened(std::chrono::milliseconds wait) const {
-        auto end = std::chrono::steady_clock::now() + wait;
-        while (!std::filesystem::exists(opened) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return std::filesystem::exists(opened) ? ReadAll(opened) : std::string();
+    // What the opener was handed so far, one line each. The shell call
+    // records before it returns, so once the wizard has ended this is all.
+    std::string Opened() const {
+        std::string out;
+        for (const std::string &address : recorder.Opened()) out += address + "\n";
+        return out;
     }
 };
 

@@ -306,7 +306,7 @@ TEST_P(FinishMatrix, WritesOpensAndEnds) {
     if (m.file) {
         EXPECT_EQ(ReadAll(box.Shortcut()), CFinish::ShortcutText());
     }
-    EXPECT_EQ(box.Opened(m.portal ? 5s : 300ms), m.portal ? "http://cloud.velmora.example\n" : "");
+    EXPECT_EQ(box.Opened(), m.portal ? "http://cloud.velmora.example\n" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(CodeByCheckBox, FinishMatrix,

@@ -1,10 +1,8 @@
 // The label and hyperlink control on a page of the running wizard.
 #include "windows/wizard/qv_static.h"
 
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-
+#include "platform/shell/shell.h"
+#include "windows/platform/shellapi.h"
 #include "windows/wizard/msg_dlg.h"
 #include "windows/wizard/tests/search_harness.h"
 
@@ -67,13 +65,6 @@ struct Labels {
     CQvStatic label;
 };
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
 TEST(QvStatic, FontSizeIsPointsAtTheControlsDpiAndResetsTheStyles) {
@@ -113,12 +104,12 @@ TEST(QvStatic, DrawsItsTextInItsColourOverThePage) {
 }
 
 TEST(QvStatic, LinkOpensThroughTheOpenerOrOnlyNotifies) {
-    std::string dir = std::filesystem::temp_directory_path() / ("qvstatic-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::string script = dir + "/opener", out = dir + "/opened";
-    std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> " << out << "\n";
-    ::chmod(script.c_str(), 0755);
-    ::setenv("CORVEX_WEB_OPENER", script.c_str(), 1);
+    // The shell hands the address to the configured opener: a recorder here.
+    corvex::shell::Recorder opened;
+    const corvex::win::ShellConfig before = corvex::win::ShellConfiguration();
+    corvex::win::ShellConfig shell = before;
+    shell.opener = opened.Config();
+    corvex::win::ConfigureShell(shell);
 
     WizardRun w;
     Labels l(w);
@@ -128,9 +119,8 @@ TEST(QvStatic, LinkOpensThroughTheOpenerOrOnlyNotifies) {
         l.label.SetLinkCursorResource(134);
     });
     w.Click(l.label.m_hWnd, 5, 5);
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ReadAll(out).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(ReadAll(out), "http://cam.test/setup\n");
+    ASSERT_TRUE(w.WaitUntil([&] { return !opened.Opened().empty(); }));
+    EXPECT_EQ(opened.Opened(), std::vector<std::string>{"http://cam.test/setup"});
     w.Sync([&] {
         EXPECT_EQ(l.box.commands, std::vector<WORD>{STN_CLICKED});  // the notify style's click
         EXPECT_TRUE(l.box.notifies.empty());
@@ -139,14 +129,14 @@ TEST(QvStatic, LinkOpensThroughTheOpenerOrOnlyNotifies) {
         EXPECT_EQ(l.label.GetLogFont().lfWeight, FW_BOLD);
     });
 
-    // Notify mode: the parent hears of the click, nothing is opened.
+    // Notify mode: the parent hears of the click, nothing is opened (the
+    // click is handled whole before the parent hears of it).
     w.Sync([&] { l.label.SetLink(TRUE, TRUE); });
     w.Click(l.label.m_hWnd, 5, 5);
     ASSERT_TRUE(w.WaitUntil([&] { return l.box.notifies.size() == 1; }));
     w.Sync([&] { EXPECT_EQ(l.box.notifies[0], NM_LABELLINKCLICK); });
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(ReadAll(out), "http://cam.test/setup\n");
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(opened.Opened(), std::vector<std::string>{"http://cam.test/setup"});
+    corvex::win::ConfigureShell(before);
 }
 
 TEST(QvStatic, NoHandOverADimmedPageButOnTheMessageBox) {

@@ -2,18 +2,21 @@
 
 #include <string>
 
-#include "windows/platform/html_view.h"
+#include "platform/gfx/surface.h"
+#include "platform/html/html.h"
 
-using corvex::win::HtmlBlock;
-using corvex::win::ParseXhtml;
+using corvex::html::Block;
+using corvex::html::ParseXhtml;
+namespace gfx = corvex::gfx;
+namespace html = corvex::html;
 
 namespace {
 
-std::optional<corvex::win::HtmlDocument> Parse(const std::string &s) {
+std::optional<html::Document> Parse(const std::string &s) {
     return ParseXhtml(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(s.data()), s.size()));
 }
 
-std::string Text(const HtmlBlock &b) {
+std::string Text(const Block &b) {
     std::string out;
     for (const auto &r : b.runs) out += r.bold && r.text != "\n" ? "*" + r.text + "*" : r.text;
     return out;
@@ -39,14 +42,14 @@ TEST(ParseXhtml, KeepsTitleHeadingsParagraphsListsBreaksAndBold) {
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title, "Terms of Use");
     ASSERT_EQ(doc->blocks.size(), 5u);
-    EXPECT_EQ(doc->blocks[0].kind, HtmlBlock::Kind::Heading);
+    EXPECT_EQ(doc->blocks[0].kind, Block::Kind::Heading);
     EXPECT_EQ(Text(doc->blocks[0]), "*Terms of Use*");
-    EXPECT_EQ(doc->blocks[1].kind, HtmlBlock::Kind::Paragraph);
+    EXPECT_EQ(doc->blocks[1].kind, Block::Kind::Paragraph);
     EXPECT_EQ(Text(doc->blocks[1]), "First line, *bold* and *strong *text.\nSecond line & more \xC3\xA9.");
-    EXPECT_EQ(doc->blocks[2].kind, HtmlBlock::Kind::ListItem);
+    EXPECT_EQ(doc->blocks[2].kind, Block::Kind::ListItem);
     EXPECT_EQ(Text(doc->blocks[2]), "One");
     EXPECT_EQ(Text(doc->blocks[3]), "Two link");
-    EXPECT_EQ(doc->blocks[4].kind, HtmlBlock::Kind::Paragraph);
+    EXPECT_EQ(doc->blocks[4].kind, Block::Kind::Paragraph);
     EXPECT_EQ(Text(doc->blocks[4]), "loose text");
 }
 
@@ -61,9 +64,9 @@ TEST(ParseXhtml, RefusesHostileOrBrokenDocuments) {
     deepInline += "x";
     for (int i = 0; i < 100; ++i) deepInline += "</span>";
     deepInline += "</p></body></html>";
-    std::string huge = "<html><body><p>" + std::string(corvex::win::kHtmlMaxBytes, 'a') + "</p></body></html>";
+    std::string huge = "<html><body><p>" + std::string(html::kMaxBytes, 'a') + "</p></body></html>";
     std::string many = "<html><body>";
-    for (std::size_t i = 0; i <= corvex::win::kHtmlMaxBlocks; ++i) many += "<p>x</p>";
+    for (std::size_t i = 0; i <= html::kMaxBlocks; ++i) many += "<p>x</p>";
     many += "</body></html>";
     const struct {
         const char *name;
@@ -96,4 +99,85 @@ TEST(ParseXhtml, UnknownDoctypeEntitiesFromTheExternalDtdAreNotFetched) {
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->blocks.size(), 1u);
     EXPECT_EQ(Text(doc->blocks[0]), "ok");
+}
+
+namespace {
+
+// The rows of a surface that hold any non-white pixel.
+std::vector<int> InkedRows(const gfx::Surface &s) {
+    std::vector<int> rows;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            if (s.ColorAt(x, y) != gfx::Color{255, 255, 255, 255}) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+gfx::Surface White(int w, int h) {
+    gfx::Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.SetPixel(x, y, 0xffffffffu);
+    s.MarkDirty();
+    return s;
+}
+
+} // namespace
+
+TEST(HtmlLayout, HeightFollowsLinesGapsAndWidth) {
+    auto doc = Parse(std::string(kHead) + R"(<body><h1>Terms</h1><p>one<br/>two</p><ul><li>a</li><li>b</li></ul>
+<p>)" + std::string(60, 'w') + " " + std::string(60, 'w') + R"(</p></body></html>)");
+    ASSERT_TRUE(doc);
+    html::Style st;
+    st.lineHeight = 18;
+    st.blockGap = 12;
+    html::Layout wide(*doc, st, 4000);
+    // heading 1 + gap + 2 lines + gap + item + item (no gap between items) + gap + 1 line
+    EXPECT_EQ(wide.LineCounts(), (std::vector<int>{1, 2, 1, 1, 1}));
+    EXPECT_EQ(wide.ContentHeight(), 18 + 12 + 36 + 12 + 18 + 18 + 12 + 18);
+    html::Layout narrow(*doc, st, 120);
+    EXPECT_GT(narrow.LineCounts().back(), 2);
+    EXPECT_EQ(narrow.ContentHeight() - wide.ContentHeight(), (narrow.LineCounts().back() - 1) * 18);
+    EXPECT_EQ(html::Layout().ContentHeight(), 0);
+}
+
+TEST(HtmlLayout, DrawsScrolledAndStaysInsideTheClip) {
+    auto doc = Parse(std::string(kHead) + "<body><p>first</p><p>second</p><p>third</p></body></html>");
+    ASSERT_TRUE(doc);
+    html::Style st;
+    st.lineHeight = 20;
+    st.blockGap = 10;
+    st.textColor = {0, 0, 0, 255};
+    html::Layout layout(*doc, st, 200);
+    ASSERT_EQ(layout.ContentHeight(), 80);
+
+    gfx::Surface top = White(200, 100);
+    layout.Draw(gfx::Canvas::Of(top), 0);
+    std::vector<int> rows = InkedRows(top);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.front(), 0);
+    EXPECT_LT(rows.back(), 80);
+
+    // Scrolled by the first block and its gap, the second block starts at the top.
+    gfx::Surface scrolled = White(200, 100);
+    layout.Draw(gfx::Canvas::Of(scrolled), 30);
+    std::vector<int> moved = InkedRows(scrolled);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved.front(), rows.front());
+    EXPECT_LT(moved.back(), 50);
+
+    // A canvas narrowed to a band: nothing outside it is touched.
+    gfx::Surface band = White(200, 100);
+    gfx::Canvas c = gfx::Canvas::Of(band).Sub({10, 30, 150, 20});
+    layout.Draw(c, 0);
+    for (int y : InkedRows(band)) {
+        EXPECT_GE(y, 30);
+        EXPECT_LT(y, 50);
+    }
+    for (int y = 0; y < band.Height(); ++y)
+        for (int x = 0; x < band.Width(); ++x)
+            if (x < 10 || x >= 160) {
+                ASSERT_EQ(band.Pixel(x, y), 0xffffffffu) << x << "," << y;
+            }
 }

@@ -1,4 +1,4 @@
-#include "windows/kesl/kesl_wire.h"
+#include "common/kesl_wire.h"
 
 #include <openssl/md5.h>
 

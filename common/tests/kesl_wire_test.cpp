@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/des_min_do.h"
+#include "common/kesl_wire.h"
+#include "platform/text/codepage.h"
 #include "settings/settings.h"
-#include "windows/kesl/kesl_wire.h"
-#include "windows/platform/stringapiset.h"
 
 namespace {
 
@@ -75,7 +75,9 @@ TEST(KeslWire, MultiByteTextIsSentWhole)
     s.Set(corvex::keys::kCodePage, "GBK");
     corvex::Settings::Install(s);
     const std::wstring ssid = L"\u5bb6\u7684\u7f51\u7edc\r\u5bc6\u7801"; // 7 characters
-    std::string bytes = WideToAnsi(ssid);
+    bool replaced = false;
+    std::string bytes = corvex::text::EncodeFromWide(corvex::text::AnsiCodePage(), ssid, '?', replaced);
+    EXPECT_FALSE(replaced);
     ASSERT_EQ(bytes.size(), 13u);
     auto d = KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_WIFI_SET, bytes, kKey);
     EXPECT_EQ(KeslPktLength(d.data(), d.size()), 16u);
