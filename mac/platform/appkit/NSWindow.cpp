@@ -45,9 +45,11 @@ NSRect SaneRect(NSRect r) {
                       std::max(0.0, finite(r.size.height)));
 }
 
+// Never destroyed: a window still held by a static of the program goes away
+// after the function-local statics, and must still find its list.
 std::vector<NSWindow *> &Registry() {
-    static std::vector<NSWindow *> windows;
-    return windows;
+    static auto *windows = new std::vector<NSWindow *>;
+    return *windows;
 }
 
 template <class Protocol>
