@@ -70,6 +70,7 @@ public:
         return _deviceCellControllerList;
     }
     BOOL isWorking() const { return _hdlThreadCheckNetwork || _hdlThreadSearching; }
+    BOOL isSearching() const { return _hdlThreadSearching != nullptr; }
     // Whether the computer is on a local network (reachability of 0.0.0.0
     // says "local address").
     static BOOL isOnLocalNetwork();

@@ -95,6 +95,23 @@ TEST(WizardRig, ThreeCamerasReachTheLoginPagesList) {
             << id;
 }
 
+TEST(WizardRig, ClosingTheWindowDuringTheSearchEndsTheProgram) {
+    if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
+    SimCamera cam(flow_test::kSilentCamera);
+    WalkRun run = RunWalk("--close-during-search");
+    // The program ends at once, its search thread still running, and
+    // nothing breaks on the way out.
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Has("walk: close the window during the search")) << run.out;
+    EXPECT_FALSE(run.Has("ERROR")) << run.out;
+    // It had begun to search, and ended before the search did (a whole
+    // search sends 17 broadcasts).
+    EXPECT_TRUE(cam.WaitForLog(IsSearch));
+    std::size_t searches = 0;
+    for (const LogEntry &e : cam.Log()) searches += IsSearch(e);
+    EXPECT_LT(searches, 17u);
+}
+
 TEST(WizardRig, NoNetworkShowsTheHardwarePageWithItsAlert) {
     if (Mode() != "none") GTEST_SKIP() << "runs under --network none";
     WalkRun run = RunWalk("--dismiss-alerts");

@@ -5,6 +5,7 @@
 
 #include "mac/flow/QVAppDelegate.h"
 #include "mac/flow/QVFlowViews.h"
+#include "mac/flow/QVIpcSearchViewController.h"
 #include "mac/flow/QVIpcWelcomeViewController.h"
 #include "mac/platform/NSThread.h"
 #include "mac/platform/dispatch.h"
@@ -217,6 +218,17 @@ bool Walker::Walk(const Plan &plan) {
     if (!ReachPage(QVWizardPageHardware, 5s)) return false;
     if (!Click([] { return ButtonTitled("Next"); }, "Next")) return false;
     if (!ReachPage(QVWizardPageSearch, 5s)) return false;
+    if (plan.closeDuringSearch) {
+        if (!WaitUntil([] {
+                auto search = std::dynamic_pointer_cast<QVIpcSearchViewController>(Delegate()->currentViewController());
+                return search && search->isSearching();
+            }, 5s))
+            return Fail("the search did not start");
+        // A few broadcasts out, then the close button.
+        std::this_thread::sleep_for(700ms);
+        Say("close the window during the search");
+        return true;
+    }
     return Search(plan);
 }
 

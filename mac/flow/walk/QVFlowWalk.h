@@ -29,6 +29,8 @@ struct Plan {
     bool dismissAlerts = false;
     // How long the search may take before the walk gives up.
     std::chrono::seconds searchLimit{40};
+    // Closes the window with its close button while the search runs.
+    bool closeDuringSearch = false;
 };
 
 // Where the walk stopped.

@@ -1,8 +1,9 @@
 // corvexmac-walk: runs the macOS wizard and walks it by itself, as a user
 // would, reporting each page; in a real window when --window is given and a
 // display is there, else headless.
-//   corvexmac-walk [--window] [--dismiss-alerts] [--shots DIR] [--search-limit S]
-// Exit status: 0 when the walk reached the login page's camera list, 1 when
+//   corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]
+// Exit status: 0 when the walk reached the login page's camera list (or
+// closed the window during the search when asked to), 1 when
 // it stopped (an alert, a page that did not come), 2 for bad arguments.
 #include <atomic>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "mac/flow/QVAppDelegate.h"
 #include "mac/flow/QVAppMainNib.h"
 #include "mac/flow/walk/QVFlowWalk.h"
+#include "mac/flow/walk/QVLoginConnectionWalk.h"
 #include "mac/flow/walk/screen_shot.h"
 #include "mac/platform/NSBundle.h"
 #include "mac/platform/NSThread.h"
@@ -31,12 +33,25 @@ int main(int argc, char **argv) {
     macwalk::Plan plan;
     bool window = false;
     std::string shots;
+    // --setup wired|wifi: on through the login and connection pages.
+    macwalk::SetupPlan setup;
+    bool withSetup = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--window") {
+        if (a == "--setup" && i + 1 < argc) {
+            withSetup = true;
+            setup.wireless = std::string(argv[++i]) == "wifi";
+        } else if ((a == "--user" || a == "--password" || a == "--wifi-network" || a == "--wifi-password") &&
+                   i + 1 < argc) {
+            std::string v = argv[++i];
+            (a == "--user" ? setup.userName : a == "--password" ? setup.password
+                                            : a == "--wifi-network" ? setup.network : setup.wifiPassword) = v;
+        } else if (a == "--window") {
             window = true;
         } else if (a == "--dismiss-alerts") {
             plan.dismissAlerts = true;
+        } else if (a == "--close-during-search") {
+            plan.closeDuringSearch = true;
         } else if ((a == "--shots" || a == "--search-limit") && i + 1 < argc) {
             std::string v = argv[++i];
             if (a == "--shots")
@@ -44,7 +59,9 @@ int main(int argc, char **argv) {
             else
                 plan.searchLimit = std::chrono::seconds(std::atoi(v.c_str()));
         } else {
-            std::fprintf(stderr, "usage: corvexmac-walk [--window] [--dismiss-alerts] [--shots DIR] [--search-limit S]\n");
+            std::fprintf(stderr, "usage: corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]\n");
+            std::fprintf(stderr, "         [--setup wired|wifi [--user U] [--password P] [--wifi-network N] "
+                                 "[--wifi-password P]]\n");
             return 2;
         }
     }
@@ -67,11 +84,11 @@ int main(int argc, char **argv) {
         std::quick_exit(g_status.load());
     });
 
-    NSThread::detachNewThreadWithBlock([headless, plan, shots] {
-        macwalk::Walker walker(headless ? macwalk::Walker::Inject([headless](const display::Event &e) {
-                                   headless->Inject(e);
-                               })
-                                        : macwalk::Walker::Inject());
+    NSThread::detachNewThreadWithBlock([headless, plan, shots, setup, withSetup] {
+        const macwalk::Walker::Inject inject =
+            headless ? macwalk::Walker::Inject([headless](const display::Event &e) { headless->Inject(e); })
+                     : macwalk::Walker::Inject();
+        macwalk::Walker walker(inject);
         walker.report = [](const std::string &line) {
             std::printf("walk: %s\n", line.c_str());
             std::fflush(stdout);
@@ -84,6 +101,10 @@ int main(int argc, char **argv) {
             if (macwalk::SaveScreenShot(headless, name)) std::printf("walk:   screenshot %s\n", name.c_str());
         };
         bool ok = walker.Walk(plan);
+        if (ok && withSetup) {
+            macwalk::SetupOutcome reached;
+            ok = macwalk::WalkLoginAndConnection(walker, inject, setup, reached);
+        }
         g_status = ok ? 0 : 1;
         // The end: the window's close button.
         macwalk::Walker::Sync([] {
