@@ -2,6 +2,8 @@
 // would, reporting each page; in a real window when --window is given and a
 // display is there, else headless.
 //   corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]
+//     [--setup wired|wifi ...] [--cloud existing|new|none [--cloud-login L] [--cloud-email E]
+//      [--cloud-user U] [--cloud-password P] [--read-terms] [--cloud-hold FILE]]
 // Exit status: 0 when the walk reached the login page's camera list (or
 // closed the window during the search when asked to), 1 when
 // it stopped (an alert, a page that did not come), 2 for bad arguments.
@@ -13,6 +15,7 @@
 
 #include "mac/flow/QVAppDelegate.h"
 #include "mac/flow/QVAppMainNib.h"
+#include "mac/cloud/walk/QVCloudAccountWalk.h"
 #include "mac/flow/walk/QVFlowWalk.h"
 #include "mac/flow/walk/QVLoginConnectionWalk.h"
 #include "mac/flow/walk/screen_shot.h"
@@ -36,9 +39,27 @@ int main(int argc, char **argv) {
     // --setup wired|wifi: on through the login and connection pages.
     macwalk::SetupPlan setup;
     bool withSetup = false;
+    // --cloud existing|new|none: then on through the cloud account page.
+    macwalk::CloudPlan cloud;
+    bool withCloud = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--setup" && i + 1 < argc) {
+        if (a == "--cloud" && i + 1 < argc) {
+            withCloud = true;
+            const std::string v = argv[++i];
+            cloud.choice = v == "existing" ? macwalk::CloudPlan::Choice::Existing
+                           : v == "new"    ? macwalk::CloudPlan::Choice::New
+                                           : macwalk::CloudPlan::Choice::None;
+        } else if ((a == "--cloud-login" || a == "--cloud-email" || a == "--cloud-user" || a == "--cloud-password") &&
+                   i + 1 < argc) {
+            std::string v = argv[++i];
+            (a == "--cloud-login" ? cloud.loginName : a == "--cloud-email" ? cloud.email
+                                                  : a == "--cloud-user"  ? cloud.userName : cloud.password) = v;
+        } else if (a == "--cloud-hold" && i + 1 < argc) {
+            cloud.holdFile = argv[++i];
+        } else if (a == "--read-terms") {
+            cloud.readTerms = true;
+        } else if (a == "--setup" && i + 1 < argc) {
             withSetup = true;
             setup.wireless = std::string(argv[++i]) == "wifi";
         } else if ((a == "--user" || a == "--password" || a == "--wifi-network" || a == "--wifi-password") &&
@@ -62,6 +83,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "usage: corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]\n");
             std::fprintf(stderr, "         [--setup wired|wifi [--user U] [--password P] [--wifi-network N] "
                                  "[--wifi-password P]]\n");
+            std::fprintf(stderr, "         [--cloud existing|new|none [--cloud-login L] [--cloud-email E] [--cloud-user U] "
+                                 "[--cloud-password P] [--read-terms] [--cloud-hold FILE]]\n");
             return 2;
         }
     }
@@ -84,7 +107,7 @@ int main(int argc, char **argv) {
         std::quick_exit(g_status.load());
     });
 
-    NSThread::detachNewThreadWithBlock([headless, plan, shots, setup, withSetup] {
+    NSThread::detachNewThreadWithBlock([headless, plan, shots, setup, withSetup, cloud, withCloud] {
         const macwalk::Walker::Inject inject =
             headless ? macwalk::Walker::Inject([headless](const display::Event &e) { headless->Inject(e); })
                      : macwalk::Walker::Inject();
@@ -104,6 +127,10 @@ int main(int argc, char **argv) {
         if (ok && withSetup) {
             macwalk::SetupOutcome reached;
             ok = macwalk::WalkLoginAndConnection(walker, inject, setup, reached);
+        }
+        if (ok && withSetup && withCloud) {
+            macwalk::CloudOutcome reached;
+            ok = macwalk::WalkCloudAccount(walker, inject, cloud, reached);
         }
         g_status = ok ? 0 : 1;
         // The end: the window's close button.
