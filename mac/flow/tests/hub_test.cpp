@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "mac/flow/tests/flow_harness.h"
+#include "mac/platform/NSLog.h"
+#include "settings/settings.h"
 
 using namespace flow_test;
 
@@ -309,4 +311,28 @@ TEST(Hub, StartUpBuildsFourteenPagesAndShowsTheWelcomePage) {
     // Switching to the page on screen shows it again.
     w.delegate->loadViewAtIndex(0);
     EXPECT_EQ(w.Calls(), (Log{"0.hide", "0.show"}));
+}
+
+TEST(Hub, AClientWithoutItsSocketIsAFailedStart) {
+    // Without a usable payload key the client makes no socket.
+    corvex::Settings saved = corvex::Settings::Get();
+    corvex::Settings broken = saved;
+    broken.Set(corvex::keys::kPayloadKey, "not a key");
+    corvex::Settings::Install(broken);
+    NSLogCapture log;
+    {
+        Wizard w([](NSUInteger index, const std::shared_ptr<Log> &calls) -> std::shared_ptr<QVViewController> {
+            if (index == 0) return QVIpcWelcomeViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
+            return MakeStandIn(index, calls);
+        });
+        ASSERT_TRUE(w.delegate->kesl());
+        EXPECT_EQ(w.delegate->kesl()->status(), QVKeslStatusInitFailed);
+        auto welcome = w.Page<QVIpcWelcomeViewController>(0);
+        ASSERT_TRUE(welcome && welcome->buttonStartSetup());
+        EXPECT_FALSE(welcome->buttonStartSetup()->isEnabled());
+        EXPECT_TRUE(log.contains("could not open its socket"));
+    }
+    corvex::Settings::Install(saved);
+    Wizard ok;
+    EXPECT_EQ(ok.delegate->kesl()->status(), QVKeslStatusSuccess);
 }

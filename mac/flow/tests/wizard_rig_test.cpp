@@ -79,6 +79,22 @@ TEST(WizardRig, NoCameraBroadcastsEvery500msThenNoCameraFound) {
     }
 }
 
+TEST(WizardRig, TenUndecryptableAnswersEndTheSearchEarly) {
+    if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
+    SimCamera cam(R"(
+camera bent
+address 198.18.0.10
+reply search fault=undecryptable repeat=10
+)");
+    WalkRun run = RunWalk("");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(run.Has("walk: alert No Camera Found_Title over page 2")) << run.out;
+    // The tenth ended the search before any broadcast was sent again.
+    std::size_t searches = 0;
+    for (const LogEntry &e : cam.Log()) searches += IsSearch(e);
+    EXPECT_EQ(searches, 1u) << run.out;
+}
+
 TEST(WizardRig, ThreeCamerasReachTheLoginPagesList) {
     if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
     SimCamera cam(flow_test::kThreeCameras);
