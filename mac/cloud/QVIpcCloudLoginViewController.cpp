@@ -303,6 +303,8 @@ BOOL QVIpcCloudLoginViewController::isNextReady() const
 void QVIpcCloudLoginViewController::_setErrorTipConstant(CGFloat constant)
 {
     if (auto c = _layoutYForErrorTip.lock()) c->setConstant(constant);
+    // The page's view holds the constraint: it lays the tip out again.
+    if (auto v = view()) v->setNeedsLayout(YES);
 }
 
 // ---- the three choices -----------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // headless, without a camera.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "mac/cloud/QVIpcCameraNameViewController.h"
 #include "mac/cloud/QVIpcCloudRegisteringViewController.h"
 #include "mac/cloud/QVMerivaneConfig.h"
@@ -9,6 +12,7 @@
 #include "mac/platform/appkit/NSTextField.h"
 #include "mac/uikit/ZovMain.h"
 #include "mac/uikit/ZovTools.h"
+#include "platform/gfx/image.h"
 
 using namespace cloudpage;
 
@@ -66,9 +70,17 @@ TEST(CloudPage, ChoicesEmptyTheInputsExceptTheOneAlreadyOn)
     EXPECT_EQ(p.layoutYForErrorTip()->constant(), 23);
     s.Type(p.inputNewEmail(), "bob@mail.example");
 
+    // The tip sits above the buttons; under the existing account's shorter
+    // form it is higher.
+    p.view()->layoutSubtreeIfNeeded();
+    const CGFloat newTipY = p.labelInputErrorTip()->frame().origin.y;
+    EXPECT_GE(newTipY, p.buttonNext()->frame().origin.y + p.buttonNext()->frame().size.height);
     s.Click(p.radioWithAccount());
     EXPECT_EQ(Text(p.inputOldName()), "");
     EXPECT_EQ(p.layoutYForErrorTip()->constant(), 51);
+    p.view()->layoutSubtreeIfNeeded();
+    EXPECT_EQ(p.labelInputErrorTip()->frame().origin.y, newTipY + 28);
+    EXPECT_GE(p.labelInputErrorTip()->frame().origin.y, p.buttonNext()->frame().origin.y + p.buttonNext()->frame().size.height);
     s.Click(p.radioNoAccount());
     EXPECT_EQ(Text(p.inputNewEmail()), "");
     EXPECT_EQ(p.email().UTF8String(), std::string(""));
@@ -171,6 +183,12 @@ TermsShown OpenAndClose(Stage &s, bool privacy)
                 shown.textPixels += Near(c, 113, 113, 113);
             }
         shown.title = w->title().UTF8String();
+        // CORVEX_SHOTS=DIR keeps a picture of each document for a look.
+        if (const char *dir = std::getenv("CORVEX_SHOTS")) {
+            const auto png = corvex::gfx::EncodePng(surface);
+            std::ofstream(std::string(dir) + "/terms-" + shown.title + ".png", std::ios::binary)
+                .write(reinterpret_cast<const char *>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
         shown.blockedWhileOpen = s.hub->messages.back() == "QVIpcCloudLoginViewMsg_BlockNoSpin";
         w->performClose(nullptr);
     };
