@@ -171,3 +171,20 @@ TEST(KeyRouting, NothingReachesThePageUnderTheOverlayOrTheSheet) {
         }
     }
 }
+
+TEST(KeyRouting, KeysReachTheDelegateThroughTheMainWindow) {
+    Wizard w;
+    w.delegate->loadViewAtIndex(1);
+    auto window = w.delegate->window();
+    w.log->clear();
+    // No view of the page takes keys: the window gets them and tells its
+    // key-event delegate.
+    window->sendEvent(KeyEvent(window, 13));
+    window->sendEvent(KeyEvent(window, 13, NO, NSEventTypeKeyUp));
+    EXPECT_EQ(Handed(w), std::vector<std::string>{"1.enterPressed"});
+    // Under the overlay the keys end at the overlay.
+    w.delegate->_blockUI();
+    w.log->clear();
+    window->sendEvent(KeyEvent(window, 13));
+    EXPECT_EQ(Handed(w), std::vector<std::string>{});
+}
