@@ -98,7 +98,8 @@ TEST(SearchPage, HidingDuringTheSearchSendsNothingAndTheNextShowSearchesAfresh) 
     SearchWizard w;
     w.search->setUIAsDeviceLoginStyle();
     w.delegate->loadViewAtIndex(2);
-    ASSERT_TRUE(w.Until([&] { return w.search->deviceList() && !w.search->deviceList()->empty(); }));
+    // A camera was found (its row is up): the search is under way.
+    ASSERT_TRUE(w.Until([&] { return !w.search->deviceCells().empty(); }));
     // Back to the hardware page while it searches, and at once forward again.
     w.delegate->loadViewAtIndex(1);
     EXPECT_FALSE(w.search->isWorking());
