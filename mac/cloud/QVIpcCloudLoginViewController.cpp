@@ -3,7 +3,10 @@
 #include "mac/cloud/QVIpcCloudLoginViewController.h"
 
 #include "mac/cloud/QVIpcCloudAccountSteps.h"
+
+#include <string_view>
 #include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/dispatch.h"
 #include "mac/platform/appkit/NSAttributedString.h"
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSWindow.h"
@@ -502,6 +505,68 @@ void QVIpcCloudLoginViewController::_updateErrorTips_MainThread()
     }
 }
 
+namespace {
+
+// Which new-account input an error key is about (nullptr: none of them).
+const char *InputOfKey(const NSString &key)
+{
+    static const std::pair<const char *, const char *> kKeys[] = {
+        {qvcloud::kErrEmailEmpty, "email"},           {qvcloud::kErrEmailFormat, "email"},
+        {qvcloud::kErrUsernameEmpty, "name"},         {qvcloud::kErrPasswordEmpty, "password"},
+        {qvcloud::kErrPasswordTooShort, "password"},  {qvcloud::kErrPasswordTooLong, "password"},
+        {qvcloud::kErrPasswordInconsistent, "confirm"},
+    };
+    for (const auto &[k, input] : kKeys)
+        if (key.isEqualToString(k)) return input;
+    return nullptr;
+}
+
+} // namespace
+
+const char *QVIpcCloudLoginViewController::_inputNameOf(const std::shared_ptr<NSObject> &input) const
+{
+    const std::pair<const std::weak_ptr<NSTextField> *, const char *> inputs[] = {
+        {&_inputNewEmail, "email"}, {&_inputNewName, "name"}, {&_inputNewPassword, "password"},
+        {&_inputNewPasswordConfirm, "confirm"}};
+    for (const auto &[field, name] : inputs)
+        if (auto f = field->lock(); f && std::static_pointer_cast<NSObject>(f) == input) return name;
+    return nullptr;
+}
+
+void QVIpcCloudLoginViewController::_hideErrorTipsExceptInput_MainThread(const std::shared_ptr<NSObject> &input)
+{
+    const char *mine = _inputNameOf(input);
+    const char *keyed = _firstInputTipKey.isNil() ? nullptr : InputOfKey(_firstInputTipKey);
+    if (!(mine && keyed && std::string_view(mine) == keyed)) SetField(_labelInputErrorTip, NSString::string());
+}
+
+void QVIpcCloudLoginViewController::_hideErrorTipsForInput_MainThread(const std::shared_ptr<NSObject> &input)
+{
+    const char *mine = _inputNameOf(input);
+    const char *keyed = _firstInputTipKey.isNil() ? nullptr : InputOfKey(_firstInputTipKey);
+    if (mine && keyed && std::string_view(mine) == keyed) SetField(_labelInputErrorTip, NSString::string());
+}
+
+void QVIpcCloudLoginViewController::_focusInputToCorrespondingInput_MainThread()
+{
+    auto editable = [](const std::weak_ptr<NSTextField> &f, BOOL yes) {
+        if (auto field = f.lock()) field->setEditable(yes);
+    };
+    const char *keyed = _firstInputTipKey.isNil() ? nullptr : InputOfKey(_firstInputTipKey);
+    const std::string_view which = keyed ? keyed : "";
+    if (which == "email") {
+        Focus(_inputNewEmail);
+        for (const auto &f : {_inputNewName, _inputNewPassword, _inputNewPasswordConfirm}) editable(f, NO);
+    } else if (which == "name") {
+        editable(_inputNewEmail, YES);
+        Focus(_inputNewPassword);
+        for (const auto &f : {_inputNewPassword, _inputNewPasswordConfirm}) editable(f, NO);
+    } else {
+        for (const auto &f : {_inputNewEmail, _inputNewName, _inputNewPassword, _inputNewPasswordConfirm})
+            editable(f, YES);
+    }
+}
+
 // ---- actions ---------------------------------------------------------------------------------------
 
 void QVIpcCloudLoginViewController::actionNextClicked(const std::shared_ptr<NSObject> &sender)
@@ -547,9 +612,10 @@ void QVIpcCloudLoginViewController::actionOpenPrivacy(const std::shared_ptr<NSOb
 
 void QVIpcCloudLoginViewController::_openTermsWindow(NSInteger type)
 {
-    // After the click has been handled, on the main thread.
+    // After the click has been handled: through a serial queue of its own to
+    // the main queue, on the main thread.
     auto page = me();
-    zov::DispatchMain([page, type] {
+    auto open = [page, type] {
         auto terms = page->_termsWindowController;
         if (!terms) return;
         auto window = terms->window();
@@ -558,7 +624,9 @@ void QVIpcCloudLoginViewController::_openTermsWindow(NSInteger type)
         terms->setDisplayContentType(type);
         page->sendMessageToDelegate("QVIpcCloudLoginViewMsg_BlockNoSpin");
         NSApplication::sharedApplication()->runModalForWindow(window);
-    });
+    };
+    dispatch_queue_t queue = dispatch_queue_create("Terms Window", DISPATCH_QUEUE_SERIAL);
+    dispatch_async(queue, [open] { dispatch_async(dispatch_get_main_queue(), open); });
 }
 
 void QVIpcCloudLoginViewController::informToSuperviewWithMessageFromSender(const NSString &message,

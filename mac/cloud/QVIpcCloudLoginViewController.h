@@ -103,6 +103,12 @@ public:
     // Shows the first error key's text for the new account, else empties the
     // tip (any thread; the body runs on the main thread).
     void _updateErrorTips_MainThread();
+    // Offered, unused: empty the tip unless (or only if) the first error
+    // key is about the given new-account input; focus the input the first
+    // error key is about.
+    void _hideErrorTipsExceptInput_MainThread(const std::shared_ptr<NSObject> &input);
+    void _hideErrorTipsForInput_MainThread(const std::shared_ptr<NSObject> &input);
+    void _focusInputToCorrespondingInput_MainThread();
 
     // ---- the terms window's "Close" --------------------------------------------------
     void informToSuperviewWithMessageFromSender(const NSString &message,
@@ -193,6 +199,7 @@ private:
     qvcloud::Inputs _inputsFromFields() const;
     void _applyInputs(const qvcloud::Inputs &inputs);
     void _setErrorTipConstant(CGFloat constant);
+    const char *_inputNameOf(const std::shared_ptr<NSObject> &input) const;
     BOOL _runRule(const std::weak_ptr<NSTextField> &field, NSString &kept,
                   BOOL (*check)(qvcloud::Input &, qvcloud::FirstKey &));
     BOOL _isCameraAlive(Work &work);

@@ -128,6 +128,40 @@ TEST(CloudPage, TypingFollowsTheRulesAndTheTipShowsOnNext)
     EXPECT_FALSE(s.hub->Got("QVIpcCloudLoginViewMsg_Block"));
 }
 
+TEST(CloudPage, OfferedTipAndFocusHelpersFollowTheFirstKey)
+{
+    Stage s;
+    s.Show();
+    auto &p = *s.page;
+    s.Click(p.radioNoAccount());
+    s.Type(p.inputNewEmail(), "ab");
+    p.actionNextClicked(p.buttonNext());
+    ASSERT_EQ(p.firstInputTipKey().UTF8String(), std::string("MerivaneInputError_EmailFormatError"));
+    p._focusInputToCorrespondingInput_MainThread();
+    EXPECT_TRUE(p.inputNewEmail()->isEditable());
+    EXPECT_FALSE(p.inputNewName()->isEditable());
+    EXPECT_FALSE(p.inputNewPasswordConfirm()->isEditable());
+    // The tip stays for its own input and goes for another one.
+    p._hideErrorTipsExceptInput_MainThread(p.inputNewEmail());
+    EXPECT_NE(Text(p.labelInputErrorTip()), "");
+    p._hideErrorTipsForInput_MainThread(p.inputNewName());
+    EXPECT_NE(Text(p.labelInputErrorTip()), "");
+    p._hideErrorTipsForInput_MainThread(p.inputNewEmail());
+    EXPECT_EQ(Text(p.labelInputErrorTip()), "");
+    // The user name's key next: the e-mail editable again, the passwords not.
+    s.Type(p.inputNewEmail(), "ab@c.de");
+    p._focusInputToCorrespondingInput_MainThread();
+    EXPECT_TRUE(p.inputNewEmail()->isEditable());
+    EXPECT_FALSE(p.inputNewPassword()->isEditable());
+    // Any other key: all four editable.
+    s.Type(p.inputNewName(), "bob");
+    s.Type(p.inputNewPassword(), "secret1");
+    s.Type(p.inputNewPasswordConfirm(), "secret1");
+    p._focusInputToCorrespondingInput_MainThread();
+    for (auto f : {p.inputNewEmail(), p.inputNewName(), p.inputNewPassword(), p.inputNewPasswordConfirm()})
+        EXPECT_TRUE(f->isEditable());
+}
+
 TEST(CloudPage, NextStartsOneThreadAtATime)
 {
     Stage s;

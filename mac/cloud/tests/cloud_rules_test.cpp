@@ -1,10 +1,12 @@
 // The cloud account page's input rules and status tables, as tables.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "mac/cloud/QVIpcCloudAccountSteps.h"
 #include "mac/cloud/QVIpcCloudLoginRules.h"
+#include "mac/protocols/QVIpcameraKeslDelegate.h"
 
 using namespace qvcloud;
 
@@ -242,6 +244,16 @@ TEST(CloudCommands, TextsAreJoinedNotFormatted)
     NSString nul(std::u16string(u"Po\0rch", 6));
     EXPECT_TRUE(FitForCommand({&ok, &ok}));
     for (const NSString *bad : std::initializer_list<const NSString *>{&cr, &lf, &nul, &nil}) EXPECT_FALSE(FitForCommand({&ok, bad}));
+}
+
+TEST(CloudCommands, ACommandThatCannotBeSentIsReportedAtOnce)
+{
+    // Beyond the client's payload limit: nothing leaves, no wait.
+    auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
+    const NSString huge(std::string(QVKesl::kMaxPayload, 'p').c_str());
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunExistingAccount(*kesl, "127.0.0.1", "bob", huge, "Porch"), kNoAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kCommandWait / 2);
 }
 
 } // namespace
