@@ -8,6 +8,7 @@
 
 #include "mac/flow/tests/flow_harness.h"
 #include "mac/platform/NSLog.h"
+#include "mac/platform/appkit/NSScreen.h"
 #include "settings/settings.h"
 
 using namespace flow_test;
@@ -308,6 +309,10 @@ TEST(Hub, StartUpBuildsFourteenPagesAndShowsTheWelcomePage) {
         EXPECT_EQ(w.delegate->pageAtIndex(i)->delegate(), w.delegate) << i;
     }
     EXPECT_EQ(w.delegate->window()->dragableHeight(), 60u);
+    // Centred in the visible area of the main screen.
+    NSRect v = NSScreen::mainScreen()->visibleFrame(), f = w.delegate->window()->frame();
+    EXPECT_DOUBLE_EQ(f.origin.x, (v.size.width - f.size.width) / 2);
+    EXPECT_DOUBLE_EQ(f.origin.y, (v.size.height - f.size.height) / 2 + v.origin.y);
     // Switching to the page on screen shows it again.
     w.delegate->loadViewAtIndex(0);
     EXPECT_EQ(w.Calls(), (Log{"0.hide", "0.show"}));

@@ -143,3 +143,16 @@ TEST(SearchPage, TheOverlayComesBackOnlyWhileTheSearchRuns) {
     w.DismissAlert();
     EXPECT_EQ(w.delegate->currentViewIndex(), 1);
 }
+
+TEST(SearchPage, LeavingDuringTheNetworkCheckStartsNoSearch) {
+    SimCamera cam(kThreeCameras);
+    SearchWizard w;
+    w.delegate->loadViewAtIndex(2);
+    w.delegate->loadViewAtIndex(1);
+    // Long enough for the check (10 ms) and a search's first answers.
+    w.Until([] { return false; }, 500ms);
+    EXPECT_EQ(w.delegate->currentViewIndex(), 1);
+    EXPECT_EQ(w.Alert(), "");
+    EXPECT_FALSE(w.search->isWorking());
+    for (const LogEntry &e : cam.Log()) EXPECT_NE(e.kind, "search") << e.dir;
+}
