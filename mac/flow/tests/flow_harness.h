@@ -70,7 +70,8 @@ public:
         say("hide");
         QVViewController::removeViewFromSuperview();
     }
-    void enterPressed() { say("enterPressed"); }
+    // The page's Return hook, as the delegate reaches it by name.
+    void recordEnter() { say("enterPressed"); }
     void say(const std::string &what) { log_->push_back(std::to_string(index_) + "." + what); }
 
     std::shared_ptr<NSTextField> field, inner;
@@ -82,7 +83,7 @@ protected:
 
 // Page classes whose enterPressed the delegate reaches by name.
 #define FLOW_TEST_ENTER(Class_) \
-    CORVEX_OBJC(Class_, Recording<Base_##Class_>, CORVEX_ACTION("enterPressed", enterPressed))
+    CORVEX_OBJC(Class_, Recording<Base_##Class_>, CORVEX_ACTION("enterPressed", recordEnter))
 
 using Base_Welcome = QVIpcWelcomeViewController;
 class Welcome : public Recording<QVIpcWelcomeViewController> {
@@ -131,7 +132,6 @@ public:
     void setTargetIP(const NSString &v) override { say("setTargetIP " + v.UTF8String()); }
     void focusOnInput(const std::shared_ptr<NSObject> &) override { say("focusOnInput"); }
     void recoverInputStatus() override { say("recoverInputStatus"); }
-    void enterPressed() override { say("enterPressed"); }
     std::shared_ptr<QVIpcDeviceList> handedList;
     QVKeslDeviceInfoRef record = QVKeslDeviceInfo::infoWithCNameIpMac("Hall", "198.18.0.10", "02:11:22:33:44:55");
     FLOW_TEST_ENTER(Login)
@@ -154,7 +154,6 @@ public:
     void setTargetIP(const NSString &v) override { say("setTargetIP " + v.UTF8String()); }
     void setKesl(const std::shared_ptr<QVKesl> &) override { say("setKesl"); }
     void setIsViewSwitchedOff(BOOL off) override { say(std::string("setIsViewSwitchedOff ") + (off ? "YES" : "NO")); }
-    void enterPressed() override { say("enterPressed"); }
     FLOW_TEST_ENTER(Connection)
 };
 
@@ -190,7 +189,6 @@ public:
     NSString loginName() const override { return "ann"; }
     void setMerivaneConfig(const std::shared_ptr<QVMerivaneConfig> &) override { say("setMerivaneConfig"); }
     void setShouldBlockEnterUp(BOOL) override { say("setShouldBlockEnterUp"); }
-    void enterPressed() override { say("enterPressed"); }
     NSString emailText = "ann@example.com";
     FLOW_TEST_ENTER(Cloud)
 };
@@ -205,7 +203,6 @@ public:
     }
     void setMerivaneConf(const std::shared_ptr<QVMerivaneConfig> &) override { say("setMerivaneConf"); }
     void setTargetIP(const NSString &v) override { say("setTargetIP " + v.UTF8String()); }
-    void enterPressed() override { say("enterPressed"); }
     FLOW_TEST_ENTER(CameraName)
 };
 
@@ -216,7 +213,6 @@ public:
     void setConfig(const std::shared_ptr<QVMerivaneConfig> &) override { say("setConfig"); }
     void setKesl(const std::shared_ptr<QVKesl> &) override { say("setKesl"); }
     void setTargetIP(const NSString &v) override { say("setTargetIP " + v.UTF8String()); }
-    void enterPressed() override { say("enterPressed"); }
     FLOW_TEST_ENTER(Registering)
 };
 
