@@ -4,7 +4,9 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "mac/cloud/QVIpcCameraExistanceTool.h"
@@ -16,6 +18,7 @@
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/platform/dispatch.h"
 #include "mac/protocols/QVBrovMTKMjpegStreamer.h"
+#include "platform/gfx/paint.h"
 #include "mac/uikit/QVIpcTools.h"
 #include "mac/uikit/ZovTools.h"
 #include "settings/settings.h"
@@ -48,11 +51,29 @@ BOOL HasNoPathParts(const NSString &name)
            text.find('\0') == std::string::npos;
 }
 
+// The picture at the size the picture view (which scales proportionally)
+// draws it, so that the view draws it one to one: a bilinear scale here
+// costs less than the view's filtered scale at every draw.
+corvex::gfx::Surface FittedToView(corvex::gfx::Surface pixels, int fitWidth, int fitHeight)
+{
+    if (fitWidth <= 0 || fitHeight <= 0) return pixels;
+    const double fit = std::min(static_cast<double>(fitWidth) / pixels.Width(),
+                                static_cast<double>(fitHeight) / pixels.Height());
+    const int width = std::max(1, static_cast<int>(std::lround(pixels.Width() * fit)));
+    const int height = std::max(1, static_cast<int>(std::lround(pixels.Height() * fit)));
+    if (width == pixels.Width() && height == pixels.Height()) return pixels;
+    corvex::gfx::Surface scaled(width, height);
+    if (!scaled.Valid()) return pixels;
+    corvex::gfx::DrawImage(corvex::gfx::Canvas::Of(scaled), {0, 0, width, height}, pixels, pixels.Bounds(),
+                           corvex::gfx::Interpolation::Bilinear);
+    return scaled;
+}
+
 } // namespace
 
 // ---- free helpers ------------------------------------------------------------------------
 
-NSImageRef QVIpcPreviewImageFromJpeg(const NSData &jpeg)
+NSImageRef QVIpcPreviewImageFromJpeg(const NSData &jpeg, int fitWidth, int fitHeight)
 {
     if (jpeg.isNil() || jpeg.length() == 0) return nullptr;
     tjhandle tj = tjInitDecompress();
@@ -62,15 +83,29 @@ NSImageRef QVIpcPreviewImageFromJpeg(const NSData &jpeg)
     const auto size = static_cast<unsigned long>(jpeg.length());
     if (tjDecompressHeader3(tj, jpeg.bytes(), size, &width, &height, &subsampling, &colorspace) == 0 && width > 0 &&
         height > 0 && width <= kQVPreviewMaxSide && height <= kQVPreviewMaxSide) {
-        corvex::gfx::Surface pixels(width, height);
+        // The decoder's smallest scale that still covers the picture view:
+        // a smaller picture to decode, to keep and to draw.
+        int outWidth = width, outHeight = height;
+        if (fitWidth > 0 && fitHeight > 0) {
+            int count = 0;
+            const tjscalingfactor *factors = tjGetScalingFactors(&count);
+            for (int i = 0; factors && i < count; ++i) {
+                const int w = TJSCALED(width, factors[i]), h = TJSCALED(height, factors[i]);
+                if (w >= fitWidth && h >= fitHeight && w * h < outWidth * outHeight) {
+                    outWidth = w;
+                    outHeight = h;
+                }
+            }
+        }
+        corvex::gfx::Surface pixels(outWidth, outHeight);
         // BGRA is the surface's byte order; the decoder sets alpha to 255.
         // Any warning (a truncated or damaged picture) stops the decode and
         // the picture is not shown.
         if (pixels.Valid() &&
-            tjDecompress2(tj, jpeg.bytes(), size, reinterpret_cast<unsigned char *>(pixels.Row(0)), width,
-                          pixels.Stride(), height, TJPF_BGRA, TJFLAG_STOPONWARNING) == 0) {
+            tjDecompress2(tj, jpeg.bytes(), size, reinterpret_cast<unsigned char *>(pixels.Row(0)), outWidth,
+                          pixels.Stride(), outHeight, TJPF_BGRA, TJFLAG_STOPONWARNING) == 0) {
             pixels.MarkDirty();
-            image = std::make_shared<NSImage>(std::move(pixels));
+            image = std::make_shared<NSImage>(FittedToView(std::move(pixels), fitWidth, fitHeight));
         }
     }
     tjDestroy(tj);
@@ -129,6 +164,7 @@ struct QVIpcFinalViewController::FrameSlot {
     std::mutex mutex;
     NSImageRef image;
     bool queued = false;
+    int fitWidth = 0, fitHeight = 0; // the picture view's size when the thread started
 };
 
 QVIpcFinalViewController::QVIpcFinalViewController(const NSString &nibName, const std::shared_ptr<NSBundle> &bundle,
@@ -312,6 +348,10 @@ void QVIpcFinalViewController::_startVideo()
     const NSString account = webAccount();
     const NSString password = webPassword();
     auto slot = std::make_shared<FrameSlot>();
+    if (auto frame = _imageVideoFrame.lock()) {
+        slot->fitWidth = static_cast<int>(frame->bounds().size.width);
+        slot->fitHeight = static_cast<int>(frame->bounds().size.height);
+    }
     auto page = me();
     // The thread keeps the page until it ends, at most one stream time-out
     // after it was cancelled.
@@ -357,7 +397,8 @@ void QVIpcFinalViewController::_threadFetchJpegStream(const std::shared_ptr<NSTh
                 continue;
             }
         }
-        NSImageRef image = QVIpcPreviewImageFromJpeg(streamer->fetchJpegDataWithTimeout(kStreamTimeout));
+        NSImageRef image = QVIpcPreviewImageFromJpeg(streamer->fetchJpegDataWithTimeout(kStreamTimeout),
+                                                     slot->fitWidth, slot->fitHeight);
         if (!image) {
             // A stream that stopped or sent a damaged picture: a new
             // connection next round; the last good picture stays up.

@@ -55,9 +55,12 @@ struct QVIpcFinalMessages {
 
 // A picture of the stream as the preview shows it: decoded whole (no
 // warning of the decoder either), at most kQVPreviewMaxSide pixels a side;
-// nil otherwise.
+// nil otherwise. With a size to fit, the decoder's smallest scale that still
+// covers that size (a 1280 x 720 picture for a 320 x 240 view decodes at
+// 3/8), then scaled to the size the view draws it proportionally (320 x 180),
+// so less is decoded and kept, and the view draws it one to one.
 inline constexpr int kQVPreviewMaxSide = 4096;
-NSImageRef QVIpcPreviewImageFromJpeg(const NSData &jpeg);
+NSImageRef QVIpcPreviewImageFromJpeg(const NSData &jpeg, int fitWidth = 0, int fitHeight = 0);
 
 // The camera's own web page for a record: "http://ip" for web port 80, else
 // "http://ip:port"; nil unless the address is a unicast IPv4 address (not

@@ -403,6 +403,20 @@ TEST(FinalPages, PreviewPictureOnlyWhenItDecodesWholeWithinTheCap)
         EXPECT_EQ(image != nullptr, row.shown);
     }
     EXPECT_EQ(QVIpcPreviewImageFromJpeg(NSData()), nullptr);
+    // A size to fit: the picture as the view draws it (proportionally).
+    struct Fit {
+        int width, height, fitWidth, fitHeight, wantWidth, wantHeight;
+    } fits[] = {{640, 480, 320, 240, 320, 240}, {1280, 720, 320, 240, 320, 180}, {320, 240, 320, 240, 320, 240},
+                {320, 240, 640, 480, 640, 480}, {640, 480, 0, 0, 640, 480}};
+    for (const Fit &f : fits) {
+        corvex::simcam::TestPicture p;
+        p.width = f.width;
+        p.height = f.height;
+        const NSImageRef image = QVIpcPreviewImageFromJpeg(NSData(corvex::simcam::MakeTestJpeg(p, 2)), f.fitWidth, f.fitHeight);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->pixels().Width(), f.wantWidth);
+        EXPECT_EQ(image->pixels().Height(), f.wantHeight);
+    }
 }
 
 // A stream server on loopback in the page's place of the camera.
