@@ -4,9 +4,12 @@
 //   corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]
 //     [--setup wired|wifi ...] [--cloud existing|new|none [--cloud-login L] [--cloud-email E]
 //      [--cloud-user U] [--cloud-password P] [--read-terms] [--cloud-hold FILE]]
+//     [--finish [--rename NAME] [--no-shortcut]]
 // Exit status: 0 when the walk reached the login page's camera list (or
 // closed the window during the search when asked to), 1 when
-// it stopped (an alert, a page that did not come), 2 for bad arguments.
+// it stopped (an alert, a page that did not come), 2 for bad arguments. With
+// --finish the walk goes on over the final page to Finish, which ends the
+// program (status 0).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "mac/flow/QVAppDelegate.h"
 #include "mac/flow/QVAppMainNib.h"
 #include "mac/cloud/walk/QVCloudAccountWalk.h"
+#include "mac/cloud/walk/QVFinalWalk.h"
 #include "mac/flow/walk/QVFlowWalk.h"
 #include "mac/flow/walk/QVLoginConnectionWalk.h"
 #include "mac/flow/walk/screen_shot.h"
@@ -42,9 +46,18 @@ int main(int argc, char **argv) {
     // --cloud existing|new|none: then on through the cloud account page.
     macwalk::CloudPlan cloud;
     bool withCloud = false;
+    // --finish: then over the final page to Finish.
+    macwalk::FinalPlan finish;
+    bool withFinish = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--cloud" && i + 1 < argc) {
+        if (a == "--finish") {
+            withFinish = true;
+        } else if (a == "--rename" && i + 1 < argc) {
+            finish.rename = argv[++i];
+        } else if (a == "--no-shortcut") {
+            finish.shortcut = false;
+        } else if (a == "--cloud" && i + 1 < argc) {
             withCloud = true;
             const std::string v = argv[++i];
             cloud.choice = v == "existing" ? macwalk::CloudPlan::Choice::Existing
@@ -85,6 +98,7 @@ int main(int argc, char **argv) {
                                  "[--wifi-password P]]\n");
             std::fprintf(stderr, "         [--cloud existing|new|none [--cloud-login L] [--cloud-email E] [--cloud-user U] "
                                  "[--cloud-password P] [--read-terms] [--cloud-hold FILE]]\n");
+            std::fprintf(stderr, "         [--finish [--rename NAME] [--no-shortcut]]\n");
             return 2;
         }
     }
@@ -107,7 +121,7 @@ int main(int argc, char **argv) {
         std::quick_exit(g_status.load());
     });
 
-    NSThread::detachNewThreadWithBlock([headless, plan, shots, setup, withSetup, cloud, withCloud] {
+    NSThread::detachNewThreadWithBlock([headless, plan, shots, setup, withSetup, cloud, withCloud, finish, withFinish] {
         const macwalk::Walker::Inject inject =
             headless ? macwalk::Walker::Inject([headless](const display::Event &e) { headless->Inject(e); })
                      : macwalk::Walker::Inject();
@@ -131,6 +145,14 @@ int main(int argc, char **argv) {
         if (ok && withSetup && withCloud) {
             macwalk::CloudOutcome reached;
             ok = macwalk::WalkCloudAccount(walker, inject, cloud, reached);
+        }
+        if (ok && withSetup && withFinish) {
+            macwalk::FinalOutcome reached;
+            macwalk::FinalPlan over = finish;
+            // Finish ends the program at once: its status is set first.
+            over.beforeFinish = [] { g_status = 0; };
+            if (macwalk::WalkFinal(walker, inject, over, reached)) return;
+            ok = false;
         }
         g_status = ok ? 0 : 1;
         // The end: the window's close button.
