@@ -207,6 +207,7 @@ void QVIpcConnectionConfigViewController::addViewToSuperview(const NSViewRef &vi
 void QVIpcConnectionConfigViewController::removeViewFromSuperview()
 {
     if (_hdlThreadScanNetwork) _hdlThreadScanNetwork->cancel();
+    _setListExpanded(NO);
     _resignFields();
     QVViewController::removeViewFromSuperview();
 }
@@ -555,6 +556,8 @@ void QVIpcConnectionConfigViewController::actionNextClicked(const std::shared_pt
     if (!next || !next->isEnabled()) return;
     next->setEnabled(NO);
     Show(_labelWifiPasswordError, NO);
+    // The choice is made: the network list closes.
+    _setListExpanded(NO);
     if (_hdlThreadSendConfig) {
         NSLog("Error, connection config thread is running!");
         return;

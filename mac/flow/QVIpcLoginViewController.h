@@ -146,7 +146,7 @@ private:
     void threadCheckInternetConnection();
     static BOOL _recordSays(const QVKeslDeviceInfoRef &record, const char *extInfoName);
 
-    BOOL _isAddToSuperviewBefore = NO;
+    [[maybe_unused]] BOOL _isAddToSuperviewBefore = NO; // never set: every show runs the full set-up
     BOOL _isMerivanebinded = NO;
     NSString _loginThreadMsg;
     std::shared_ptr<NSThread> _hdlThreadCheckInternet;

@@ -7,6 +7,9 @@
 #include "mac/flow/QVIpcConnectionConfigViewController.h"
 #include "mac/flow/QVIpcLoginViewController.h"
 #include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/appkit/NSButton.h"
+#include "mac/uikit/QVIpcAlertViewController.h"
+#include "mac/uikit/ZovTools.h"
 #include "mac/platform/dispatch.h"
 #include "platform/display/display.h"
 
@@ -21,6 +24,23 @@ std::shared_ptr<Page> Current()
 {
     auto d = Walker::Delegate();
     return d ? std::dynamic_pointer_cast<Page>(d->currentViewController()) : nullptr;
+}
+
+// The shown button of the alert sheet with this title (main thread).
+NSViewRef AlertButton(const NSString &title)
+{
+    auto d = Walker::Delegate();
+    if (!d || !d->isAlertShown()) return nullptr;
+    std::vector<NSViewRef> todo{d->alertViewController()->view()};
+    while (!todo.empty()) {
+        NSViewRef v = todo.back();
+        todo.pop_back();
+        if (!v || v->isHidden()) continue;
+        auto button = std::dynamic_pointer_cast<NSButton>(v);
+        if (button && button->title().isEqualToString(title)) return v;
+        todo.insert(todo.end(), v->subviews().begin(), v->subviews().end());
+    }
+    return nullptr;
 }
 
 struct Steps {
@@ -108,7 +128,16 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
             return !page || d->isAlertShown() || !page->isWorking();
         }, 20s))
         return s.Stop("the probe did not end");
-    if (!s.Ended() || outcome.page != QVWizardPageLogin) return false;
+    if (!s.Ended() && outcome.alertTitle == "Registed_Title") {
+        // A camera bound to a cloud account: close the alert and go on.
+        NSString close;
+        Walker::Sync([&] { close = ZovTools::localize("Registed_Button_Close"); });
+        if (!walker.Click([close] { return AlertButton(close); }, "Close")) return false;
+        if (!Walker::WaitUntil([] { return !Walker::Delegate()->isAlertShown(); }, 5s))
+            return s.Stop("the alert stayed");
+        s.Ended();
+    }
+    if (!outcome.alertTitle.empty() || outcome.page != QVWizardPageLogin) return false;
 
     BOOL fields = NO;
     Walker::Sync([&] {
