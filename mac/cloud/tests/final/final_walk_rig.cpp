@@ -250,6 +250,34 @@ TEST(FinalWalkRig, RemoveCableOverlayAfterAWifiSetUp)
     EXPECT_EQ(home.OpenedLines(), std::vector<std::string>{Portal()});
 }
 
+TEST(FinalWalkRig, NewAccountPageOpensThePortalAtFinish)
+{
+    Home home;
+    SimCamera cam(CameraScenario(""));
+    const ProgramRun run = Walk(home, {"--setup", "wired", "--cloud", "new", "--cloud-email", "bob@mail.example",
+                                       "--cloud-user", "bob_1", "--cloud-password", "s3cret!", "--finish",
+                                       "--no-shortcut"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("final page 12")) << run.out;
+    EXPECT_TRUE(PreviewIsTheCamerasPicture(run)) << run.out;
+    EXPECT_TRUE(fs::is_empty(home.Desktop()));
+    ASSERT_TRUE(WaitForLines(home, 1));
+    EXPECT_EQ(home.OpenedLines(), std::vector<std::string>{Portal()});
+}
+
+TEST(FinalWalkRig, NoCloudPageHasNoShortcutAndOpensNothing)
+{
+    Home home;
+    SimCamera cam(CameraScenario(""));
+    const ProgramRun run = Walk(home, {"--setup", "wired", "--cloud", "none", "--finish"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("final page 13")) << run.out;
+    EXPECT_TRUE(run.Says("shortcut off")) << run.out;
+    EXPECT_TRUE(PreviewIsTheCamerasPicture(run)) << run.out;
+    EXPECT_TRUE(fs::is_empty(home.Desktop()));
+    EXPECT_TRUE(home.OpenedLines().empty());
+}
+
 } // namespace
 
 #ifdef XVFB_RUN
