@@ -146,7 +146,7 @@ private:
     BOOL _isRunning(const std::shared_ptr<NSThread> &thread) const;
     void _threadEnded(std::shared_ptr<NSThread> QVIpcConnectionConfigViewController::*field);
 
-    BOOL _isAddSubviewBefore = NO;
+    [[maybe_unused]] BOOL _isAddSubviewBefore = NO; // never set: every show sets the controls up
     std::shared_ptr<QVKesl> _kesl;
     std::shared_ptr<NSThread> _hdlThreadScanNetwork;
     NSArray<NSString> _wifiNameArray;

@@ -124,16 +124,18 @@ QVIpcProbeFlags QVIpcProbeFlagsFor(const QVKeslDeviceInfoRef &answer, QVKeslStat
 
 QVIpcReply QVIpcAwaitReply(QVKesl &kesl, const NSString &ip, int subType, std::chrono::milliseconds wait)
 {
+    const qvipc::Clock::time_point deadline = qvipc::Clock::now() + wait;
     QVIpcReply reply;
-    reply.answer = qvipc::WaitForAnswer(kesl, ip, kQVKeslTypeConfig, subType, qvipc::Clock::now() + wait);
-    const QVKeslStatus status = kesl.status();
-    if (reply.answer)
-        reply.status = status;
-    else if (status == QVKeslStatusFailed || status == QVKeslStatusInitFailed)
-        reply.status = status;
-    else
-        reply.status = QVKeslStatusNoResponce; // silent, or only other datagrams
-    return reply;
+    for (;;) {
+        reply.answer = qvipc::WaitForAnswer(kesl, ip, kQVKeslTypeConfig, subType, deadline);
+        reply.status = kesl.status();
+        if (reply.answer) return reply;
+        if (reply.status == QVKeslStatusFailed || reply.status == QVKeslStatusInitFailed) return reply;
+        // Silent to the deadline, or a datagram too short for a header (the
+        // client reports it as no answer at once): wait on to the deadline.
+        reply.status = QVKeslStatusNoResponce;
+        if (qvipc::MillisecondsLeft(deadline) == 0) return reply;
+    }
 }
 
 BOOL QVIpcSendText(QVKesl &kesl, const NSString &ip, int subType, const NSString &text)

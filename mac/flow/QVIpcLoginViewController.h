@@ -131,6 +131,7 @@ private:
     std::shared_ptr<QVIpcLoginViewController> me();
     void updateScrollerPosition();
     void setIndexSelected(NSInteger index);
+    BOOL _isOnScreen();
     void updateNextButtonStat();
     BOOL _isIPWithinSubnet(const NSString &ip) const;
     BOOL _isCameraBindedMerivaneAtIndex(NSInteger index) const;
@@ -146,7 +147,7 @@ private:
     void threadCheckInternetConnection();
     static BOOL _recordSays(const QVKeslDeviceInfoRef &record, const char *extInfoName);
 
-    BOOL _isAddToSuperviewBefore = NO;
+    [[maybe_unused]] BOOL _isAddToSuperviewBefore = NO; // never set: every show runs the full set-up
     BOOL _isMerivanebinded = NO;
     NSString _loginThreadMsg;
     std::shared_ptr<NSThread> _hdlThreadCheckInternet;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mac/flow/tests/page_ui.h"
+#include "mac/platform/NSLog.h"
 
 namespace {
 
@@ -184,6 +185,74 @@ TEST(ConnectionPageRig, SettingsUnanswered)
     ASSERT_NE(failed, m.end());
     EXPECT_LT(failed, timeout);
     EXPECT_NE(std::find(failed, timeout, "QVIpcConnectionConfigViewMessage_UnBlock"), timeout);
+}
+
+TEST(ConnectionPageRig, WirelessClickedAgainStaysWithoutAScan)
+{
+    SimCamera cam(Camera());
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    s.ChooseWireless(); // the click unchecks the box; the page keeps the choice
+    EXPECT_TRUE(s.page->radioWireless()->isChecked());
+    EXPECT_FALSE(s.page->isWorking());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Count(cam, "in", "wifi_scan"), 1u);
+}
+
+TEST(ConnectionPageRig, SecondNextDuringTheSetUpOnlyLogs)
+{
+    SimCamera cam(Camera("reply wifi_set delay=1500\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    NSLogCapture log;
+    s.page->actionNextClicked(nullptr);
+    s.page->buttonNext()->setEnabled(YES); // as a failed try would leave it
+    s.page->actionNextClicked(nullptr);
+    EXPECT_TRUE(log.contains("Error, connection config thread is running!"));
+    Spin([&] { return !s.hub->FirstOf(kOutcomes).empty(); }, 40s);
+    EXPECT_EQ(s.hub->FirstOf(kOutcomes), "QVIpcConnectionConfigViewMessage_ToMerivane");
+    EXPECT_EQ(Count(cam, "in", "wifi_set"), 1u);
+}
+
+TEST(ConnectionPageRig, ChoosingTheOpenNetworkHidesThePassword)
+{
+    SimCamera cam(Camera("wifi_list Home\\nWPA2-PSK\\rCafe\\nNone\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    auto box = s.page->inputWifiName();
+    box->selectItemAtIndex(1);
+    s.page->comboBoxSelectionDidChange(NSNotification::notificationWithNameObject(NSComboBoxSelectionDidChangeNotification, box));
+    EXPECT_TRUE(s.page->labelPassword()->isHidden());
+    EXPECT_TRUE(s.page->inputPassword()->isHidden());
+    EXPECT_TRUE(s.NextEnabled());
+    box->selectItemAtIndex(0);
+    s.page->comboBoxSelectionDidChange(NSNotification::notificationWithNameObject(NSComboBoxSelectionDidChangeNotification, box));
+    EXPECT_FALSE(s.page->labelPassword()->isHidden());
+    EXPECT_FALSE(s.NextEnabled());
+}
+
+TEST(ConnectionPageRig, SilentScanFiveTimesLeavesAnEmptyList)
+{
+    SimCamera cam(Camera("reply wifi_scan silence\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan(60s));
+    EXPECT_EQ(Count(cam, "in", "wifi_scan"), 5u);
+    EXPECT_TRUE(s.page->wifiNames().empty());
+    EXPECT_FALSE(s.hub->Got("QVIpcConnectionConfigViewMessage_WifiClosed"));
+    EXPECT_FALSE(s.NextEnabled());
+    // A name typed by hand opens the way.
+    s.Type(s.page->inputWifiName(), "Typed");
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    EXPECT_TRUE(s.NextEnabled());
 }
 
 } // namespace

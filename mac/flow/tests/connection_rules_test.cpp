@@ -3,6 +3,8 @@
 // answers mean.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct ScanCase {
     std::string text;
     Networks want;
 };
+void PrintTo(const ScanCase &c, std::ostream *os) { *os << c.what; }
 
 class WifiScanText : public ::testing::TestWithParam<ScanCase> {};
 
@@ -73,6 +76,7 @@ struct InputCase {
     std::string wantPassword;
     bool next;
 };
+void PrintTo(const InputCase &c, std::ostream *os) { *os << c.what; }
 
 class WifiInputRules : public ::testing::TestWithParam<InputCase> {};
 
@@ -149,6 +153,7 @@ struct InternetCase {
     QVIpcInternetStep step;
     bool online;
 };
+void PrintTo(const InternetCase &c, std::ostream *os) { *os << c.what; }
 
 class InternetAnswers : public ::testing::TestWithParam<InternetCase> {};
 

@@ -3,6 +3,8 @@
 // 198.18.0.10).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -141,6 +143,7 @@ struct MoveCase {
     const char *what;
     std::string scenario;
 };
+void PrintTo(const MoveCase &c, std::ostream *os) { *os << c.what; }
 
 class WifiCheckMoveRig : public ::testing::TestWithParam<MoveCase> {};
 

@@ -175,14 +175,16 @@ TEST(LoginPageRig, CameraInAnotherSubnetGetsNoLogin)
 
 TEST(LoginPageRig, StraySenderAndShortDatagramChangeNothing)
 {
-    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login fault=short\nreply login\n"));
+    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login also delay=30\n"
+                         "reply login fault=short\nreply login also delay=30\n"));
     LoginStage s;
     s.Open();
     s.Pick(0);
     s.WaitProbe();
-    EXPECT_TRUE(s.hub->Got("Block")); // the quick probe met no answer of the camera's
+    EXPECT_FALSE(s.hub->Got("Block")); // the camera's own answer came within the quick probe
     EXPECT_TRUE(s.NextEnabled());
     EXPECT_TRUE(s.page->inputPassword()->isHidden());
+    EXPECT_EQ(s.Next(), "Next");
 }
 
 TEST(LoginPageRig, OneProbeAtATime)
@@ -201,6 +203,37 @@ TEST(LoginPageRig, OneProbeAtATime)
     EXPECT_TRUE(s.hub->Got("QVIpcViewGeneralMsg_DevLost"));
     EXPECT_EQ(s.page->indexSelected(), -1);
     EXPECT_EQ(Count(cam, "in", "login"), 11u);
+}
+
+TEST(LoginPageRig, ThreeCamerasOpenAtTheTopTwoRows)
+{
+    SimCamera cam("camera a\naddress 198.18.0.10\nname A\ncamera b\naddress 198.18.0.11\nname B\n"
+                  "camera c\naddress 198.18.0.12\nname C\n");
+    LoginStage s;
+    s.Open(3);
+    auto content = s.page->scrolledContentView();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->frame().size.height, 96);
+    // Entry 0 is the top row of the unflipped document; the list shows the top two.
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto &cell = s.page->deviceCells()[i];
+        EXPECT_EQ(cell->view()->frame().origin.y, 32.0 * static_cast<double>(2 - i)) << i;
+        EXPECT_TRUE(cell->deviceName().isEqualToString((*s.hub->list)[i]->deviceName())) << i;
+    }
+    EXPECT_EQ(s.page->scrollView()->documentVisibleRect().origin.y, 32);
+}
+
+TEST(LoginPageRig, ProbeEndingAfterThePageLeftTellsTheHubNothing)
+{
+    SimCamera cam(Camera("reply login silence\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.page->removeViewFromSuperview();
+    const std::size_t before = s.hub->messages.size();
+    s.WaitProbe();
+    EXPECT_EQ(s.hub->messages.size(), before);
+    EXPECT_EQ(s.page->indexSelected(), -1);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // verdict, the verdict of a login run.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ struct CredentialCase {
     const char *wantUser, *wantPassword, *wantLastUser, *wantLastPassword;
     bool ok;
 };
+void PrintTo(const CredentialCase &c, std::ostream *os) { *os << c.what; }
 
 class CredentialRules : public ::testing::TestWithParam<CredentialCase> {};
 
@@ -104,6 +107,7 @@ struct ProbeCase {
     std::vector<std::uint32_t> loginReply;
     bool timedOut, accepted;
 };
+void PrintTo(const ProbeCase &c, std::ostream *os) { *os << c.what; }
 
 class ProbeFlags : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -147,6 +151,7 @@ struct RunCase {
     int replyInfo;
     QVIpcLoginRunVerdict verdict;
 };
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.what; }
 
 class LoginRunVerdict : public ::testing::TestWithParam<RunCase> {};
 

@@ -2,6 +2,8 @@
 // in a private network of its own (computer 198.18.0.1, camera 198.18.0.10).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <string>
 
@@ -43,17 +45,23 @@ TEST(LoginProbeRig, DefaultPairRefused)
     EXPECT_FALSE(f.accepted);
 }
 
-// A stray sender and a datagram too short for a header are no answer: the
-// probe waits on and takes the camera's real answer to a later exchange.
-TEST(LoginProbeRig, StraySenderAndShortDatagramChangeNothing)
+// A stray sender, a datagram too short for a header and a late answer of
+// another kind are no answer: the probe waits on for the camera's own, which
+// comes within the quick probe's wait.
+TEST(LoginProbeRig, StraySenderShortDatagramAndOtherKindChangeNothing)
 {
-    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login fault=short\nreply login\n"));
+    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login also delay=30\n"
+                         "reply login fault=short\nreply login also delay=30\n"
+                         "reply login sub=0x12\nreply login also delay=30\n"));
     auto kesl = Client();
-    int full = 0;
-    const QVIpcProbeFlags f = QVIpcProbeDefaultCredential(*kesl, kCam, QVIpcDefaultCredential(), [&] { ++full; });
-    EXPECT_FALSE(f.timedOut);
-    EXPECT_TRUE(f.accepted);
-    EXPECT_EQ(full, 1);
+    for (int i = 0; i < 3; ++i) {
+        int full = 0;
+        const QVIpcProbeFlags f =
+            QVIpcProbeDefaultCredential(*kesl, kCam, QVIpcDefaultCredential(), [&] { ++full; });
+        EXPECT_FALSE(f.timedOut) << i;
+        EXPECT_TRUE(f.accepted) << i;
+        EXPECT_EQ(full, 0) << i;
+    }
     EXPECT_EQ(Count(cam, "in", "login"), 3u);
 }
 
@@ -132,6 +140,7 @@ struct InternetCase {
     std::size_t questions; // 0: not counted
     std::chrono::milliseconds atLeast;
 };
+void PrintTo(const InternetCase &c, std::ostream *os) { *os << c.what; }
 
 class InternetCheckRig : public ::testing::TestWithParam<InternetCase> {};
 

@@ -7,6 +7,9 @@
 #include "mac/flow/QVIpcConnectionConfigViewController.h"
 #include "mac/flow/QVIpcLoginViewController.h"
 #include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/appkit/NSButton.h"
+#include "mac/uikit/QVIpcAlertViewController.h"
+#include "mac/uikit/ZovTools.h"
 #include "mac/platform/dispatch.h"
 #include "platform/display/display.h"
 
@@ -23,6 +26,23 @@ std::shared_ptr<Page> Current()
     return d ? std::dynamic_pointer_cast<Page>(d->currentViewController()) : nullptr;
 }
 
+// The shown button of the alert sheet with this title (main thread).
+NSViewRef AlertButton(const NSString &title)
+{
+    auto d = Walker::Delegate();
+    if (!d || !d->isAlertShown()) return nullptr;
+    std::vector<NSViewRef> todo{d->alertViewController()->view()};
+    while (!todo.empty()) {
+        NSViewRef v = todo.back();
+        todo.pop_back();
+        if (!v || v->isHidden()) continue;
+        auto button = std::dynamic_pointer_cast<NSButton>(v);
+        if (button && button->title().isEqualToString(title)) return v;
+        todo.insert(todo.end(), v->subviews().begin(), v->subviews().end());
+    }
+    return nullptr;
+}
+
 struct Steps {
     Walker &walker;
     const Walker::Inject &inject;
@@ -31,6 +51,12 @@ struct Steps {
     void Say(const std::string &line) const
     {
         if (walker.report) walker.report(line);
+    }
+    // A screenshot of what the page shows now.
+    void Shot(const std::string &what) const
+    {
+        Walker::Sync([] {});
+        if (walker.onShown) walker.onShown(what);
     }
     bool Stop(const std::string &why) const
     {
@@ -108,8 +134,18 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
             return !page || d->isAlertShown() || !page->isWorking();
         }, 20s))
         return s.Stop("the probe did not end");
-    if (!s.Ended() || outcome.page != QVWizardPageLogin) return false;
+    if (!s.Ended() && outcome.alertTitle == "Registed_Title") {
+        // A camera bound to a cloud account: close the alert and go on.
+        NSString close;
+        Walker::Sync([&] { close = ZovTools::localize("Registed_Button_Close"); });
+        if (!walker.Click([close] { return AlertButton(close); }, "Close")) return false;
+        if (!Walker::WaitUntil([] { return !Walker::Delegate()->isAlertShown(); }, 5s))
+            return s.Stop("the alert stayed");
+        s.Ended();
+    }
+    if (!outcome.alertTitle.empty() || outcome.page != QVWizardPageLogin) return false;
 
+    s.Shot("login-probed");
     BOOL fields = NO;
     Walker::Sync([&] {
         auto page = Current<QVIpcLoginViewController>();
@@ -157,6 +193,7 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
                 outcome.networks.push_back(n.UTF8String());
         });
         for (const std::string &n : outcome.networks) s.Say("  network " + n);
+        s.Shot("connection-scanned");
         if (!plan.network.empty() &&
             !s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcConnectionConfigViewController>()->inputWifiName()); },
                     plan.network, "network"))
@@ -171,6 +208,7 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
                     plan.wifiPassword, "Wi-Fi password"))
             return false;
     }
+    s.Shot("connection-ready");
     if (!walker.Click([] {
             auto page = Current<QVIpcConnectionConfigViewController>();
             return page ? NSViewRef(page->buttonNext()) : nullptr;

@@ -132,6 +132,14 @@ std::shared_ptr<NSApplication> NSApplication::sharedApplication() {
     return *app;
 }
 
+// The application exists from the start, so that NSApp is never null
+// (Objective-C's messages to a nil NSApp would do nothing; here they would
+// crash). Making it claims nothing: the display is claimed with the first
+// window or run.
+namespace {
+const bool gApplicationMade = (NSApplication::sharedApplication(), true);
+}
+
 void NSApplication::install() {
     if (installed_) return;
     installed_ = YES;

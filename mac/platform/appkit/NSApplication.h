@@ -137,7 +137,8 @@ private:
     BOOL installed_ = NO;
 };
 
-// The application object (nil until sharedApplication is first called).
+// The application object; made when the program starts (before main), so
+// never null.
 extern NSApplication *NSApp;
 
 // Makes the application, makes its delegate with the factory (as the main

@@ -183,6 +183,17 @@ private:
     std::string error_;
 };
 
+// An owner that takes every outlet and answers every action: loading a nib
+// with it checks everything but the real owner's outlets and actions (a test
+// that every nib of the bundle loads, with the system's classes linked in).
+class NSNibProbeOwner : public NSObject {
+public:
+    const char *className() const override { return "NSNibProbeOwner"; }
+    BOOL respondsToSelector(SEL) const override { return YES; }
+    BOOL performSelectorWithObject(SEL, const std::shared_ptr<NSObject> &) override { return YES; }
+    BOOL setValueForKey(const std::shared_ptr<NSObject> &, std::string_view) override { return YES; }
+};
+
 // NSBundle (NSNibLoading) loadNibNamed:owner:topLevelObjects: the bundle's
 // nib instantiated with the owner; NO (the message in the log) when the nib
 // is not there or does not load.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -194,6 +195,8 @@ int Document::find(std::string_view id) const {
 bool Parse(std::string_view xml, const std::string &name, Document &out, std::string &error) {
     out = Document{};
     out.name = name;
+    static std::once_flag init;
+    std::call_once(init, [] { xmlInitParser(); });
     // No network, no entity substitution, no DTD loading: a nib is plain data.
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {

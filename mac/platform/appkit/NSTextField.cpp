@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "mac/platform/appkit/NSBezierPath.h"
 #include "mac/platform/appkit/NSCursor.h"
@@ -415,10 +417,41 @@ BOOL NSTextField::runCommand(SEL selector) {
         ed->moveToEndOfLineAndModifySelection(nullptr);
     } else if (selector == "selectAll:") {
         ed->selectAll(nullptr);
+    } else if (selector == "insertTab:" || selector == "insertBacktab:") {
+        return selectNeighbourField(selector == "insertTab:");
     } else {
         return NO;
     }
     return YES;
+}
+
+BOOL NSTextField::selectNeighbourField(BOOL forward) {
+    // The key view loop: the window's fields that take the keyboard, top to
+    // bottom, then left to right.
+    NSWindowRef w = window();
+    if (!w || !w->contentView()) return NO;
+    struct Place {
+        NSTextFieldRef field;
+        NSRect rect;
+    };
+    std::vector<Place> fields;
+    std::function<void(const NSViewRef &)> walk = [&](const NSViewRef &v) {
+        if (!v || v->isHidden()) return;
+        if (auto f = std::dynamic_pointer_cast<NSTextField>(v); f && f->acceptsFirstResponder())
+            fields.push_back({f, f->convertRectToView(f->bounds(), nullptr)});
+        for (const auto &sub : v->subviews()) walk(sub);
+    };
+    walk(w->contentView());
+    std::stable_sort(fields.begin(), fields.end(), [](const Place &a, const Place &b) {
+        if (NSMaxY(a.rect) != NSMaxY(b.rect)) return NSMaxY(a.rect) > NSMaxY(b.rect);
+        return NSMinX(a.rect) < NSMinX(b.rect);
+    });
+    if (fields.size() < 2) return NO;
+    std::size_t at = 0;
+    while (at < fields.size() && fields[at].field.get() != this) ++at;
+    if (at == fields.size()) return NO;
+    std::size_t next = forward ? (at + 1) % fields.size() : (at + fields.size() - 1) % fields.size();
+    return w->makeFirstResponder(fields[next].field);
 }
 
 void NSTextField::keyDown(const NSEventRef &event) {
@@ -463,7 +496,7 @@ void NSTextField::keyDown(const NSEventRef &event) {
         NSControl::keyDown(event);
         return;
     case NSEscapeCharacter: command = "cancelOperation:"; break;
-    case NSTabCharacter: command = "insertTab:"; break;
+    case NSTabCharacter: command = shift ? "insertBacktab:" : "insertTab:"; break;
     case 0x19: command = "insertBacktab:"; break;
     case NSDeleteCharacter:
     case NSBackspaceCharacter: command = "deleteBackward:"; break;

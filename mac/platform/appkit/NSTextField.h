@@ -17,8 +17,9 @@
 // to the start and the end, Command-A selects all. Return and Enter end a
 // step of editing: controlTextDidEndEditing to the delegate, then the action
 // when there is one (the key is used then; otherwise it goes on up the
-// responder chain). Escape and Tab, and keys with Command or Control, go on
-// up the responder chain. Before each command the delegate may take it
+// responder chain). Tab and Shift-Tab move to the next or previous field of
+// the window (top to bottom, left to right). Escape, a Tab with no other
+// field, and keys with Command or Control go on up the responder chain. Before each command the delegate may take it
 // (control:textView:doCommandBySelector: answering YES). Every change of
 // the text sends controlTextDidChange: to the delegate (the first one of a
 // session controlTextDidBeginEditing: before it); losing the keyboard ends
@@ -240,6 +241,9 @@ protected:
     // The delegate as an object that names the method, or nil.
     NSControlTextEditingDelegate *delegateFor(SEL selector) const;
     BOOL runCommand(SEL selector);
+    // insertTab: / insertBacktab: the next or previous field of the window
+    // becomes first responder; NO when there is none.
+    BOOL selectNeighbourField(BOOL forward);
 
 private:
     void loadEditor();

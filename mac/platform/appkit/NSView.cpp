@@ -82,6 +82,25 @@ void NSView::addSubviewPositionedRelativeTo(const NSViewRef &view, NSWindowOrder
     NSViewRef keep = view;
     NSViewRef self = std::static_pointer_cast<NSView>(shared_from_this());
     NSViewRef oldSuper = view->superview();
+    auto positionOf = [&]() {
+        auto at = subviews_.end();
+        if (place == NSWindowBelow) at = subviews_.begin();
+        if (other) {
+            auto it = std::find(subviews_.begin(), subviews_.end(), other);
+            if (it != subviews_.end()) at = place == NSWindowBelow ? it : it + 1;
+        }
+        return at;
+    };
+    if (oldSuper == self) {
+        // Only the order changes: the view stays in its window, keeps the
+        // focus and hears no move.
+        if (view == other) return;
+        subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+        subviews_.insert(positionOf(), view);
+        view->setNeedsDisplay(YES);
+        if (window_) window_->invalidateCursorRectsForView(view);
+        return;
+    }
     if (oldSuper) view->removeFromSuperview();
 
     view->viewWillMoveToSuperview(self);
@@ -93,13 +112,7 @@ void NSView::addSubviewPositionedRelativeTo(const NSViewRef &view, NSWindowOrder
         };
         will(*view);
     }
-    auto at = subviews_.end();
-    if (place == NSWindowBelow) at = subviews_.begin();
-    if (other) {
-        auto it = std::find(subviews_.begin(), subviews_.end(), other);
-        if (it != subviews_.end()) at = place == NSWindowBelow ? it : it + 1;
-    }
-    subviews_.insert(at, view);
+    subviews_.insert(positionOf(), view);
     view->superview_ = self;
     auto next = view->NSResponder::nextResponder();
     if (!next || next == oldSuper) view->setNextResponder(self);
@@ -201,7 +214,13 @@ void NSView::setFrameSize(NSSize size) {
     auto sv = superview();
     if (sv) sv->setNeedsDisplayInRect(frame_);
     frame_.size = size;
-    if (!boundsSizeSet_) bounds_.size = size;
+    if (!boundsSizeSet_) {
+        bounds_.size = size;
+    } else {
+        // Scaled bounds keep their scale.
+        if (old.width != 0) bounds_.size.width *= size.width / old.width;
+        if (old.height != 0) bounds_.size.height *= size.height / old.height;
+    }
     if (sv) sv->setNeedsDisplayInRect(frame_);
     setNeedsDisplay(YES);
     if (autoresizesSubviews_) resizeSubviewsWithOldSize(old);

@@ -45,9 +45,11 @@ NSRect SaneRect(NSRect r) {
                       std::max(0.0, finite(r.size.height)));
 }
 
+// Never destroyed: a window still held by a static of the program goes away
+// after the function-local statics, and must still find its list.
 std::vector<NSWindow *> &Registry() {
-    static std::vector<NSWindow *> windows;
-    return windows;
+    static auto *windows = new std::vector<NSWindow *>;
+    return *windows;
 }
 
 template <class Protocol>
@@ -270,8 +272,8 @@ NSPoint NSWindow::pointForPixel(int px, int py) const {
 }
 
 void NSWindow::pixelForPoint(NSPoint point, int &px, int &py) const {
-    px = static_cast<int>(std::floor(point.x));
-    py = surface_->Height() - static_cast<int>(std::ceil(point.y));
+    px = PixelPosition(std::floor(point.x));
+    py = surface_->Height() - PixelPosition(std::ceil(point.y));
 }
 
 // ---- ordering, key and main --------------------------------------------------
@@ -458,6 +460,8 @@ void NSWindow::dispatchMouse(const NSEventRef &event) {
         NSViewRef view = hit();
         if (button == 0 && view && view != firstResponder() && view->acceptsFirstResponder()) makeFirstResponder(view);
         pressed_[button] = view;
+        // Drags and the release come here also from outside the window.
+        displayWindow_->CaptureMouse(true);
         NSResponderRef target = view ? NSResponderRef(view) : self;
         if (button == 0)
             target->mouseDown(event);
@@ -485,6 +489,7 @@ void NSWindow::dispatchMouse(const NSEventRef &event) {
         int button = event->type() == NSEventTypeLeftMouseUp ? 0 : event->type() == NSEventTypeRightMouseUp ? 1 : 2;
         NSResponderRef target = pressedOr(button);
         pressed_[button].reset();
+        if (!dragging()) displayWindow_->CaptureMouse(false);
         if (button == 0)
             target->mouseUp(event);
         else if (button == 1)

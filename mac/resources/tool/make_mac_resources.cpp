@@ -51,6 +51,13 @@ public:
         }
         if (!picture.Valid() || !corvex::gfx::SavePng(picture, (folder_ / (name + ".png")).string()))
             errors.push_back("area " + area_ + ": cannot write picture \"" + name + "\"");
+        else
+            written().insert(name + ".png");
+    }
+    // The files this run made (the others of their kinds are left over).
+    static std::set<std::string> &written() {
+        static std::set<std::string> w;
+        return w;
     }
     static std::map<std::string, std::string> &owners() {
         static std::map<std::string, std::string> m;
@@ -203,7 +210,20 @@ int main(int argc, char **argv) {
             continue;
         }
         fs::copy_file(file, out / (name + ".nib"), fs::copy_options::overwrite_existing, ec);
-        if (ec) ok = Fail("cannot copy " + file + ": " + ec.message());
+        if (ec)
+            ok = Fail("cannot copy " + file + ": " + ec.message());
+        else
+            FolderSink::written().insert(name + ".nib");
+    }
+    // A picture or nib that is no longer made goes, so that nothing passes on
+    // a stale copy.
+    if (ok) {
+        for (const auto &entry : fs::directory_iterator(out, ec)) {
+            std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".png" || ext == ".nib") &&
+                !FolderSink::written().count(entry.path().filename().string()))
+                fs::remove(entry.path(), ec);
+        }
     }
     return ok ? 0 : 1;
 }

@@ -122,7 +122,7 @@ void Gallery::build()
     passwordField->setBezeled(YES);
     passwordField->setDrawsBackground(YES);
     passwordField->setBackgroundColor(NSColor::whiteColor());
-    passwordField->setStringValue("kelpo");
+    passwordField->setStringValue("sample");
     page->addSubview(passwordField);
 
     cross = std::make_shared<QVAnimatedImageView>(NSMakeRect(540, 200, 64, 64));
@@ -133,6 +133,17 @@ void Gallery::build()
     tick->setImageNameStartedExtensionCountCountStartedDelayTimeMSec("duigou_", "png", 8, 1, 80);
     cross->setDelayTimeIndex(600, 10);
     tick->setDelayTimeIndex(600, 7);
+
+    // A scroll view with its own scroller over a list of camera names.
+    scrollView = std::make_shared<QVIpcScrollView>(NSMakeRect(540, 110, 150, 76));
+    scrollView->setVerticalScroller(std::make_shared<QVIpcScroller>(NSMakeRect(0, 0, 15, 76)));
+    scrollView->setHasVerticalScroller(YES);
+    scrollView->setBorderType(NSLineBorder);
+    auto list = std::make_shared<NSView>(NSMakeRect(0, 0, 133, 8 * 18));
+    for (int i = 0; i < 8; ++i)
+        list->addSubview(Label(("Camera " + std::to_string(i + 1)).c_str(), NSMakeRect(6, (7 - i) * 18, 120, 18)));
+    scrollView->setDocumentView(list);
+    page->addSubview(scrollView);
 
     panel = std::make_shared<ZovRoundedCornerView>(NSMakeRect(40, 30, 300, 80));
     panel->setCornerRadius(12);

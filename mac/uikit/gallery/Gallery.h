@@ -49,6 +49,7 @@ public:
     std::shared_ptr<QVIpcSecureTextField> passwordField;
     std::shared_ptr<QVAnimatedImageView> cross, tick;
     std::shared_ptr<ZovRoundedCornerView> panel;
+    std::shared_ptr<QVIpcScrollView> scrollView;
     QVIpcAlertViewControllerRef sheet;
     QVIpcBlockingViewControllerRef overlay;
 

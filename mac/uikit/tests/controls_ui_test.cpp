@@ -157,6 +157,12 @@ TEST_F(ButtonTest, SimulatedClicks)
     EXPECT_TRUE(Spin([&] { return !button->isSimulatingClick(); }));
     EXPECT_EQ(holder->count, 0);
 
+    // Hidden: no simulated click at all.
+    button->setHidden(YES);
+    button->simulateClick();
+    EXPECT_FALSE(button->isSimulatingClick());
+    button->setHidden(NO);
+
     // Disabled while pending: no action either.
     window->contentView()->addSubview(button);
     button->simulateClick();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mac/platform/NSBundle.h"
+#include "mac/platform/NSLog.h"
 #include "mac/platform/appkit/NSButton.h"
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSProgressIndicator.h"
@@ -346,6 +347,24 @@ TEST_F(SheetTest, OverlaySwallowsClicksAndKeysAndSpins)
     overlay->blockView(window->contentView());
     EXPECT_FALSE(spinner->isHidden());
     overlay->unblock();
+}
+
+TEST_F(SheetTest, WaitingPopupSpinsAndSwallowsPresses)
+{
+    auto popup = QVIpcWaitingPopupViewController::initWithDefaultNibWithBundle(nullptr);
+    popup->addViewToSuperview(page);
+    auto spinner = popup->spinner.lock();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isAnimating());
+    // Its waiting view keeps presses from the page beneath.
+    NSLogCapture log;
+    const NSPoint p = popup->view()->convertPointToView(NSMakePoint(10, 10), nullptr);
+    window->sendEvent(Mouse(NSEventTypeLeftMouseDown, window, p));
+    window->sendEvent(Mouse(NSEventTypeLeftMouseUp, window, p));
+    EXPECT_TRUE(log.contains("block mouse"));
+    EXPECT_EQ(popup->view()->subviews().front()->alphaValue(), 0.7);
+    popup->removeViewFromSuperview();
+    EXPECT_FALSE(popup->view()->superview());
 }
 
 TEST_F(SheetTest, AlertOverTheOverlay)

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/platform/appkit/NSImage.h"
 #include "platform/display/display.h"
+#include "platform/display/headless.h"
 #include "platform/gfx/paint.h"
 #include "platform/loop/loop.h"
 
@@ -30,11 +30,33 @@ inline void UseHeadlessDisplay()
 {
     static const bool once = [] {
         setenv("CORVEX_DISPLAY", "headless", 1);
-        corvex::display::Display::Install(corvex::display::Display::Make("headless"));
-        NSApplication::sharedApplication();
+        corvex::display::Display::Install(std::make_unique<corvex::display::HeadlessDisplay>(corvex::gfx::Size{1280, 800}));
+        NSApplication::sharedApplication()->finishLaunching();
         return true;
     }();
     (void)once;
+}
+
+inline corvex::display::HeadlessDisplay &Headless()
+{
+    UseHeadlessDisplay();
+    return dynamic_cast<corvex::display::HeadlessDisplay &>(corvex::display::Display::Get());
+}
+
+// Injects an input event into the display at a point of the window's base
+// coordinates; the application takes it like a user's.
+inline void Inject(const NSWindowRef &window, corvex::display::EventType type, NSPoint p = {}, int key = 0,
+                   std::string text = {})
+{
+    corvex::display::Event e;
+    e.type = type;
+    e.window = static_cast<corvex::display::WindowId>(window->windowNumber());
+    window->pixelForPoint(p, e.x, e.y);
+    e.button = corvex::display::MouseButton::Left;
+    e.key = key;
+    e.text = std::move(text);
+    if (type == corvex::display::EventType::MouseDown) e.modifiers = corvex::display::kLeftButton;
+    Headless().Inject(e);
 }
 
 // One screen with the given frame and visible frame.
@@ -92,7 +114,8 @@ bool Spin(P done, double seconds = 10)
     auto &loop = corvex::loop::Loop::Current();
     while (!done()) {
         if (corvex::loop::Clock::now() >= deadline) return false;
-        loop.RunUntil(done, std::min(deadline, corvex::loop::Clock::now() + std::chrono::milliseconds(5)));
+        // One turn each time, however long the predicate takes.
+        loop.RunOnce(std::chrono::milliseconds(5));
     }
     return true;
 }

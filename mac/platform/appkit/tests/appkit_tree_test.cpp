@@ -40,8 +40,10 @@ TEST(NSViewTree, OrderMovesAndWindowHooks) {
     content->addSubview(b);
     content->addSubviewPositionedRelativeTo(c, NSWindowBelow, b);
     EXPECT_EQ(content->subviews(), (std::vector<NSViewRef>{a, c, b}));
-    // Adding a subview again puts it on top.
+    // Adding a subview again puts it on top, without moving it anywhere.
+    log.clear();
     content->addSubview(a);
+    EXPECT_TRUE(log.empty());
     EXPECT_EQ(content->subviews(), (std::vector<NSViewRef>{c, b, a}));
     content->addSubviewPositionedRelativeTo(a, NSWindowBelow, nullptr);
     EXPECT_EQ(content->subviews(), (std::vector<NSViewRef>{a, c, b}));

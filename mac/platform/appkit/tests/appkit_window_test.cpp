@@ -71,6 +71,40 @@ TEST(NSViewDrawing, BackToFrontBottomLeftOriginAndAlphaAsAWhole) {
     w->close();
 }
 
+// Fills a quarter of its bounds, then draws with a colour saved and
+// restored around another.
+class QuarterView : public NSView {
+public:
+    using NSView::NSView;
+    void drawRect(NSRect) override {
+        NSColor::greenColor()->setFill();
+        NSGraphicsContext::saveGraphicsState();
+        NSColor::blackColor()->setFill();
+        NSRectClip(NSMakeRect(0, 0, 1, 1));
+        NSGraphicsContext::restoreGraphicsState();
+        NSRectFill(NSMakeRect(0, 0, NSWidth(bounds()) / 2, NSHeight(bounds()) / 2));
+    }
+};
+
+TEST(NSViewDrawing, BoundsOfAnotherSizeScaleTheContent) {
+    auto w = MakeWindow(NSMakeRect(0, 0, 100, 100));
+    auto v = std::make_shared<QuarterView>(NSMakeRect(0, 0, 100, 100));
+    v->setBoundsSize(NSMakeSize(50, 50));
+    w->contentView()->addSubview(v);
+    Drain();
+    // Bounds 50 by 50 over a 100 by 100 frame: the quarter 0..25 in the view
+    // is 50 pixels square at the bottom left, in the colour restored.
+    EXPECT_TRUE(IsColor(Pixel(w, 0, 99), 0, 255, 0));
+    EXPECT_TRUE(IsColor(Pixel(w, 49, 50), 0, 255, 0));
+    EXPECT_TRUE(IsColor(Pixel(w, 50, 50), 255, 255, 255));
+    EXPECT_TRUE(IsColor(Pixel(w, 49, 49), 255, 255, 255));
+    EXPECT_TRUE(NSEqualPoints(v->convertPointToView(NSMakePoint(25, 25), nullptr), NSMakePoint(50, 50)));
+    // A frame change keeps the scale.
+    v->setFrameSize(NSMakeSize(50, 40));
+    EXPECT_TRUE(NSEqualSizes(v->bounds().size, NSMakeSize(25, 20)));
+    w->close();
+}
+
 // A view that remembers the dirty rectangles it was asked to draw.
 class DirtyView : public NSView {
 public:
@@ -207,9 +241,18 @@ TEST(NSWindowEvents, PressDragAndReleaseGoToTheViewThatTookThePress) {
     auto b = std::make_shared<LogView>(NSMakeRect(100, 0, 100, 100), "b", log);
     w->contentView()->addSubview(a);
     w->contentView()->addSubview(b);
+    auto captured = [&] {
+        for (const auto &info : Headless().Windows())
+            if (info.id == static_cast<display::WindowId>(w->windowNumber())) return info.captured;
+        return false;
+    };
     Mouse(w, EventType::MouseDown, NSMakePoint(50, 50));
     Mouse(w, EventType::MouseMove, NSMakePoint(150, 50));
+    Drain();
+    EXPECT_TRUE(captured());  // the drag follows the mouse out of the window too
     Mouse(w, EventType::MouseUp, NSMakePoint(150, 50));
+    Drain();
+    EXPECT_FALSE(captured());
     Mouse(w, EventType::MouseDown, NSMakePoint(150, 50), display::MouseButton::Right);
     Mouse(w, EventType::MouseUp, NSMakePoint(20, 50), display::MouseButton::Right);
     Drain();

@@ -270,6 +270,33 @@ TEST(ScrollView, UnflippedDocumentScrolledToItsTopAndAnAutohidingScroller) {
     EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 1.0);
 }
 
+TEST(ScrollView, TheScrollersKnobAndTrackScroll) {
+    Stage s;
+    auto scroll = std::make_shared<NSScrollView>(NSMakeRect(50, 50, 200, 100));
+    scroll->setHasVerticalScroller(YES);
+    auto doc = std::make_shared<NSView>(NSMakeRect(0, 0, 185, 400));
+    scroll->setDocumentView(doc);
+    s.add(scroll);
+    auto scroller = scroll->verticalScroller();
+    ASSERT_TRUE(scroller);
+    // The scroller's points in the window (the scroller is flipped).
+    auto at = [&](CGFloat y) { return scroller->convertPointToView(NSMakePoint(7, y), nullptr); };
+    NSRect knob = scroller->knobRect();
+    EXPECT_EQ(NSMinY(knob), 2);  // at the top
+    // Drag the knob all the way down.
+    Mouse(s.window, display::EventType::MouseDown, at(NSMidY(knob)));
+    Mouse(s.window, display::EventType::MouseMove, at(NSMidY(knob) + 200));
+    Mouse(s.window, display::EventType::MouseUp, at(NSMidY(knob) + 200));
+    Drain();
+    EXPECT_DOUBLE_EQ(scroller->doubleValue(), 1.0);
+    EXPECT_EQ(scroll->documentVisibleRect().origin.y, 0);  // the bottom of an unflipped document
+    // A press on the track above the knob goes up a page.
+    Mouse(s.window, display::EventType::MouseDown, at(4));
+    Mouse(s.window, display::EventType::MouseUp, at(4));
+    Drain();
+    EXPECT_NEAR(scroll->documentVisibleRect().origin.y, 100, 1e-9);  // one visible height
+}
+
 class WifiList : public NSObject, public NSComboBoxDataSource, public NSComboBoxDelegate {
 public:
     std::vector<NSString> names{"Home", "Cafe", "Lab"};

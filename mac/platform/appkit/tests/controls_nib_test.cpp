@@ -126,6 +126,9 @@ TEST(Nib, BuildsTheTreeConnectsOutletsAndActionsAndAwakes) {
     EXPECT_EQ(owner->clicks, 1);
     EXPECT_EQ(owner->lastSender, button);
 
+    // The probe owner takes the owner's side of any nib.
+    EXPECT_TRUE(nib.instantiateWithOwnerTopLevelObjects(std::make_shared<NSNibProbeOwner>(), nullptr)) << nib.lastError();
+
     // A second load makes new objects.
     auto owner2 = std::make_shared<Owner>();
     ASSERT_TRUE(nib.instantiateWithOwnerTopLevelObjects(owner2, nullptr));

@@ -164,8 +164,24 @@ TEST(TextField, KeysTheEditorDoesNotUseGoUpTheChain) {
     f.click(f.field);
     ASSERT_TRUE(f.field->currentEditor());
     f.press(key::kEscape);
-    f.press(key::kTab);
+    f.press(key::kTab);  // the only field: nowhere to go
     EXPECT_EQ(log, (std::vector<std::string>{"parent:keyDown", "parent:keyUp", "parent:keyDown", "parent:keyUp"}));
+}
+
+TEST(TextField, TabMovesBetweenTheWindowsFields) {
+    Form f;  // field above other
+    auto hidden = std::make_shared<NSTextField>(NSMakeRect(20, 70, 200, 24));
+    hidden->setEditable(YES);
+    hidden->setHidden(YES);
+    f.window->contentView()->addSubview(hidden);
+    f.click(f.field);
+    f.press(key::kTab);
+    EXPECT_EQ(f.window->firstResponder(), f.other);
+    f.press(key::kTab);  // round again, past the hidden one
+    EXPECT_EQ(f.window->firstResponder(), f.field);
+    f.press(key::kTab, display::kShift);
+    EXPECT_EQ(f.window->firstResponder(), f.other);
+    EXPECT_EQ(f.watcher->log.size(), 0u);  // nothing typed, nothing told
 }
 
 TEST(TextField, LabelsTakeNoKeyboardAndDisabledFieldsTakeNoTyping) {

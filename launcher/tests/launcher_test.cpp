@@ -1,0 +1,128 @@
+// The portal launcher: its delegate in-process with a recording opener, and
+// the program itself run from a copy of its bundle in a folder of its own
+// (as the wizard leaves it on the desktop) with a script as the opener.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "launcher/QVTarnAppDelegate.h"
+#include "mac/platform/NSNotification.h"
+#include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/appkit/NSWorkspace.h"
+#include "platform/shell/shell.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(Launcher, DelegateOpensThePortalOnceAndTerminatesWithoutAWindow)
+{
+    corvex::shell::Recorder recorder;
+    NSWorkspace::setOpenerConfig(recorder.Config());
+    int terminations = 0;
+    NSApplication::setTerminationHandler([&](int) { ++terminations; });
+    auto delegate = std::make_shared<QVTarnAppDelegate>();
+    auto window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 320, 120), NSWindowStyleMaskTitled,
+                                             NSBackingStoreBuffered, NO);
+    delegate->setWindow(window);
+    NSApplication::sharedApplication()->setDelegate(delegate);
+
+    delegate->applicationDidFinishLaunching(NSNotification("NSApplicationDidFinishLaunchingNotification", nullptr));
+
+    EXPECT_EQ(recorder.Opened(), std::vector<std::string>{CORVEX_PORTAL_URL});
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(window->isVisible());
+    for (const auto &w : NSApplication::sharedApplication()->windows()) EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(delegate->applicationShouldTerminateAfterLastWindowClosed(NSApplication::sharedApplication()));
+    EXPECT_TRUE(QVTarnPortalAddress().isEqualToString(CORVEX_PORTAL_URL));
+    NSApplication::setTerminationHandler(nullptr);
+}
+
+std::vector<std::string> Lines(const fs::path &file)
+{
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Runs the program with the opener script and waits for its end; its exit
+// status, or -1.
+int RunLauncher(const fs::path &program, const fs::path &opener, const fs::path &home)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("CORVEX_", 0) == 0 || v.rfind("HOME=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
+            v.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("CORVEX_CONFIG=" + (home / "none.conf").string());
+    env.push_back("CORVEX_SYSTEM_CONFIG=" + (home / "none.conf").string());
+    env.push_back("CORVEX_WEB_OPENER=" + opener.string());
+    env.push_back("CORVEX_DISPLAY=headless");
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char *> envp;
+    for (auto &v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string arg0 = program.string();
+    char *argv[] = {arg0.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, arg0.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitForLines(const fs::path &file, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Lines(file).size() >= count) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST(Launcher, DesktopCopyRunsFromThereAndOpensThePortalEachTime)
+{
+    const fs::path dir = fs::temp_directory_path() / ("merivane-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Desktop");
+    const fs::path copy = dir / "Desktop" / "VELMORA Merivane.app";
+    fs::copy(MERIVANE_BUNDLE, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const fs::path record = dir / "opened.txt";
+    const fs::path opener = dir / "opener.sh";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << record.string() << "'\n";
+    }
+    fs::permissions(opener, fs::perms::owner_all);
+
+    const fs::path program = copy / "Contents" / "MacOS" / "Merivane";
+    ASSERT_EQ(RunLauncher(program, opener, dir), 0);
+    ASSERT_TRUE(WaitForLines(record, 1));
+    EXPECT_EQ(Lines(record), std::vector<std::string>{CORVEX_PORTAL_URL});
+
+    ASSERT_EQ(RunLauncher(program, opener, dir), 0);
+    ASSERT_TRUE(WaitForLines(record, 2));
+    EXPECT_EQ(Lines(record), (std::vector<std::string>{CORVEX_PORTAL_URL, CORVEX_PORTAL_URL}));
+    fs::remove_all(dir);
+}
+
+} // namespace

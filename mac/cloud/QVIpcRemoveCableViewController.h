@@ -1,0 +1,70 @@
+// QVIpcRemoveCableViewController: the overlay that asks the user to unplug
+// the camera's network cable after the camera has moved to Wi-Fi. A final
+// page makes it once, becomes its delegate, hands it the client, the record
+// and the credentials, lays its view over the page's and takes it away when
+// the overlay reports Next or Prev. The overlay does no network work: its
+// camera check is kept as a thread slot that nothing starts.
+#pragma once
+
+#include <memory>
+
+#include "mac/platform/NSBundle.h"
+#include "mac/platform/NSThread.h"
+#include "mac/platform/appkit/NSButton.h"
+#include "mac/platform/appkit/NSTextField.h"
+#include "mac/platform/objc_table.h"
+#include "mac/protocols/QVKesl.h"
+#include "mac/protocols/QVKeslDeviceInfo.h"
+#include "mac/uikit/QVViewController.h"
+#include "mac/uikit/ZovView.h"
+
+class QVIpcRemoveCableViewController : public QVIpcViewController {
+public:
+    // initWithNibName:bundle: the data fields and the thread start nil.
+    QVIpcRemoveCableViewController(const NSString &nibName, const std::shared_ptr<NSBundle> &bundle);
+    // initWithDefaultNibWithBundle: the nib "Remove Cable".
+    static std::shared_ptr<QVIpcRemoveCableViewController>
+    initWithDefaultNibWithBundle(const std::shared_ptr<NSBundle> &bundle);
+    const char *className() const override { return "QVIpcRemoveCableViewController"; }
+
+    void oneTimeInit() override;
+    // Cancels and drops the camera-check thread when there is one, then the
+    // base's.
+    void removeViewFromSuperview() override;
+
+    // Next and Prev: "QVIpcRemoveCableViewMsg_Next" / "_Prev" to the delegate.
+    void actionNext(const std::shared_ptr<NSObject> &sender);
+    void actionPrev(const std::shared_ptr<NSObject> &sender);
+
+    QVKeslDeviceInfoRef deviceInfo() const { return _deviceInfo; }
+    void setDeviceInfo(const QVKeslDeviceInfoRef &info) { _deviceInfo = info; }
+    NSString webAccount() const { return _webAccount; }
+    void setWebAccount(const NSString &account) { _webAccount = account; }
+    NSString webPassword() const { return _webPassword; }
+    void setWebPassword(const NSString &password) { _webPassword = password; }
+    std::shared_ptr<QVKesl> kesl() const { return _kesl; }
+    void setKesl(const std::shared_ptr<QVKesl> &kesl) { _kesl = kesl; }
+    std::shared_ptr<NSButton> buttonNext() const { return _buttonNext.lock(); }
+    std::shared_ptr<NSButton> buttonPrev() const { return _buttonPrev.lock(); }
+    std::shared_ptr<NSTextField> labelTitle() const { return _labelTitle.lock(); }
+    ZovViewRef coverView() const { return _coverView.lock(); }
+
+    CORVEX_OBJC(QVIpcRemoveCableViewController, QVIpcViewController,
+                CORVEX_OUTLET("labelTitle", _labelTitle),
+                CORVEX_OUTLET("coverView", _coverView),
+                CORVEX_OUTLET("buttonNext", _buttonNext),
+                CORVEX_OUTLET("buttonPrev", _buttonPrev),
+                CORVEX_ACTION("actionNext:", actionNext),
+                CORVEX_ACTION("actionPrev:", actionPrev))
+
+private:
+    QVKeslDeviceInfoRef _deviceInfo;
+    NSString _webAccount;
+    NSString _webPassword;
+    std::shared_ptr<QVKesl> _kesl;
+    std::shared_ptr<NSThread> _hdlThreadCheckCameraConnection;
+    std::weak_ptr<NSTextField> _labelTitle;
+    std::weak_ptr<ZovView> _coverView;
+    std::weak_ptr<NSButton> _buttonNext;
+    std::weak_ptr<NSButton> _buttonPrev;
+};

@@ -1,0 +1,199 @@
+// The real program, headless, walked through the cloud account page against
+// the simulated camera (corvexmac-walk --setup wired --cloud ...): what the
+// camera gets and where the wizard goes. Each case in a private network of
+// its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/camera/simcam_fixture.h"
+
+extern char **environ;
+
+namespace {
+
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+using namespace std::chrono_literals;
+
+// A camera on its cable, reaching the internet, not bound, with a name
+// beyond ASCII (two accented Latin letters, two CJK characters).
+constexpr char kName[] = "Caf\xc3\xa9 \xc3\xb1 \xe7\x8c\xab\xe5\x92\xaa";
+
+std::string Camera(const std::string &more = "")
+{
+    return std::string("camera a\naddress 198.18.0.10\nname ") + kName + "\nmac 02-C0-00-00-00-0A\n" + more;
+}
+
+// One run of the walk: its exit status and what it printed.
+class WalkProgram {
+public:
+    explicit WalkProgram(std::vector<std::string> args)
+    {
+        out_ = ::testing::TempDir() + "cloud-walk-" + std::to_string(getpid()) + ".txt";
+        args.insert(args.begin(), {CORVEXMAC_WALK, "--search-limit", "20", "--setup", "wired"});
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~WalkProgram()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string Output() const
+    {
+        std::ifstream in(out_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool Says(const std::string &line) const { return Output().find("walk: " + line + "\n") != std::string::npos; }
+    // Waits for a line of the walk (polling its output file).
+    bool WaitFor(const std::string &line, std::chrono::seconds limit = 150s) const
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!Says(line)) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+    // The exit status (-1 when it had to be killed).
+    int End(std::chrono::seconds limit = 200s)
+    {
+        if (pid_ <= 0) return -1;
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string out_;
+    pid_t pid_ = -1;
+};
+
+std::vector<std::string> CloudTexts(const SimCamera &cam)
+{
+    std::vector<std::string> texts;
+    for (const LogEntry &e : cam.Log())
+        if (e.dir == "in" && e.kind == "cloud") texts.push_back(e.Text());
+    return texts;
+}
+
+TEST(CloudWalkRig, NewAccountSendsRegisterAndBindWhole)
+{
+    SimCamera cam(Camera());
+    WalkProgram walk({"--cloud", "new", "--cloud-email", "bob@mail.example", "--cloud-user", "bob_1",
+                      "--cloud-password", "s3cret!", "--read-terms"});
+    EXPECT_EQ(walk.End(), 0) << walk.Output();
+    EXPECT_TRUE(walk.Says("  terms window: Terms of Use")) << walk.Output();
+    EXPECT_TRUE(walk.Says("  terms window: Privacy Policy")) << walk.Output();
+    EXPECT_TRUE(walk.Says("page 12")) << walk.Output();
+    const auto texts = CloudTexts(cam);
+    ASSERT_EQ(texts.size(), 2u) << walk.Output();
+    EXPECT_EQ(texts[0], "REGISTER\nUSERNAME:bob_1\nACCOUNT:bob@mail.example\nPASSWORD:s3cret!\n\n");
+    EXPECT_EQ(texts[1], std::string("BIND\nUSERNAME:bob@mail.example\nPASSWORD:s3cret!\nDEVICENAME:") + kName + "\n");
+}
+
+TEST(CloudWalkRig, ExistingAccountThroughEachAnswer)
+{
+    const struct {
+        const char *reply;
+        const char *ends;
+        int status;
+    } cases[] = {
+        {"", "page 12", 0},
+        {"reply cloud_bind text=1006\n", "page 11", 0},
+        {"reply cloud_bind text=1002\n", "alert Merivane account not existed_Title over page 8", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ends);
+        SimCamera cam(Camera(c.reply));
+        WalkProgram walk({"--cloud", "existing", "--cloud-login", "bob", "--cloud-password", "s3cret!"});
+        EXPECT_EQ(walk.End(), c.status) << walk.Output();
+        EXPECT_TRUE(walk.Says(c.ends)) << walk.Output();
+        EXPECT_EQ(CloudTexts(cam), (std::vector<std::string>{std::string("BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:") +
+                                                             kName + "\n"}));
+    }
+}
+
+TEST(CloudWalkRig, SignUpRefusedWith1008SendsNoBind)
+{
+    SimCamera cam(Camera("reply cloud_register text=1008\n"));
+    WalkProgram walk({"--cloud", "new", "--cloud-email", "bob@mail.example", "--cloud-user", "bob_1",
+                      "--cloud-password", "s3cret!"});
+    EXPECT_EQ(walk.End(), 1) << walk.Output();
+    EXPECT_TRUE(walk.Says("alert Merivane username existed_Title over page 8")) << walk.Output();
+    const auto texts = CloudTexts(cam);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("REGISTER\n", 0), 0u);
+}
+
+TEST(CloudWalkRig, SilentCameraGetsOneSendThenTheServerError)
+{
+    SimCamera cam(Camera("reply cloud silence\n"));
+    WalkProgram walk({"--cloud", "existing", "--cloud-login", "bob", "--cloud-password", "s3cret!"});
+    EXPECT_EQ(walk.End(), 1) << walk.Output();
+    EXPECT_TRUE(walk.Says("alert Merivane server error_Title over page 8")) << walk.Output();
+    EXPECT_EQ(CloudTexts(cam).size(), 1u);
+}
+
+TEST(CloudWalkRig, UnpluggedCameraGetsNoCloudRequest)
+{
+    for (const char *choice : {"existing", "none"}) {
+        SCOPED_TRACE(choice);
+        const std::string hold = ::testing::TempDir() + "cloud-hold-" + std::to_string(getpid());
+        std::filesystem::remove(hold);
+        SimCamera cam(Camera());
+        WalkProgram walk({"--cloud", choice, "--cloud-login", "bob", "--cloud-password", "s3cret!", "--cloud-hold",
+                          hold});
+        ASSERT_TRUE(walk.WaitFor("  waiting for " + hold)) << walk.Output();
+        cam.Stop();
+        std::ofstream(hold) << "go\n";
+        EXPECT_EQ(walk.End(), 1) << walk.Output();
+        EXPECT_TRUE(walk.Says("alert Camera Connection Lost_Title over page 8")) << walk.Output();
+        EXPECT_TRUE(CloudTexts(cam).empty());
+        std::filesystem::remove(hold);
+    }
+}
+
+TEST(CloudWalkRig, NoCloudGoesToTheFinalPageWithoutCloud)
+{
+    SimCamera cam(Camera());
+    WalkProgram walk({"--cloud", "none"});
+    EXPECT_EQ(walk.End(), 0) << walk.Output();
+    EXPECT_TRUE(walk.Says("page 13")) << walk.Output();
+    EXPECT_TRUE(CloudTexts(cam).empty());
+}
+
+} // namespace

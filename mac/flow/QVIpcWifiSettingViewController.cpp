@@ -1,0 +1,181 @@
+#include "mac/flow/QVIpcWifiSettingViewController.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include "mac/platform/SystemConfiguration.h"
+#include "mac/platform/appkit/NSImage.h"
+#include "mac/uikit/ZovTools.h"
+#include "settings/settings.h"
+
+// ---- the parts both pages share ------------------------------------------------------------
+
+void QVIpcStatusPageParts::setUp(const std::shared_ptr<NSObject> &page) {
+    if (auto ok = imageOK.lock()) {
+        ok->setImageNameStartedExtensionCountCountStartedDelayTimeMSec("duigou_", "png", 8, 1, 60);
+        ok->setDelayTimeIndex(30, 0);
+        ok->setDelayTimeIndex(30, 7);
+    }
+    if (auto failed = imageFailed.lock()) {
+        failed->setImageNameStartedExtensionCountCountStartedDelayTimeMSec("X_", "png", 11, 1, 60);
+        failed->setDelayTimeIndex(30, 0);
+        failed->setDelayTimeIndex(30, 10);
+    }
+    if (auto next = buttonNext.lock()) {
+        next->setImageNameMouseInMouseOutDisabledClicked("next_in", "next_out", "next_out", "next_press");
+        next->setActionWithObject("actionNextClicked:", page);
+    }
+    if (auto prev = buttonPrev.lock()) {
+        prev->setImageNameMouseInMouseOutDisabledClicked("back_in", "back_out", "back_out", "back_press");
+        prev->setActionWithObject("actionPrevClicked:", page);
+    }
+    if (auto retry = buttonRetry.lock()) {
+        retry->setImageNameMouseInMouseOutDisabledClicked("retry_on", "retry_n", "retry_n", "retry_p");
+        retry->setActionWithObject("actionRetryClick:", page);
+    }
+}
+
+namespace {
+
+void Show(const std::weak_ptr<QVImagedButton> &button, BOOL shown) {
+    if (auto b = button.lock()) b->setHidden(!shown);
+}
+
+} // namespace
+
+void QVIpcStatusPageParts::showWorking(const char *picture) {
+    if (auto bg = background.lock()) bg->setImage(NSImage::imageNamed(picture));
+    Show(buttonNext, NO);
+    Show(buttonPrev, NO);
+    Show(buttonRetry, NO);
+    if (auto ok = imageOK.lock()) ok->setHidden(YES);
+    if (auto failed = imageFailed.lock()) failed->setHidden(YES);
+    if (auto spin = imageSpin.lock()) spin->setHidden(NO);
+}
+
+void QVIpcStatusPageParts::showOK(const char *picture) {
+    if (auto bg = background.lock()) bg->setImage(NSImage::imageNamed(picture));
+    Show(buttonNext, YES);
+    Show(buttonPrev, YES);
+    Show(buttonRetry, NO);
+    if (auto spin = imageSpin.lock()) spin->setHidden(YES);
+    if (auto ok = imageOK.lock()) {
+        ok->setHidden(NO);
+        ok->runAnimateForTimes(1);
+    }
+}
+
+void QVIpcStatusPageParts::showFailed(const char *picture) {
+    if (auto bg = background.lock()) bg->setImage(NSImage::imageNamed(picture));
+    Show(buttonRetry, YES);
+    Show(buttonNext, NO);
+    Show(buttonPrev, NO);
+    if (auto spin = imageSpin.lock()) spin->setHidden(YES);
+    if (auto failed = imageFailed.lock()) {
+        failed->setHidden(NO);
+        failed->runAnimateForTimes(1);
+    }
+}
+
+void QVIpcStatusPageParts::pressDefault() {
+    auto next = buttonNext.lock();
+    if (next && !next->isHidden()) {
+        next->simulateClick();
+        return;
+    }
+    auto retry = buttonRetry.lock();
+    if (retry && !retry->isHidden()) retry->simulateClick();
+}
+
+// ---- the shared page ------------------------------------------------------------------
+
+void QVIpcStatusPageViewController::addViewToSuperview(const NSViewRef &view) {
+    QVViewController::addViewToSuperview(view);
+    if (!_isAddedBefore) {
+        _isAddedBefore = YES;
+        _parts.setUp(std::static_pointer_cast<NSObject>(shared_from_this()));
+    }
+    _parts.showWorking(_pictures.working);
+}
+
+void QVIpcStatusPageViewController::actionNextClicked(const std::shared_ptr<NSObject> &) {
+    sendMessageToDelegate(_nextMessage);
+}
+void QVIpcStatusPageViewController::actionPrevClicked(const std::shared_ptr<NSObject> &) { sendMessageToDelegate("Prev"); }
+void QVIpcStatusPageViewController::actionRetryClick(const std::shared_ptr<NSObject> &) { sendMessageToDelegate("Prev"); }
+
+// ---- page 6 ------------------------------------------------------------------------------
+
+QVIpcWifiSettingViewController::QVIpcWifiSettingViewController(const NSString &nibName,
+                                                               const std::shared_ptr<NSBundle> &bundle)
+    : QVIpcStatusPageViewController(nibName, bundle,
+                                    {"Saving wireless information", "Wireless information saved", "Invalid Password"},
+                                    "Next") {}
+
+std::shared_ptr<QVIpcWifiSettingViewController>
+QVIpcWifiSettingViewController::initWithDefaultNibWithBundle(const std::shared_ptr<NSBundle> &bundle) {
+    return std::make_shared<QVIpcWifiSettingViewController>("Setting Wifi", bundle);
+}
+
+// ---- page 7 ------------------------------------------------------------------------------
+
+QVIpcMerivaneConnectingViewController::QVIpcMerivaneConnectingViewController(const NSString &nibName,
+                                                                             const std::shared_ptr<NSBundle> &bundle)
+    : QVIpcStatusPageViewController(nibName, bundle,
+                                    {"Connecting to  VELMORA Merivane", "Internet connection confirmed",
+                                     "Internet connection failed"},
+                                    "Next to Cloud Connecting View") {}
+
+std::shared_ptr<QVIpcMerivaneConnectingViewController>
+QVIpcMerivaneConnectingViewController::initWithDefaultNibWithBundle(const std::shared_ptr<NSBundle> &bundle) {
+    return std::make_shared<QVIpcMerivaneConnectingViewController>("Connecting Merivane", bundle);
+}
+
+void QVIpcMerivaneConnectingViewController::addViewToSuperview(const NSViewRef &view) {
+    QVIpcStatusPageViewController::addViewToSuperview(view);
+    auto page = std::static_pointer_cast<QVIpcMerivaneConnectingViewController>(shared_from_this());
+    auto holder = std::make_shared<std::weak_ptr<NSThread>>();
+    _testThread = NSThread::initWithBlock([page, holder] { page->threadCheckMerivaneNetwork(holder->lock()); });
+    *holder = _testThread;
+    _testThread->start();
+}
+
+void QVIpcMerivaneConnectingViewController::threadCheckMerivaneNetwork(const std::shared_ptr<NSThread> &me) {
+    usleep(10000);
+    BOOL reachable = isInternetLinkable();
+    auto page = std::static_pointer_cast<QVIpcMerivaneConnectingViewController>(shared_from_this());
+    dispatch_async(dispatch_get_main_queue(), [page, me, reachable] {
+        // Only the test of the current show tells the page.
+        if (me != page->_testThread) return;
+        page->_testThread = nullptr;
+        if (reachable)
+            page->setConnectionOK();
+        else
+            page->setConnectionFailed();
+    });
+}
+
+BOOL QVIpcMerivaneConnectingViewController::isInternetLinkable() {
+    if (!ZovTools::localize("Merivane Check").uppercaseString().isEqualToString("YES")) return YES;
+    if (_hostName.isNil()) {
+        _hostName = NSBundle::mainBundle()->localizedStringForKeyValueTable("Merivane URL", "", NSString());
+        if (_hostName.isNil() || _hostName.length() == 0 || _hostName.isEqualToString("Merivane URL"))
+            _hostName = NSString::stringWithUTF8(corvex::Settings::Get().String(corvex::keys::kPortalHost));
+    }
+    // The check object is made for an address: a host given by its IPv4
+    // text. A name is not looked up (that would ask a name server outside).
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (inet_pton(AF_INET, _hostName.UTF8String().c_str(), &address.sin_addr) != 1) {
+        NSLog("The cloud host \"%s\" is no address; it cannot be checked from here.", _hostName.UTF8String().c_str());
+        return NO;
+    }
+    SCNetworkReachabilityRef check =
+        SCNetworkReachabilityCreateWithAddress(kCFAllocatorDefault, reinterpret_cast<const sockaddr *>(&address));
+    if (!check) return NO;
+    SCNetworkReachabilityFlags flags = 0;
+    BOOL ok = SCNetworkReachabilityGetFlags(check, &flags) && (flags & kSCNetworkReachabilityFlagsReachable);
+    CFRelease(check);
+    return ok;
+}

@@ -1,0 +1,178 @@
+// The real program, headless, walked through the login and connection pages
+// against the simulated camera (corvexmac-walk --setup ...). Each case in a
+// private network of its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mac/flow/tests/page_rig.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace pagerig;
+using namespace std::chrono_literals;
+
+struct WalkRun {
+    int status = -1;
+    std::string out;
+    bool Says(const std::string &line) const { return out.find("walk: " + line + "\n") != std::string::npos; }
+};
+
+// Runs corvexmac-walk with these arguments; its output goes to a file.
+WalkRun Walk(const std::vector<std::string> &args, std::chrono::seconds limit = 150s)
+{
+    const std::string outPath = ::testing::TempDir() + "walk-" + std::to_string(getpid()) + ".txt";
+    std::vector<std::string> all{CORVEXMAC_WALK, "--search-limit", "20"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = -1;
+    WalkRun run;
+    const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return run;
+    }
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the walk did not end";
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(outPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.out = text.str();
+    return run;
+}
+
+// The camera's requests in order, repeats of one kind folded.
+std::vector<std::string> Requests(const SimCamera &cam)
+{
+    std::vector<std::string> out;
+    for (const LogEntry &e : cam.Log()) {
+        if (e.dir != "in") continue;
+        std::string what = e.kind == "login" ? "login " + e.Text() : e.kind;
+        if (out.empty() || out.back() != what) out.push_back(what);
+    }
+    return out;
+}
+
+TEST(WalkSetupRig, TypedLoginThenCableToTheCloudPage)
+{
+    SimCamera cam(Camera("password s3cretpw\n"));
+    const WalkRun run = Walk({"--setup", "wired", "--password", "s3cretpw"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("the camera refused the factory credential")) << run.out;
+    EXPECT_TRUE(run.Says("page 5")) << run.out;
+    EXPECT_TRUE(run.Says("page 8")) << run.out;
+    // The factory pair first, then the search by MAC, then the typed login.
+    const auto requests = Requests(cam);
+    const auto probe = std::find(requests.begin(), requests.end(), "login kelpo\rkelpo");
+    ASSERT_NE(probe, requests.end()) << run.out;
+    ASSERT_GE(requests.end() - probe, 3);
+    EXPECT_EQ(probe[1], "search");
+    EXPECT_EQ(probe[2], "login kelpo\rs3cretpw");
+}
+
+TEST(WalkSetupRig, WifiAndBoundGoesToTheFinalPage)
+{
+    SimCamera cam(Camera("wifi yes\ncloud yes\n"));
+    const WalkRun run = Walk({"--setup", "wired"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("page 11")) << run.out;
+    EXPECT_FALSE(run.Says("page 5")) << run.out;
+}
+
+TEST(WalkSetupRig, StillCheckingTwiceThenOnlineGoesToTheCloudPage)
+{
+    SimCamera cam(Camera("wifi yes\nreply internet info=1\nreply internet info=1\nreply internet info=2\n"));
+    const WalkRun run = Walk({"--setup", "wired"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("page 8")) << run.out;
+    EXPECT_EQ(Count(cam, "in", "internet"), 3u);
+}
+
+TEST(WalkSetupRig, SilentLoginIsCameraConnectionLost)
+{
+    SimCamera cam(Camera("reply login\nreply login silence\n"));
+    const WalkRun run = Walk({"--setup", "wired"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.Says("alert Camera Connection Lost_Title over page 3")) << run.out;
+}
+
+TEST(WalkSetupRig, CameraInAnotherSubnetGetsNoLogin)
+{
+    SimCamera cam("camera far\naddress 10.9.8.7\nmac 02:C0:0A:09:08:07\n");
+    const WalkRun run = Walk({"--setup", "wired"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.Says("alert Not in subnet_Title over page 3")) << run.out;
+    EXPECT_EQ(Count(cam, "in", "login"), 0u);
+}
+
+TEST(WalkSetupRig, WirelessSetUpWhereTheCameraMoves)
+{
+    SimCamera cam(Camera(std::string("wifi_password Corvex-Home s3cretpw\nwifi_check_pending 2\nmove_to ") + kMoved +
+                         "\nmove_on wifi_check 1\n"));
+    const WalkRun run = Walk({"--setup", "wifi", "--wifi-password", "s3cretpw"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("  network Corvex-Home")) << run.out;
+    EXPECT_TRUE(run.Says("page 8")) << run.out;
+    const auto log = cam.Log();
+    auto last = std::find_if(log.rbegin(), log.rend(), [](const LogEntry &e) { return e.dir == "in" && e.kind == "internet"; });
+    ASSERT_NE(last, log.rend());
+    EXPECT_EQ(last->dst, kMoved);
+}
+
+TEST(WalkSetupRig, ScanRefused)
+{
+    SimCamera cam(Camera("reply wifi_scan info=1\n"));
+    const WalkRun run = Walk({"--setup", "wifi", "--wifi-password", "s3cretpw"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.Says("alert Camera Wifi Closed_Title over page 5")) << run.out;
+}
+
+TEST(WalkSetupRig, WifiNeverConfirmed)
+{
+    SimCamera cam(Camera("wifi_check_pending never\n"));
+    const WalkRun run = Walk({"--setup", "wifi", "--wifi-password", "s3cretpw"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.Says("alert Wifi connection failed_Title over page 5")) << run.out;
+}
+
+TEST(WalkSetupRig, StraySenderAndShortDatagramChangeNothing)
+{
+    SimCamera cam(Camera("reply login from=198.18.0.20\nreply login also delay=30\n"
+                         "reply login fault=short\nreply login also delay=30\n"
+                         "reply internet sub=0x14\nreply internet also info=2 delay=30\n"));
+    const WalkRun run = Walk({"--setup", "wired"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("page 8")) << run.out;
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "mac/flow/walk/QVFlowWalk.h"
+
+#include <future>
+#include <thread>
+
+#include "mac/flow/QVAppDelegate.h"
+#include "mac/flow/QVFlowViews.h"
+#include "mac/flow/QVIpcSearchViewController.h"
+#include "mac/flow/QVIpcWelcomeViewController.h"
+#include "mac/platform/NSThread.h"
+#include "mac/platform/dispatch.h"
+#include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/appkit/NSButton.h"
+#include "mac/uikit/QVIpcAlertViewController.h"
+#include "platform/loop/loop.h"
+
+namespace corvex::macwalk {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+NSViewRef FindButton(const NSViewRef &view, const NSString &title) {
+    if (!view || view->isHidden()) return nullptr;
+    if (auto button = std::dynamic_pointer_cast<NSButton>(view); button && button->title().isEqualToString(title))
+        return view;
+    for (const NSViewRef &sub : view->subviews())
+        if (NSViewRef found = FindButton(sub, title)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+void Walker::Sync(const std::function<void()> &fn) {
+    if (NSThread::isMainThread()) {
+        fn();
+        return;
+    }
+    dispatch_sync(dispatch_get_main_queue(), fn);
+}
+
+bool Walker::WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        bool ok = false;
+        Sync([&] { ok = pred(); });
+        if (ok) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::shared_ptr<QVAppDelegate> Walker::Delegate() { return QVAppDelegate::shared(); }
+
+int Walker::Page() {
+    int page = -1;
+    Sync([&] {
+        auto d = Delegate();
+        if (d && d->currentViewController()) page = d->currentViewIndex();
+    });
+    return page;
+}
+
+std::string Walker::AlertTitle() {
+    std::string title;
+    Sync([&] {
+        auto d = Delegate();
+        if (d && d->isAlertShown()) title = d->alertViewController()->title().UTF8String();
+    });
+    return title;
+}
+
+NSViewRef Walker::ButtonTitled(const char *title) {
+    auto d = Delegate();
+    if (!d || !d->currentViewController()) return nullptr;
+    return FindButton(QVLoadedView(d->currentViewController()), title);
+}
+
+void Walker::Settle() {
+    if (inject_)
+        loop::Loop::Settle(10s);
+    else
+        Sync([] {});
+}
+
+bool Walker::Click(const std::function<NSViewRef()> &find, const std::string &what) {
+    display::Event down;
+    bool found = false;
+    Sync([&] {
+        NSViewRef view = find();
+        if (!view || !view->window()) return;
+        NSRect b = view->bounds();
+        NSPoint middle = view->convertPointToView(NSMakePoint(b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2),
+                                                  nullptr);
+        int px = 0, py = 0;
+        view->window()->pixelForPoint(middle, px, py);
+        down.window = view->window()->displayWindow() ? view->window()->displayWindow()->Id() : 0;
+        down.x = px;
+        down.y = py;
+        found = true;
+    });
+    if (!found) return Fail("no " + what + " to click");
+    Say("  click " + what);
+    display::Event move = down;
+    move.type = display::EventType::MouseMove;
+    down.type = display::EventType::MouseDown;
+    down.button = display::MouseButton::Left;
+    down.modifiers = display::kLeftButton;
+    display::Event up = down;
+    up.type = display::EventType::MouseUp;
+    up.modifiers = 0;
+    for (const display::Event &e : {move, down, up}) {
+        if (inject_)
+            inject_(e);
+        else
+            dispatch_async(dispatch_get_main_queue(),
+                           [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
+    }
+    Settle();
+    return true;
+}
+
+void Walker::Key(int key) {
+    display::Event down;
+    down.type = display::EventType::KeyDown;
+    down.key = key;
+    Sync([&] {
+        auto d = Delegate();
+        if (d && d->window() && d->window()->displayWindow()) down.window = d->window()->displayWindow()->Id();
+    });
+    display::Event up = down;
+    up.type = display::EventType::KeyUp;
+    for (const display::Event &e : {down, up}) {
+        if (inject_)
+            inject_(e);
+        else
+            dispatch_async(dispatch_get_main_queue(),
+                           [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
+    }
+    Settle();
+}
+
+bool Walker::Fail(const std::string &why) {
+    if (error_.empty()) error_ = why;
+    Say("error: " + why);
+    return false;
+}
+
+void Walker::Shown(const std::string &what) {
+    Settle();
+    if (onShown) onShown(what);
+}
+
+bool Walker::ReachPage(int page, std::chrono::milliseconds limit) {
+    if (!WaitUntil([page] {
+            auto d = Delegate();
+            return d && d->currentViewController() && d->currentViewIndex() == page;
+        }, limit))
+        return Fail("page " + std::to_string(page) + " did not come (page " + std::to_string(Page()) + " is shown)");
+    std::string name;
+    Sync([&] { name = Delegate()->currentViewController()->className(); });
+    Say("page " + std::to_string(page) + " " + name);
+    outcome_.page = page;
+    Shown("page-" + std::to_string(page));
+    return true;
+}
+
+bool Walker::Search(const Plan &plan) {
+    // The search ends in the login page, or in an alert over the search page
+    // or the hardware page.
+    if (!WaitUntil([] {
+            auto d = Delegate();
+            return d && (d->currentViewIndex() != QVWizardPageSearch || d->isAlertShown());
+        }, std::chrono::duration_cast<std::chrono::milliseconds>(plan.searchLimit)))
+        return Fail("the search did not end");
+    std::string alert = AlertTitle();
+    if (!alert.empty()) {
+        outcome_.alertTitle = alert;
+        outcome_.page = Page();
+        Say("alert " + alert + " over page " + std::to_string(outcome_.page));
+        Shown("alert");
+        if (plan.dismissAlerts) {
+            Say("  press Return");
+            Key(display::key::kReturn);
+            WaitUntil([] { return !Delegate()->isAlertShown(); }, 5s);
+            outcome_.page = Page();
+            Say("page " + std::to_string(outcome_.page) + " after the alert");
+            Shown("after-alert");
+        }
+        return false;
+    }
+    if (!ReachPage(QVWizardPageLogin, 5s)) return false;
+    Sync([&] {
+        auto d = Delegate();
+        if (auto list = d->deviceList())
+            for (const auto &camera : *list)
+                outcome_.cameras.push_back(camera->deviceName().UTF8String() + " " + camera->deviceIp().UTF8String() +
+                                           " " + camera->deviceMac().UTF8String());
+    });
+    Say("cameras: " + std::to_string(outcome_.cameras.size()));
+    for (const std::string &c : outcome_.cameras) Say("  camera " + c);
+    return !outcome_.cameras.empty();
+}
+
+bool Walker::Walk(const Plan &plan) {
+    if (!ReachPage(QVWizardPageWelcome, 20s)) return false;
+    BOOL canStart = NO;
+    Sync([&] {
+        auto welcome = std::dynamic_pointer_cast<QVIpcWelcomeViewController>(Delegate()->currentViewController());
+        canStart = welcome && welcome->buttonStartSetup() && welcome->buttonStartSetup()->isEnabled();
+    });
+    if (!canStart) return Fail("the Start button is disabled (the wizard could not start)");
+    if (!Click([] {
+            auto welcome = std::dynamic_pointer_cast<QVIpcWelcomeViewController>(Delegate()->currentViewController());
+            return welcome ? NSViewRef(welcome->buttonStartSetup()) : nullptr;
+        }, "Start"))
+        return false;
+    if (!ReachPage(QVWizardPageHardware, 5s)) return false;
+    if (!Click([] { return ButtonTitled("Next"); }, "Next")) return false;
+    if (!ReachPage(QVWizardPageSearch, 5s)) return false;
+    if (plan.closeDuringSearch) {
+        if (!WaitUntil([] {
+                auto search = std::dynamic_pointer_cast<QVIpcSearchViewController>(Delegate()->currentViewController());
+                return search && search->isSearching();
+            }, 5s))
+            return Fail("the search did not start");
+        // A few broadcasts out, then the close button.
+        std::this_thread::sleep_for(700ms);
+        Say("close the window during the search");
+        return true;
+    }
+    return Search(plan);
+}
+
+} // namespace corvex::macwalk
