@@ -150,7 +150,19 @@ NSAttributedStringRef QVIpcFinalLinkSentence(const NSString &sentence, const NSS
 void QVIpcFinalLinkInSentence(const std::shared_ptr<NSTextField> &sentence, const std::shared_ptr<NSTextField> &link)
 {
     if (!sentence || !link) return;
-    sentence->setAttributedStringValue(QVIpcFinalLinkSentence(sentence->stringValue(), link->stringValue()));
+    auto text = std::make_shared<NSMutableAttributedString>(NSString(""));
+    text->setAttributedString(*QVIpcFinalLinkSentence(sentence->stringValue(), link->stringValue()));
+    // The words around the link keep the sentence's own colour.
+    if (auto colour = sentence->textColor()) {
+        NSRange range;
+        for (NSUInteger at = 0; at < text->length(); at = range.location + range.length) {
+            const auto attributes = text->attributesAtIndexEffectiveRange(at, &range);
+            if (range.length == 0) break;
+            if (!attributes.count(NSUnderlineStyleAttributeName))
+                text->addAttributeValueRange(NSForegroundColorAttributeName, colour, range);
+        }
+    }
+    sentence->setAttributedStringValue(text);
     link->setStringValue("");
 }
 

@@ -445,7 +445,8 @@ void QVIpcConnectionConfigViewController::threadScanNetwork(const std::shared_pt
                 Enable(page->_inputWifiName, YES);
                 Enable(page->_inputPassword, YES);
                 page->_resignFields();
-                page->sendMessageToDelegate(kMsgDevLost);
+                const NSViewRef v = page->view();
+                if (v && v->superview()) page->sendMessageToDelegate(kMsgDevLost);
             });
             // The user's own scan ends here without a refresh; a repeat
             // refreshes with what the user's scan has (nothing).
@@ -475,7 +476,10 @@ void QVIpcConnectionConfigViewController::_scanEnded(const std::shared_ptr<NSThr
 {
     if (_hdlThreadScanNetwork != thread) return; // an older scan: its page state is gone
     _hdlThreadScanNetwork = nullptr;
-    if (!refresh) return;
+    // A page that has left the screen tells the hub nothing: the hub would
+    // read the message by the table of the page shown now.
+    const NSViewRef v = view();
+    if (!refresh || !v || !v->superview()) return;
     _wifiNameArray.clear();
     _wifiSecutityArray.clear();
     for (const QVIpcWifiNetwork &n : networks) {

@@ -132,6 +132,12 @@ void QVIpcLoginViewController::recoverInputStatus()
     _setRowsSelectable(YES);
 }
 
+BOOL QVIpcLoginViewController::_isOnScreen()
+{
+    const NSViewRef v = view();
+    return v && v->superview();
+}
+
 void QVIpcLoginViewController::setIndexSelected(NSInteger index)
 {
     std::lock_guard<std::mutex> hold(_lock);
@@ -351,7 +357,9 @@ void QVIpcLoginViewController::_threadCheckPasswordAndUpdateUI(const std::shared
     QVIpcProbeFlags flags;
     if (client && record) {
         flags = QVIpcProbeDefaultCredential(*client, record->deviceIp(), QVIpcDefaultCredential(), [page] {
-            dispatch_async(dispatch_get_main_queue(), [page] { page->sendMessageToDelegate("Block"); });
+            dispatch_async(dispatch_get_main_queue(), [page] {
+                if (page->_isOnScreen()) page->sendMessageToDelegate("Block");
+            });
         });
     }
     dispatch_async(dispatch_get_main_queue(), [page, row, record, flags] { page->_probeEnded(row, record, flags); });
@@ -361,8 +369,15 @@ void QVIpcLoginViewController::_probeEnded(const std::shared_ptr<QVIpcDeviceCell
                                            const QVKeslDeviceInfoRef &record, QVIpcProbeFlags flags)
 {
     _hdlThreadCheckPassword = nullptr;
-    sendMessageToDelegate("UnBlock");
     _setRowsSelectable(YES);
+    // A page that has left the screen tells the hub nothing: the hub would
+    // read the message by the table of the page shown now.
+    if (!_isOnScreen()) {
+        row->setCheck(NO);
+        setIndexSelected(-1);
+        return;
+    }
+    sendMessageToDelegate("UnBlock");
     if (flags.timedOut) {
         row->setCheck(NO);
         setIndexSelected(-1);

@@ -131,6 +131,7 @@ private:
     std::shared_ptr<QVIpcLoginViewController> me();
     void updateScrollerPosition();
     void setIndexSelected(NSInteger index);
+    BOOL _isOnScreen();
     void updateNextButtonStat();
     BOOL _isIPWithinSubnet(const NSString &ip) const;
     BOOL _isCameraBindedMerivaneAtIndex(NSInteger index) const;

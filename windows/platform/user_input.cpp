@@ -3,6 +3,7 @@
 // metrics and colours, and the default handling of these messages.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <map>
@@ -44,6 +45,11 @@ struct InputState {
 
 std::recursive_mutex g_input;
 InputState g_state;
+
+// Settle fences handed out and seen (see SettleInput).
+std::mutex g_fenceLock;
+std::condition_variable g_fenceSeen;
+std::uint64_t g_fenceNext = 0, g_fenceDone = 0;
 
 class DisplayPump;
 std::mutex g_pumpsLock;
@@ -300,6 +306,14 @@ void HandleEvent(const display::Event &e) {
     case display::EventType::CloseRequest:
         if (top) PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
+    case display::EventType::Fence: {
+        // Every event before it was handled in a wait of its own, and the
+        // queue was drained, painted and presented after each.
+        std::lock_guard lock(g_fenceLock);
+        g_fenceDone = std::max(g_fenceDone, e.fence);
+        g_fenceSeen.notify_all();
+        break;
+    }
     case display::EventType::Exposed:
         if (top) {
             RECT r{};
@@ -576,6 +590,21 @@ void EnsureUiThread() {
     }
     SetThreadMessagePump(pump);
     ui::InstallPaintSource();
+}
+
+bool SettleInput(std::chrono::steady_clock::time_point deadline) {
+    {
+        std::lock_guard lock(g_pumpsLock);
+        if (g_pumps.count(GetCurrentThreadId())) return false;  // this thread would wait on itself
+    }
+    std::uint64_t token;
+    {
+        std::lock_guard lock(g_fenceLock);
+        token = ++g_fenceNext;
+    }
+    if (!display::Display::Get().InjectFence(token)) return false;
+    std::unique_lock lock(g_fenceLock);
+    return g_fenceSeen.wait_until(lock, deadline, [&] { return g_fenceDone >= token; });
 }
 
 void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {

@@ -9,6 +9,8 @@
 // display's input events become the usual messages in the UI thread's queue.
 #pragma once
 
+#include <chrono>
+
 #include "windows/platform/winuser.h"
 
 struct PAINTSTRUCT {
@@ -386,5 +388,16 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn);
 
 // The display window that shows a top-level window; 0 while it has none.
 std::uint32_t DisplayWindowOf(HWND topLevel);
+
+// Barrier for tests and scripted input, from a thread that does not pump
+// the display: true once every input event handed to the display before the
+// call has been handled by the thread that pumps it, and that thread has
+// since handled what those events posted, painted its windows and presented
+// them (a fence through the display's own queue); false at the deadline or
+// when the display has no fences.
+bool SettleInput(std::chrono::steady_clock::time_point deadline);
+inline bool SettleInput(std::chrono::steady_clock::duration timeout = std::chrono::seconds(30)) {
+    return SettleInput(std::chrono::steady_clock::now() + timeout);
+}
 
 } // namespace corvex::win

@@ -103,8 +103,9 @@ void Walker::ClickScreen(HWND root, POINT screen, bool settle) {
         e.type = type;
         e.modifiers = type == display::EventType::MouseDown ? static_cast<unsigned>(display::kLeftButton) : 0u;
         inject_(e);
-        std::this_thread::sleep_for(40ms);
-        if (settle) Sync([] {});
+        // Each event is handled before the next is given: a drag starts from
+        // a handled move while the button is down.
+        if (settle) Settle();
     }
 }
 
@@ -116,8 +117,7 @@ void Walker::Key(int key) {
         e.key = key;
         inject_(e);
     }
-    std::this_thread::sleep_for(40ms);
-    Sync([] {});
+    Settle();
 }
 
 void Walker::Type(const std::string &text) {
@@ -128,8 +128,15 @@ void Walker::Type(const std::string &text) {
         e.text = std::move(character);
         inject_(e);
     }
-    std::this_thread::sleep_for(60ms);
-    Sync([] {});
+    Settle();
+}
+
+void Walker::Settle() {
+    // The wizard may end on the way (a click of the last page): then nothing
+    // takes the fence and the wait ends with the program.
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (!done_ && std::chrono::steady_clock::now() < end)
+        if (corvex::win::SettleInput(std::min(end, std::chrono::steady_clock::now() + 200ms))) return;
 }
 
 bool Walker::Fail(const std::string &why) {
@@ -139,7 +146,7 @@ bool Walker::Fail(const std::string &why) {
 }
 
 void Walker::Shown(UINT page, int code) {
-    std::this_thread::sleep_for(300ms);  // painted and presented
+    Settle();  // painted and presented
     std::string line = "page " + std::to_string(page) + " (" + PageName(page) + ")";
     if (code >= 0) line += ", variant " + std::to_string(code);
     Say(line);

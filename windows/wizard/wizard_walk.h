@@ -69,6 +69,9 @@ public:
     void ClickScreen(HWND root, POINT screen, bool settle = true);
     void Key(int key);
     void Type(const std::string &text);
+    // Waits until the input given so far is handled and the windows are
+    // painted and presented (the display's fence), or the wizard has ended.
+    void Settle();
     UINT Page();
 
 private:

@@ -219,4 +219,40 @@ TEST(ConnectionPageRig, SecondNextDuringTheSetUpOnlyLogs)
     EXPECT_EQ(Count(cam, "in", "wifi_set"), 1u);
 }
 
+TEST(ConnectionPageRig, ChoosingTheOpenNetworkHidesThePassword)
+{
+    SimCamera cam(Camera("wifi_list Home\\nWPA2-PSK\\rCafe\\nNone\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    auto box = s.page->inputWifiName();
+    box->selectItemAtIndex(1);
+    s.page->comboBoxSelectionDidChange(NSNotification::notificationWithNameObject(NSComboBoxSelectionDidChangeNotification, box));
+    EXPECT_TRUE(s.page->labelPassword()->isHidden());
+    EXPECT_TRUE(s.page->inputPassword()->isHidden());
+    EXPECT_TRUE(s.NextEnabled());
+    box->selectItemAtIndex(0);
+    s.page->comboBoxSelectionDidChange(NSNotification::notificationWithNameObject(NSComboBoxSelectionDidChangeNotification, box));
+    EXPECT_FALSE(s.page->labelPassword()->isHidden());
+    EXPECT_FALSE(s.NextEnabled());
+}
+
+TEST(ConnectionPageRig, SilentScanFiveTimesLeavesAnEmptyList)
+{
+    SimCamera cam(Camera("reply wifi_scan silence\n"));
+    ConnectionStage s;
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan(60s));
+    EXPECT_EQ(Count(cam, "in", "wifi_scan"), 5u);
+    EXPECT_TRUE(s.page->wifiNames().empty());
+    EXPECT_FALSE(s.hub->Got("QVIpcConnectionConfigViewMessage_WifiClosed"));
+    EXPECT_FALSE(s.NextEnabled());
+    // A name typed by hand opens the way.
+    s.Type(s.page->inputWifiName(), "Typed");
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    EXPECT_TRUE(s.NextEnabled());
+}
+
 } // namespace

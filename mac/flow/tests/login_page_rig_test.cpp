@@ -223,4 +223,17 @@ TEST(LoginPageRig, ThreeCamerasOpenAtTheTopTwoRows)
     EXPECT_EQ(s.page->scrollView()->documentVisibleRect().origin.y, 32);
 }
 
+TEST(LoginPageRig, ProbeEndingAfterThePageLeftTellsTheHubNothing)
+{
+    SimCamera cam(Camera("reply login silence\n"));
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.page->removeViewFromSuperview();
+    const std::size_t before = s.hub->messages.size();
+    s.WaitProbe();
+    EXPECT_EQ(s.hub->messages.size(), before);
+    EXPECT_EQ(s.page->indexSelected(), -1);
+}
+
 } // namespace

@@ -52,6 +52,12 @@ struct Steps {
     {
         if (walker.report) walker.report(line);
     }
+    // A screenshot of what the page shows now.
+    void Shot(const std::string &what) const
+    {
+        Walker::Sync([] {});
+        if (walker.onShown) walker.onShown(what);
+    }
     bool Stop(const std::string &why) const
     {
         Say("error: " + why);
@@ -139,6 +145,7 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
     }
     if (!outcome.alertTitle.empty() || outcome.page != QVWizardPageLogin) return false;
 
+    s.Shot("login-probed");
     BOOL fields = NO;
     Walker::Sync([&] {
         auto page = Current<QVIpcLoginViewController>();
@@ -186,6 +193,7 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
                 outcome.networks.push_back(n.UTF8String());
         });
         for (const std::string &n : outcome.networks) s.Say("  network " + n);
+        s.Shot("connection-scanned");
         if (!plan.network.empty() &&
             !s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcConnectionConfigViewController>()->inputWifiName()); },
                     plan.network, "network"))
@@ -200,6 +208,7 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
                     plan.wifiPassword, "Wi-Fi password"))
             return false;
     }
+    s.Shot("connection-ready");
     if (!walker.Click([] {
             auto page = Current<QVIpcConnectionConfigViewController>();
             return page ? NSViewRef(page->buttonNext()) : nullptr;

@@ -141,7 +141,7 @@ public:
         MouseAt(corvex::display::EventType::MouseMove, p);
         MouseAt(corvex::display::EventType::MouseDown, p, corvex::display::kLeftButton);
         MouseAt(corvex::display::EventType::MouseUp, p);
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_));
     }
     void Key(int key, unsigned mods = 0) {
         corvex::display::Event e;
@@ -162,7 +162,8 @@ public:
         }
     }
     corvex::gfx::Surface Snapshot() { return display_->Snapshot(corvex::win::DisplayWindowOf(Frame())); }
-    void Settle() { std::this_thread::sleep_for(200ms); }
+    // The input given so far is handled, and everything painted and presented.
+    void Settle() { EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_)); }
 
     // Gives the page the cameras of a search, as the search worker does.
     void Found(const std::vector<std::string> &texts) {

@@ -4,6 +4,7 @@
 // layer's window table, which any thread may read.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -47,6 +48,17 @@ inline void WaitForKeslWorker(std::chrono::milliseconds limit = std::chrono::sec
     auto end = std::chrono::steady_clock::now() + limit;
     while (g_hKeslWorker.load() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The input given so far is handled and the windows painted and presented
+// (the display's fence, corvex::win::SettleInput), or the program has ended
+// on the way (then nothing takes the fence). False only at the deadline.
+inline bool SettleUnlessDone(const std::atomic<bool> &done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done && std::chrono::steady_clock::now() < end)
+        if (corvex::win::SettleInput(std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(200))))
+            return true;
+    return done;
 }
 
 } // namespace corvex::harness

@@ -108,7 +108,7 @@ TEST_F(CloudPage, ChoicesKeepOrEmptyTheTextsAndNoCloudGoesOnWithCodeZero) {
     Fill(L"ann@example.com", L"ann", L"secret1", L"secret1");
     // Choosing the selected choice again keeps it.
     Choose(180);
-    std::this_thread::sleep_for(150ms);
+    w_.Settle();
     EXPECT_EQ(page_->GetMode(), CLogInDlg::ModeSignUp);
     // No cloud: fields, box and links hidden, texts kept.
     Choose(204);
@@ -128,7 +128,7 @@ TEST_F(CloudPage, ChoicesKeepOrEmptyTheTextsAndNoCloudGoesOnWithCodeZero) {
     // Sign-in with an empty password does nothing.
     Fill(L"ann", L"", L"", L"");
     ClickNext();
-    std::this_thread::sleep_for(200ms);
+    w_.Settle();
     w_.Sync([&] {
         EXPECT_EQ(g_pMainFrame->CurrentPage(), 263u);
         EXPECT_FALSE(g_bFrameDimmed);

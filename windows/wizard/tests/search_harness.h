@@ -123,10 +123,9 @@ public:
         e.modifiers = mods;
         e.wheel = wheel;
         display_->Inject(e);
-        // Let the UI thread take the event before the next one: a drag starts
+        // The UI thread has taken the event before the next one: a drag starts
         // from a handled move while the button is still down.
-        std::this_thread::sleep_for(40ms);
-        Sync([] {});
+        EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_));
     }
     void Key(int key) {
         display::Event e;
@@ -141,8 +140,9 @@ public:
         Sync([&] { id = corvex::win::DisplayWindowOf(top); });
         return display_->Snapshot(id);
     }
-    // Waits until everything is painted and presented.
-    void Settle() { std::this_thread::sleep_for(200ms); }
+    // Waits until the input given so far is handled and everything is painted
+    // and presented.
+    void Settle() { EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_)); }
     static void SaveShot(const gfx::Surface &s, const std::string &name) {
         if (const char *dir = std::getenv("CORVEX_SCREENSHOT_DIR")) gfx::SavePng(s, std::string(dir) + "/" + name);
     }

@@ -78,7 +78,7 @@ TEST(TermsDialog, ShowsEachDocumentOverTheFrameWithTheViewFocused) {
 
         // Escape, F1 and Space do nothing; only the close button closes.
         for (int k : {display::key::kEscape, display::key::kF1, display::key::kSpace}) w.Key(k);
-        std::this_thread::sleep_for(150ms);
+        w.Settle();
         EXPECT_FALSE(state.closed);
         w.Click(popup->m_hWnd, 494, 4);
         ASSERT_TRUE(w.WaitUntil([&] { return state.closed.load(); }));

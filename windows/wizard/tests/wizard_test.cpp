@@ -82,17 +82,9 @@ public:
         display_->Inject(e);
     }
     gfx::Surface Snapshot() { return display_->Snapshot(corvex::win::DisplayWindowOf(Frame())); }
-    // Waits until the window has presented and then stayed still for a while.
-    void Settle() {
-        int last = -1, still = 0;
-        for (int i = 0; i < 500 && still < 10; ++i) {
-            int now = 0;
-            for (auto &info : display_->Windows()) now += info.presents;
-            still = now == last && now > 0 ? still + 1 : 0;
-            last = now;
-            std::this_thread::sleep_for(20ms);
-        }
-    }
+    // Waits until the input given so far is handled and the window painted
+    // and presented (the display's fence), or the program has ended.
+    void Settle() { EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_)); }
 
     display::HeadlessDisplay *display_;
     corvex::harness::FrameWindow frame_;
@@ -118,7 +110,7 @@ TEST(WizardShell, StartsWithTheWelcomePageAndClosesOnlyWithTheMarker) {
 
     ::PostMessageW(w.Frame(), WM_CLOSE, 0, 0);  // Alt+F4, the task bar
     w.display_->Inject({display::EventType::CloseRequest, corvex::win::DisplayWindowOf(w.Frame())});
-    std::this_thread::sleep_for(100ms);
+    w.Settle();
     EXPECT_FALSE(w.done_);
     ::PostMessageW(w.Frame(), WM_CLOSE, 100, 0);
     w.ui_.join();
@@ -130,7 +122,7 @@ TEST(WizardShell, SwallowedKeysThenEnterLeadsToTheHardwarePage) {
     Wizard w;
     ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
     for (int k : {display::key::kF1, display::key::kEscape, display::key::kSpace}) w.Key(k);
-    std::this_thread::sleep_for(100ms);
+    w.Settle();
     EXPECT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
     w.Key(display::key::kReturn);
     EXPECT_TRUE(w.WaitUntil([&] { return w.VisiblePages() == std::vector<UINT>{261}; }));
@@ -187,7 +179,7 @@ TEST(WizardShell, DragMovesOnlyWithTheLeftButtonAlone) {
     w.Mouse(display::EventType::MouseDown, 300, 30, display::kLeftButton | display::kCtrl);
     w.Mouse(display::EventType::MouseMove, 310, 40, display::kLeftButton | display::kCtrl);
     w.Mouse(display::EventType::MouseUp, 310, 40, display::kCtrl);
-    std::this_thread::sleep_for(100ms);
+    w.Settle();
     RECT r{};
     ::GetWindowRect(w.Frame(), &r);
     EXPECT_EQ(r.left, start.left);
@@ -335,7 +327,7 @@ TEST(MyButton, ClickDragOffAndDoubleClick) {
         corvex::win::RunOnWindowThread(w.Frame(), [&] { v = box.m_bChecked; });
         return v;
     };
-    auto settle = [&] { w.WaitUntil([] { return true; }); std::this_thread::sleep_for(50ms); w.WaitUntil([] { return true; }); };
+    auto settle = [&] { w.Settle(); };
     w.Mouse(display::EventType::MouseDown, x, y, display::kLeftButton);
     w.Mouse(display::EventType::MouseUp, x, y);
     settle();

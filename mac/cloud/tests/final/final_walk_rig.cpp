@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -248,4 +250,67 @@ TEST(FinalWalkRig, RemoveCableOverlayAfterAWifiSetUp)
     EXPECT_EQ(home.OpenedLines(), std::vector<std::string>{Portal()});
 }
 
+TEST(FinalWalkRig, NewAccountPageOpensThePortalAtFinish)
+{
+    Home home;
+    SimCamera cam(CameraScenario(""));
+    const ProgramRun run = Walk(home, {"--setup", "wired", "--cloud", "new", "--cloud-email", "bob@mail.example",
+                                       "--cloud-user", "bob_1", "--cloud-password", "s3cret!", "--finish",
+                                       "--no-shortcut"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("final page 12")) << run.out;
+    EXPECT_TRUE(PreviewIsTheCamerasPicture(run)) << run.out;
+    EXPECT_TRUE(fs::is_empty(home.Desktop()));
+    ASSERT_TRUE(WaitForLines(home, 1));
+    EXPECT_EQ(home.OpenedLines(), std::vector<std::string>{Portal()});
+}
+
+TEST(FinalWalkRig, NoCloudPageHasNoShortcutAndOpensNothing)
+{
+    Home home;
+    SimCamera cam(CameraScenario(""));
+    const ProgramRun run = Walk(home, {"--setup", "wired", "--cloud", "none", "--finish"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("final page 13")) << run.out;
+    EXPECT_TRUE(run.Says("shortcut off")) << run.out;
+    EXPECT_TRUE(PreviewIsTheCamerasPicture(run)) << run.out;
+    EXPECT_TRUE(fs::is_empty(home.Desktop()));
+    EXPECT_TRUE(home.OpenedLines().empty());
+}
+
 } // namespace
+
+#ifdef XVFB_RUN
+namespace {
+
+// The whole walk in a real window on a virtual X server: welcome page to
+// Finish, the screen saved at every page (CORVEX_SCREENSHOT_DIR, else the
+// build folder).
+TEST(FinalWalkRig, RealWindowFromWelcomeToFinish)
+{
+    Home home;
+    SimCamera cam(CameraScenario("cloud yes\nwifi_password Corvex-Home s3cretpw\n"));
+    const char *dirEnv = std::getenv("CORVEX_SCREENSHOT_DIR");
+    const fs::path dir = fs::path(dirEnv ? dirEnv : CORVEX_SHOTS_DIR) / "corvexmac-finish-shots";
+    fs::remove_all(dir);
+    const ProgramRun run = Start(home,
+                                 {XVFB_RUN, "-a", "-s", "-screen 0 1280x800x24", CORVEXMAC_WALK, "--window", "--shots",
+                                  dir.string(), "--search-limit", "20", "--setup", "wifi", "--wifi-password", "s3cretpw", "--finish", "--rename",
+                                  "Garden Cam"},
+                                 home.Environment(), 300s);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("name shown Garden Cam")) << run.out;
+    EXPECT_TRUE(fs::is_regular_file(home.Desktop() / kShortcut / "Contents" / "MacOS" / "Merivane"));
+    std::vector<std::string> shots;
+    for (const auto &entry : fs::directory_iterator(dir)) shots.push_back(entry.path().filename().string());
+    // Welcome, hardware, search, the camera list, the connection page, the
+    // overlay, the final page and the rename.
+    EXPECT_GE(shots.size(), 7u) << run.out;
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [](const std::string &s) { return s.find("remove-cable") != std::string::npos; }))
+        << run.out;
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [](const std::string &s) { return s.find("final-11") != std::string::npos; }))
+        << run.out;
+}
+
+} // namespace
+#endif
