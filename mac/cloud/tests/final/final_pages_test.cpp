@@ -423,11 +423,12 @@ TEST(FinalPages, PreviewPictureOnlyWhenItDecodesWholeWithinTheCap)
 struct LoopbackCamera {
     std::unique_ptr<corvex::simcam::StreamServer> server;
     std::atomic<int> requests{0};
-    explicit LoopbackCamera(corvex::simcam::StreamScenario scenario)
+    explicit LoopbackCamera(corvex::simcam::StreamScenario scenario, const char *address = "127.0.0.1",
+                            std::uint16_t port = 0)
     {
         corvex::simcam::StreamConfig config;
-        config.address = "127.0.0.1";
-        config.port = 0;
+        config.address = address;
+        config.port = port;
         config.user = "kelpo";
         config.password = "kelpo";
         config.scenario = std::move(scenario);
@@ -488,6 +489,25 @@ TEST(FinalPages, PreviewShowsTheStreamsPicturesAndComesBackAfterALeave)
     page->addViewToSuperview(stage.window->contentView());
     const std::uint64_t shown = page->framesShown();
     ASSERT_TRUE(Spin([&] { return page->framesShown() >= shown + 3 && camera.requests > before; }));
+    stage.Drop(page);
+}
+
+TEST(FinalPages, PreviewFollowsTheRecordToANewAddress)
+{
+    corvex::simcam::StreamScenario scenario;
+    scenario.fps = 25;
+    Stage stage;
+    LoopbackCamera first(scenario);
+    // The same port on another loopback address: where a rename's search
+    // found the camera.
+    LoopbackCamera moved(scenario, "127.0.0.2", first.server->Port());
+    stage.hub->record->setDeviceIp("127.0.0.1");
+    auto page = stage.Show(Variant::NoInternet);
+    ASSERT_TRUE(Spin([&] { return page->framesShown() >= 2; }));
+    EXPECT_EQ(moved.requests, 0);
+    stage.hub->record->setDeviceIp("127.0.0.2");
+    const std::uint64_t shown = page->framesShown();
+    ASSERT_TRUE(Spin([&] { return moved.requests >= 1 && page->framesShown() >= shown + 2; }));
     stage.Drop(page);
 }
 
