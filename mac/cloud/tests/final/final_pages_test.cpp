@@ -307,6 +307,18 @@ TEST(FinalPages, NameEditorFiltersEveryKeystrokeAndCancels)
     stage.Drop(page);
 }
 
+TEST(FinalPages, NoInternetPageEditorHandsKeysOnToThePage)
+{
+    Stage stage;
+    auto page = stage.Show(Variant::NoInternet);
+    page->actionStartEditCameraName(nullptr);
+    ASSERT_TRUE(page->isEditingName());
+    EXPECT_EQ(page->inputCameraName()->nextResponder(), std::static_pointer_cast<NSResponder>(page->view()));
+    page->performEscape(nullptr);
+    EXPECT_FALSE(page->isEditingName());
+    stage.Drop(page);
+}
+
 TEST(FinalPages, LongNamesAreCutToTheLabel)
 {
     Stage stage;
