@@ -162,7 +162,9 @@ fs::path Copy(const Stage &stage) { return stage.desktop() / (Key("Shortcut Name
 
 TEST(FinalPages, FinishMatrix)
 {
+    UseHeadlessWizard(); // the bundle's texts
     const std::string portal = Key("VELMORA Merivane website").UTF8String();
+    ASSERT_EQ(portal.rfind("http://", 0), 0u) << portal;
     for (Variant v : {Variant::Verify, Variant::Merivane, Variant::NoInternet, Variant::NoCloud}) {
         for (bool checked : {true, false}) {
             SCOPED_TRACE(std::string(Name(v)) + (checked ? " checked" : " unchecked"));
