@@ -29,7 +29,10 @@ function(corvex_warnings target)
   # GCC's -Wshadow=local is clang's -Wshadow-uncaptured-local (fuzz builds use clang).
   target_compile_options(${target} PRIVATE -Wall -Wextra
     $<IF:$<OR:$<C_COMPILER_ID:Clang>,$<CXX_COMPILER_ID:Clang>>,-Wshadow-uncaptured-local,-Wshadow=local> -Wformat=2 -Wno-missing-field-initializers
-    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+    # GCC 12 at -O3 reports overlapping copies inside std::string's own
+    # inlined code (GCC bug 105329); the warning stays on for other compilers.
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
   if(CORVEX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
