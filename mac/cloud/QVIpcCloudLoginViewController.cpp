@@ -614,16 +614,19 @@ void QVIpcCloudLoginViewController::_openTermsWindow(NSInteger type)
 {
     // After the click has been handled: through a serial queue of its own to
     // the main queue, on the main thread.
+    // A second click while the window is on its way or open does nothing.
+    if (_termsRequested) return;
+    _termsRequested = YES;
     auto page = me();
     auto open = [page, type] {
         auto terms = page->_termsWindowController;
-        if (!terms) return;
-        auto window = terms->window();
-        // A second click while the window is open does nothing.
-        if (!window || window->isVisible()) return;
-        terms->setDisplayContentType(type);
-        page->sendMessageToDelegate("QVIpcCloudLoginViewMsg_BlockNoSpin");
-        NSApplication::sharedApplication()->runModalForWindow(window);
+        auto window = terms ? terms->window() : nullptr;
+        if (window && !window->isVisible()) {
+            terms->setDisplayContentType(type);
+            page->sendMessageToDelegate("QVIpcCloudLoginViewMsg_BlockNoSpin");
+            NSApplication::sharedApplication()->runModalForWindow(window);
+        }
+        page->_termsRequested = NO;
     };
     dispatch_queue_t queue = dispatch_queue_create("Terms Window", DISPATCH_QUEUE_SERIAL);
     dispatch_async(queue, [open] { dispatch_async(dispatch_get_main_queue(), open); });

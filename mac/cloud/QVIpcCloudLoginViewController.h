@@ -231,6 +231,8 @@ private:
     NSString _firstInputTipKey;
     NSString _cameraNameFromConfig;
     BOOL _shouldBlockEnterUp = NO;
+    // YES from a link's click until the terms window's modal run ended.
+    BOOL _termsRequested = NO;
     std::shared_ptr<QVIpcMerivaneTermWindowController> _termsWindowController;
     std::shared_ptr<NSThread> _hdlThreadSendMerivaneAccountConfiguration;
     // YES from Next's start of a thread until the thread has ended.

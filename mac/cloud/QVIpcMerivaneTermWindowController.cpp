@@ -69,7 +69,15 @@ const char *const cPrivacyPolicyHtml =
     "not hand it to others, except where the law obliges us to.</p>\n"
     "<h2>3. Your choices</h2>\n"
     "<p>You may see, correct or delete your account at any time. Deleting the account unbinds its cameras.</p>\n"
-    "<h2>4. Contact</h2>\n"
+    "<h2>4. How long we keep it</h2>\n"
+    "<p>As long as the account exists. Pictures that pass through the service on their way to you are not "
+    "stored; the record of when a camera was last reachable is kept for thirty days.</p>\n"
+    "<h2>5. Security</h2>\n"
+    "<p>The service is reached only over protected connections, and passwords are never kept in a form that can "
+    "be read back.</p>\n"
+    "<h2>6. Changes</h2>\n"
+    "<p>When this policy changes we tell you by e-mail before the change applies.</p>\n"
+    "<h2>7. Contact</h2>\n"
     "<p>Questions about this policy go to the support address shown on the portal.</p>\n"
     "</body>\n</html>\n";
 

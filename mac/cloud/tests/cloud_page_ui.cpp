@@ -9,6 +9,7 @@
 #include "mac/cloud/QVIpcCloudRegisteringViewController.h"
 #include "mac/cloud/QVMerivaneConfig.h"
 #include "mac/cloud/tests/cloud_page_harness.h"
+#include "mac/platform/appkit/NSEvent.h"
 #include "mac/platform/appkit/NSTextField.h"
 #include "mac/uikit/ZovMain.h"
 #include "mac/uikit/ZovTools.h"
@@ -187,6 +188,7 @@ struct TermsShown {
     std::string title;
     std::size_t headingPixels = 0, textPixels = 0;
     bool blockedWhileOpen = false;
+    bool scrolled = false, backAtTop = false;
 };
 
 bool Near(corvex::gfx::Color c, int r, int g, int b)
@@ -217,6 +219,15 @@ TermsShown OpenAndClose(Stage &s, bool privacy)
                 shown.textPixels += Near(c, 113, 113, 113);
             }
         shown.title = w->title().UTF8String();
+        // Scrolled down, then key again (back from another application): the
+        // document starts at its top once more.
+        NSEvent::Desc wheel;
+        wheel.type = NSEventTypeScrollWheel;
+        wheel.scrollingDeltaY = -120;
+        terms->mainView()->scrollWheel(NSEvent::make(wheel));
+        shown.scrolled = terms->mainView()->scrollOffset() > 0;
+        terms->windowDidBecomeKey(NSNotification(NSWindowDidBecomeKeyNotification, w));
+        shown.backAtTop = terms->mainView()->scrollOffset() == 0 && terms->mainView()->hasDocument();
         // CORVEX_SHOTS=DIR keeps a picture of each document for a look.
         if (const char *dir = std::getenv("CORVEX_SHOTS")) {
             const auto png = corvex::gfx::EncodePng(surface);
@@ -227,10 +238,13 @@ TermsShown OpenAndClose(Stage &s, bool privacy)
         w->performClose(nullptr);
     };
     const std::size_t unblocks = s.hub->Count("QVIpcCloudLoginViewMsg_UnBlock");
-    if (privacy)
-        s.page->actionOpenPrivacy(s.page->linkPrivacyPolicy());
-    else
-        s.page->actionOpenTerm(s.page->linkAgreeTerms());
+    // Two clicks on the link: the second, while the window is open, does nothing.
+    for (int click = 0; click < 2; ++click) {
+        if (privacy)
+            s.page->actionOpenPrivacy(s.page->linkPrivacyPolicy());
+        else
+            s.page->actionOpenTerm(s.page->linkAgreeTerms());
+    }
     zov::DispatchMain(look);
     EXPECT_TRUE(Spin([&] { return s.hub->Count("QVIpcCloudLoginViewMsg_UnBlock") == unblocks + 1; }));
     return shown;
@@ -246,6 +260,8 @@ TEST(TermsWindow, EachDocumentWithItsTitleAndColoursThenThePageAgain)
         TermsShown shown = OpenAndClose(s, privacy);
         EXPECT_EQ(shown.title, ZovTools::localize(privacy ? "Privacy Policy_Title" : "Terms of Use_Title").UTF8String());
         EXPECT_TRUE(shown.blockedWhileOpen);
+        EXPECT_TRUE(shown.scrolled);
+        EXPECT_TRUE(shown.backAtTop);
         EXPECT_GT(shown.headingPixels, 20u);
         EXPECT_GT(shown.textPixels, 20u);
         // Closed: no modal run, the window away, its page emptied; the
