@@ -162,7 +162,9 @@ fs::path Copy(const Stage &stage) { return stage.desktop() / (Key("Shortcut Name
 
 TEST(FinalPages, FinishMatrix)
 {
+    UseHeadlessWizard(); // the bundle's texts
     const std::string portal = Key("VELMORA Merivane website").UTF8String();
+    ASSERT_EQ(portal.rfind("http://", 0), 0u) << portal;
     for (Variant v : {Variant::Verify, Variant::Merivane, Variant::NoInternet, Variant::NoCloud}) {
         for (bool checked : {true, false}) {
             SCOPED_TRACE(std::string(Name(v)) + (checked ? " checked" : " unchecked"));
@@ -304,6 +306,18 @@ TEST(FinalPages, NameEditorFiltersEveryKeystrokeAndCancels)
     page->actionStartEditCameraName(nullptr);
     EXPECT_TRUE(page->isEditingName());
     EXPECT_FALSE(page->isRenaming());
+    stage.Drop(page);
+}
+
+TEST(FinalPages, NoInternetPageEditorHandsKeysOnToThePage)
+{
+    Stage stage;
+    auto page = stage.Show(Variant::NoInternet);
+    page->actionStartEditCameraName(nullptr);
+    ASSERT_TRUE(page->isEditingName());
+    EXPECT_EQ(page->inputCameraName()->nextResponder(), std::static_pointer_cast<NSResponder>(page->view()));
+    page->performEscape(nullptr);
+    EXPECT_FALSE(page->isEditingName());
     stage.Drop(page);
 }
 
