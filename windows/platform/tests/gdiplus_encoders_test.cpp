@@ -150,6 +150,78 @@ TEST(GdiplusEncoders, JpegQualityReachesTheFile)
     rmdir(dir);
 }
 
+// A JPEG loaded from a stream and saved as a BMP is decoded straight into
+// the BMP: the same file as its decoded pixels give, into a growing stream
+// or a fixed block with room; a fixed block without room fails the save.
+TEST(GdiplusEncoders, JpegSavedAsBmpIsItsDecodedPicture)
+{
+    const int w = 13, h = 7; // padded rows
+    Bitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bitmap.SetPixel(x, y, Color(static_cast<BYTE>(x * 19), static_cast<BYTE>(y * 33), 140));
+    IStream *jpegStream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &jpegStream), S_OK);
+    const CLSID jpeg = Encoder(L"image/jpeg"), bmp = Encoder(L"image/bmp");
+    ASSERT_EQ(bitmap.Save(jpegStream, &jpeg), Ok);
+    const std::vector<BYTE> jpegBytes = StreamBytes(jpegStream);
+    jpegStream->Release();
+
+    auto load = [](const std::vector<BYTE> &bytes) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        IStream *stream = nullptr;
+        CreateStreamOnHGlobal(block, TRUE, &stream);
+        Image *image = Image::FromStream(stream);
+        stream->Release();
+        return image;
+    };
+    // The reference: the picture's pixels (a clone draws them) saved as BMP.
+    Image *reference = load(jpegBytes);
+    Image *drawn = reference->Clone();
+    IStream *out = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &out), S_OK);
+    ASSERT_EQ(drawn->Save(out, &bmp), Ok);
+    const std::vector<BYTE> want = StreamBytes(out);
+    out->Release();
+    delete drawn;
+    delete reference;
+    ASSERT_EQ(want.size(), 54u + 40u * h);
+
+    for (std::size_t room : {std::size_t{0}, want.size() + 10, want.size() - 1}) {
+        SCOPED_TRACE(room);
+        Image *image = load(jpegBytes);
+        ASSERT_EQ(image->GetLastStatus(), Ok);
+        EXPECT_EQ(image->GetWidth(), static_cast<UINT>(w));
+        EXPECT_EQ(image->GetHeight(), static_cast<UINT>(h));
+        HGLOBAL block = room ? GlobalAlloc(GMEM_FIXED, room) : nullptr;
+        IStream *stream = nullptr;
+        ASSERT_EQ(CreateStreamOnHGlobal(block, FALSE, &stream), S_OK);
+        if (room >= want.size()) {
+            ASSERT_EQ(image->Save(stream, &bmp), Ok);
+            const auto *bytes = static_cast<const BYTE *>(GlobalLock(block));
+            EXPECT_EQ(std::vector<BYTE>(bytes, bytes + want.size()), want);
+            GlobalUnlock(block);
+        } else if (room) {
+            EXPECT_NE(image->Save(stream, &bmp), Ok);
+        } else {
+            ASSERT_EQ(image->Save(stream, &bmp), Ok);
+            EXPECT_EQ(StreamBytes(stream), want);
+        }
+        stream->Release();
+        if (block)
+            GlobalFree(block);
+        delete image;
+    }
+
+    // Bytes that only start like a JPEG load as no picture.
+    Image *image = load(std::vector<BYTE>{0xFF, 0xD8, 0xFF, 0xE0, 0x00});
+    EXPECT_NE(image->GetLastStatus(), Ok);
+    EXPECT_EQ(image->GetWidth(), 0u);
+    delete image;
+}
+
 TEST(GdiplusEncoders, FailuresAreReported)
 {
     Bitmap bitmap(32, 32);

@@ -132,7 +132,7 @@ protected:
 TEST_F(ConnectPage, WiredWalkChecksTheInternetAndLeadsToTheCloudPage) {
     SimCamera cam(Scenario(""));
     for (int key : {display::key::kEscape, display::key::kF1, display::key::kSpace}) w_.Key(key);
-    std::this_thread::sleep_for(200ms);
+    w_.Settle();
     w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 271u); });
     EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in"; }, 100ms).has_value());
     w_.Key(display::key::kReturn);  // Enter acts as Next
@@ -192,7 +192,7 @@ TEST_F(ConnectPage, WirelessScanShowsTheListThenPicksRuleThePassword) {
 
     // A second click on the wireless choice starts no scan; Rescan does.
     ClickWireless();
-    std::this_thread::sleep_for(300ms);
+    w_.Settle();
     EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2, 100ms).size(), 1u);
     ClickRescan();
     EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2, 5s).size(), 2u);

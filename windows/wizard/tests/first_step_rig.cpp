@@ -98,7 +98,7 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     ClickBack();
     ClickNext();
     w_.Key(display::key::kReturn);
-    std::this_thread::sleep_for(300ms);
+    w_.Settle();
     w_.Sync([&] {
         EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u);
         EXPECT_EQ(g_pActiveMsgBox, nullptr);
@@ -111,14 +111,23 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     // The spinner turns: its pixels change from one moment to the next.
     w_.Settle();
     gfx::Surface a = w_.Snapshot(w_.Frame());
-    std::this_thread::sleep_for(350ms);
-    gfx::Surface b = w_.Snapshot(w_.Frame());
+    ASSERT_TRUE(a.Valid());
+    auto changed = [&](const gfx::Surface &b) {
+        int n = 0;
+        for (int y = 71 + 170; y < 71 + 199; ++y)
+            for (int x = 350; x < 380; ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+        return n;
+    };
+    // Waits for the next picture of the spinner, however long a loaded machine takes.
+    gfx::Surface b;
+    auto end = std::chrono::steady_clock::now() + 20s;
+    do {
+        std::this_thread::sleep_for(20ms);
+        b = w_.Snapshot(w_.Frame());
+    } while (b.Valid() && changed(b) <= 10 && std::chrono::steady_clock::now() < end);
     WizardRun::SaveShot(b, "hardware-searching.png");
-    ASSERT_TRUE(a.Valid() && b.Valid());
-    int changed = 0;
-    for (int y = 71 + 170; y < 71 + 199; ++y)
-        for (int x = 350; x < 380; ++x) changed += a.Pixel(x, y) != b.Pixel(x, y);
-    EXPECT_GT(changed, 10);
+    ASSERT_TRUE(b.Valid());
+    EXPECT_GT(changed(b), 10);
 
     CMsgDlg *box = WaitForBox();
     ASSERT_NE(box, nullptr);

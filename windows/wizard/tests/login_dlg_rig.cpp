@@ -138,7 +138,7 @@ TEST_F(CloudRig, UnknownStatusShowsNothingAndLiftsTheDimming) {
     SimCamera cam(Scenario("reply cloud_bind text=2\n"));
     Start(false);
     ASSERT_TRUE(w_.WaitUntil([] { return g_hKeslWorker.load() == nullptr && !g_bFrameDimmed; }, 30s));
-    std::this_thread::sleep_for(200ms);
+    w_.Settle();  // what the worker posted last is handled
     w_.Sync([&] {
         EXPECT_EQ(g_pActiveMsgBox, nullptr);
         EXPECT_EQ(g_pMainFrame->CurrentPage(), 263u);
