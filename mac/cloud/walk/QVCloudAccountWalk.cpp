@@ -137,6 +137,7 @@ bool WalkCloudAccount(Walker &walker, const Walker::Inject &inject, const CloudP
 {
     CloudSteps s(walker, inject, outcome);
     if (Walker::Page() != QVWizardPageCloudLogin) return s.Fail("not on the cloud account page");
+    if (walker.onShown) walker.onShown("page-8");
     switch (plan.choice) {
     case CloudPlan::Choice::Existing:
         s.Note("cloud account: an existing one");
@@ -167,6 +168,7 @@ bool WalkCloudAccount(Walker &walker, const Walker::Inject &inject, const CloudP
         ready = page && page->isNextReady();
     });
     if (!ready) return s.Fail("Next is not ready");
+    if (walker.onShown) walker.onShown("page-8-filled");
     if (!plan.holdFile.empty()) {
         s.Note("  waiting for " + plan.holdFile);
         if (!Walker::WaitUntil([&] { return std::filesystem::exists(plan.holdFile); }, 60s))
