@@ -1,0 +1,89 @@
+// The cloud-registering page's worker (a page the wizard never shows)
+// against the simulated camera: the commands of each kind of record and the
+// outcome of each answer. Each case in a private network of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "mac/cloud/QVIpcCloudRegisteringViewController.h"
+#include "mac/platform/NSBundle.h"
+#include "mac/protocols/QVIpcameraKeslDelegate.h"
+#include "platform/loop/loop.h"
+#include "tests/camera/simcam_fixture.h"
+
+namespace {
+
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+
+class Recorder : public NSObject, public QVViewControllerDelegate {
+public:
+    std::vector<std::string> messages;
+    BOOL respondsToSelector(SEL sel) const override
+    {
+        return sel == SEL("informToSuperviewWithMessage:fromSender:") || NSObject::respondsToSelector(sel);
+    }
+    void informToSuperviewWithMessageFromSender(const NSString &message, const std::shared_ptr<NSObject> &) override
+    {
+        messages.push_back(message.UTF8String());
+    }
+};
+
+std::vector<std::string> CloudTexts(const SimCamera &cam)
+{
+    std::vector<std::string> texts;
+    for (const LogEntry &e : cam.Log())
+        if (e.dir == "in" && e.kind == "cloud") texts.push_back(e.Text());
+    return texts;
+}
+
+TEST(CloudRegisteringRig, RecordsAndAnswers)
+{
+    const struct {
+        const char *name;
+        const char *replies;
+        std::int8_t bindType;
+        std::vector<std::string> texts;
+        const char *message;    // the hub message, or nullptr
+        const char *background; // the failure's picture, or nullptr
+    } cases[] = {
+        {"new account", "", 1,
+         {"REGISTER\nUSERNAME:bob_1\nACCOUNT:bob@mail.example\nPASSWORD:s3cret!\n\n",
+          "BIND\nUSERNAME:bob@mail.example\nPASSWORD:s3cret!\nDEVICENAME:Porch\n"},
+         "NextVerify", nullptr},
+        {"existing account", "", 0, {"BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:Porch\n"}, "NextMerivane",
+         nullptr},
+        {"already bound", "reply cloud_bind text=1006\n", 0,
+         {"BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:Porch\n"}, nullptr, "Registration failed_2"},
+        {"sign-up refused", "reply cloud_register text=1003\n", 1,
+         {"REGISTER\nUSERNAME:bob_1\nACCOUNT:bob@mail.example\nPASSWORD:s3cret!\n\n"}, nullptr,
+         "Registration failed_1"},
+        {"e-mail taken: a server error here", "reply cloud_register text=1009\n", 1,
+         {"REGISTER\nUSERNAME:bob_1\nACCOUNT:bob@mail.example\nPASSWORD:s3cret!\n\n"}, nullptr,
+         "Internet connection failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimCamera cam(std::string("camera a\naddress 198.18.0.10\n") + c.replies);
+        auto page = QVIpcCloudRegisteringViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
+        auto hub = std::make_shared<Recorder>();
+        page->setDelegate(hub);
+        page->setKesl(QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>()));
+        page->setTargetIP("198.18.0.10");
+        page->setConfig(QVMerivaneConfig::configWithTypeLoginNameUsernameEmailPasswordCameraName(
+            c.bindType, "bob", "bob_1", "bob@mail.example", "s3cret!", "Porch"));
+        page->threadSendMerivaneConfig();
+        // The failures reach the page through the main queue.
+        corvex::loop::Loop::Current().RunUntil(
+            [&] { return !hub->messages.empty() || !page->backgroundName().isNil(); },
+            corvex::loop::Clock::now() + std::chrono::seconds(10));
+        EXPECT_EQ(CloudTexts(cam), c.texts);
+        EXPECT_EQ(hub->messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(page->backgroundName().isNil() ? "" : page->backgroundName().UTF8String(),
+                  std::string(c.background ? c.background : ""));
+    }
+}
+
+} // namespace
