@@ -11,12 +11,14 @@
 #include "mac/platform/NSBundle.h"
 #include "mac/protocols/QVIpcameraKeslDelegate.h"
 #include "platform/loop/loop.h"
+#include "mac/cloud/tests/cloud_rig.h"
 #include "tests/camera/simcam_fixture.h"
 
 namespace {
 
 using corvex::simcam::LogEntry;
 using corvex::simcam::SimCamera;
+using cloudrig::CloudTexts;
 
 class Recorder : public NSObject, public QVViewControllerDelegate {
 public:
@@ -30,14 +32,6 @@ public:
         messages.push_back(message.UTF8String());
     }
 };
-
-std::vector<std::string> CloudTexts(const SimCamera &cam)
-{
-    std::vector<std::string> texts;
-    for (const LogEntry &e : cam.Log())
-        if (e.dir == "in" && e.kind == "cloud") texts.push_back(e.Text());
-    return texts;
-}
 
 TEST(CloudRegisteringRig, RecordsAndAnswers)
 {

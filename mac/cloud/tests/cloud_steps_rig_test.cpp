@@ -7,6 +7,7 @@
 
 #include "mac/cloud/QVIpcCloudAccountSteps.h"
 #include "mac/protocols/QVIpcameraKeslDelegate.h"
+#include "mac/cloud/tests/cloud_rig.h"
 #include "tests/camera/simcam_fixture.h"
 
 namespace {
@@ -15,10 +16,10 @@ using corvex::simcam::LogEntry;
 using corvex::simcam::SimCamera;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using cloudrig::CloudTexts;
 
 constexpr char kCam[] = "198.18.0.10";
-// A camera name beyond ASCII: two accented Latin letters and two CJK ones.
-constexpr char kName[] = "Caf\xc3\xa9 \xc3\xb1 \xe7\x8c\xab\xe5\x92\xaa";
+using cloudrig::kName;
 
 std::string Camera(const std::string &more = "", const char *address = kCam)
 {
@@ -30,14 +31,6 @@ std::shared_ptr<QVKesl> Client()
     auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
     EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
     return kesl;
-}
-
-std::vector<std::string> CloudTexts(const SimCamera &cam)
-{
-    std::vector<std::string> texts;
-    for (const LogEntry &e : cam.Log())
-        if (e.dir == "in" && e.kind == "cloud") texts.push_back(e.Text());
-    return texts;
 }
 
 QVKeslDeviceInfoRef Record(const char *ip = kCam)

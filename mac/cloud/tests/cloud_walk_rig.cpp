@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "mac/cloud/tests/cloud_rig.h"
 #include "tests/camera/simcam_fixture.h"
 
 extern char **environ;
@@ -28,10 +29,11 @@ namespace {
 using corvex::simcam::LogEntry;
 using corvex::simcam::SimCamera;
 using namespace std::chrono_literals;
+using cloudrig::CloudTexts;
 
 // A camera on its cable, reaching the internet, not bound, with a name
-// beyond ASCII (two accented Latin letters, two CJK characters).
-constexpr char kName[] = "Caf\xc3\xa9 \xc3\xb1 \xe7\x8c\xab\xe5\x92\xaa";
+// beyond ASCII.
+using cloudrig::kName;
 
 std::string Camera(const std::string &more = "")
 {
@@ -101,14 +103,6 @@ private:
     std::string out_;
     pid_t pid_ = -1;
 };
-
-std::vector<std::string> CloudTexts(const SimCamera &cam)
-{
-    std::vector<std::string> texts;
-    for (const LogEntry &e : cam.Log())
-        if (e.dir == "in" && e.kind == "cloud") texts.push_back(e.Text());
-    return texts;
-}
 
 TEST(CloudWalkRig, NewAccountSendsRegisterAndBindWhole)
 {
