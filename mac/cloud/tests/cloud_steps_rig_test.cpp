@@ -100,6 +100,23 @@ TEST(CloudStepsRig, SilentCameraGetsOneSendAndNoAnswer)
     EXPECT_EQ(CloudTexts(cam).size(), 1u);
 }
 
+TEST(CloudStepsRig, ANameWithALineBreakOrNulIsNeverSent)
+{
+    SimCamera cam(Camera());
+    auto kesl = Client();
+    const NSString lf = "Por\nch", cr = "Por\rch";
+    const NSString nul(std::u16string(u"Por\0ch", 6));
+    for (const NSString *name : {&lf, &cr, &nul}) {
+        EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", *name, 5000ms), qvcloud::kNoAnswer);
+        EXPECT_EQ(qvcloud::RunNewAccount(*kesl, kCam, "bob", "bob@mail.example", "s3cret!", *name, 5000ms),
+                  qvcloud::kNoAnswer);
+    }
+    // A good one afterwards is the first the camera sees.
+    EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", "Porch", 5000ms), 0);
+    ASSERT_EQ(CloudTexts(cam).size(), 1u);
+    EXPECT_EQ(CloudTexts(cam)[0], "BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:Porch\n");
+}
+
 TEST(CloudStepsRig, CameraGoneOrMovedBeforeTheCommands)
 {
     {
