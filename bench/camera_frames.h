@@ -3,6 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <turbojpeg.h>
 
 #include <cstdint>
@@ -33,23 +34,59 @@ inline void Report(benchmark::State &state, std::size_t bytes)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// libjpeg-turbo alone: each frame decoded into bottom-up BGR rows.
+// CPU time of the calling thread, in seconds.
+inline double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// libjpeg-turbo alone: a frame decoded into bottom-up BGR rows.
+class BareDecoder {
+public:
+    BareDecoder(int width, int height)
+        : w_(width), h_(height), out_(static_cast<std::size_t>(width) * height * 4), tj_(tjInitDecompress())
+    {
+    }
+    ~BareDecoder() { tjDestroy(tj_); }
+    BareDecoder(const BareDecoder &) = delete;
+    BareDecoder &operator=(const BareDecoder &) = delete;
+
+    void Decode(const std::vector<std::uint8_t> &frame)
+    {
+        tjDecompress2(tj_, frame.data(), static_cast<unsigned long>(frame.size()), out_.data(), w_, (w_ * 3 + 3) & ~3,
+                      h_, TJPF_BGR, TJFLAG_BOTTOMUP);
+        benchmark::DoNotOptimize(out_.data());
+    }
+    // Thread CPU milliseconds per frame over `rounds` passes of the frames.
+    double MillisPerFrame(const std::vector<std::vector<std::uint8_t>> &frames, int rounds)
+    {
+        const double t0 = ThreadCpuSeconds();
+        for (int r = 0; r < rounds; ++r)
+            for (const auto &f : frames)
+                Decode(f);
+        return 1000.0 * (ThreadCpuSeconds() - t0) / (static_cast<double>(rounds) * static_cast<double>(frames.size()));
+    }
+
+private:
+    int w_, h_;
+    std::vector<unsigned char> out_;
+    tjhandle tj_;
+};
+
 // Arguments: width, height.
 inline void BM_BareDecode(benchmark::State &state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const auto frames = CameraFrames(w, h);
-    std::vector<unsigned char> out(static_cast<std::size_t>(w) * h * 4);
-    tjhandle tj = tjInitDecompress();
+    BareDecoder bare(w, h);
     std::size_t n = 0, bytes = 0;
     for (auto _ : state) {
         const auto &f = frames[n++ % kFrames];
-        tjDecompress2(tj, f.data(), static_cast<unsigned long>(f.size()), out.data(), w, (w * 3 + 3) & ~3, h, TJPF_BGR,
-                      TJFLAG_BOTTOMUP);
-        benchmark::DoNotOptimize(out.data());
+        bare.Decode(f);
         bytes += f.size();
     }
-    tjDestroy(tj);
     Report(state, bytes);
 }
 

@@ -3,7 +3,9 @@
 // (QVBrovMTKMjpegStreamer, whole-picture decode) -> the main queue -> the
 // picture view's pixels in the page's window. For each size and offered rate
 // (0: as fast as the socket takes them) it reports:
-//   offered_fps    frames the camera sent per second
+//   offered_fps    frames the camera sent per second (flooded, its sends run
+//                  ahead into the socket buffers during the warm-up, so the
+//                  window's count says little; compare delivered_fps)
 //   delivered_fps  pictures the page's picture view took per second
 //   cpu_ms/frame   CPU time of the wizard's process per picture taken
 //   latency_ms     from a frame's send to the turn that showed it (median,

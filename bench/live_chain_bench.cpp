@@ -3,6 +3,10 @@
 // conversion, renderer and its window, headless) next to libjpeg-turbo's
 // bare decode of the same frames. One iteration is one frame: the time
 // columns are per frame, "fps" counts frames per second of wall time.
+// BM_LiveChain also decodes each frame bare right after the chain took it,
+// on the same thread, and reports both in thread CPU time: chain_ms and
+// bare_ms per frame, and x_bare, the chain's cost in bare decodes (what
+// the load of a busy machine changes least).
 //   build/release/bin/live_chain_bench
 #include <cstdlib>
 #include <memory>
@@ -11,6 +15,8 @@
 #include "bench/camera_frames.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
+#include "platform/gfx/paint.h"
+#include "platform/gfx/pixel_rows.h"
 #include "windows/platform/winuser_ui.h"
 #include "windows/viewer/live_graph.h"
 
@@ -49,9 +55,12 @@ void BM_LiveChain(benchmark::State &state)
             DestroyWindow(preview);
             return;
         }
+        corvex::bench::BareDecoder bare(w, h);
+        double chainCpu = 0, bareCpu = 0;
         std::size_t n = 0, bytes = 0;
         for (auto _ : state) {
             const auto &f = frames[n++ % kFrames];
+            const double t0 = corvex::bench::ThreadCpuSeconds();
             BYTE *buffer = nullptr;
             int size = live.m_pVideoReceiver->AcquireFrameBuffer(&buffer);
             if (size < static_cast<int>(f.size())) {
@@ -63,15 +72,54 @@ void BM_LiveChain(benchmark::State &state)
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&msg);
+            const double t1 = corvex::bench::ThreadCpuSeconds();
+            state.PauseTiming();
+            bare.Decode(f);
+            bareCpu += corvex::bench::ThreadCpuSeconds() - t1;
+            state.ResumeTiming();
+            chainCpu += t1 - t0;
             bytes += f.size();
         }
         Report(state, bytes);
+        const double frameCount = static_cast<double>(state.iterations());
+        if (frameCount > 0 && bareCpu > 0) {
+            state.counters["chain_ms"] = 1000.0 * chainCpu / frameCount;
+            state.counters["bare_ms"] = 1000.0 * bareCpu / frameCount;
+            state.counters["x_bare"] = chainCpu / bareCpu;
+        }
         live.Destroy();
     }
     DestroyWindow(preview);
 }
 
+// Scaling a 640 x 480 picture to the window of a zoomed viewer (twice the
+// size), bilinearly: libyuv (what StretchDIBits uses) against cairo's
+// pixman, which it replaced. Argument: 0 libyuv, 1 cairo.
+void BM_ScaleToWindow(benchmark::State &state)
+{
+    const int sw = 640, sh = 480, dw = 1280, dh = 960;
+    corvex::gfx::Surface src(sw, sh), dst(dw, dh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            src.SetPixel(x, y, 0xff000000u | static_cast<std::uint32_t>(x * 977 + y * 131));
+    src.MarkDirty();
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            corvex::gfx::ScaleBgra(reinterpret_cast<const std::uint8_t *>(src.Row(0)), src.Stride(), sw, sh,
+                                   reinterpret_cast<std::uint8_t *>(dst.Row(0)), dst.Stride(), dw, dh);
+            dst.MarkDirty();
+        } else {
+            corvex::gfx::DrawImage(corvex::gfx::Canvas::Of(dst), {0, 0, dw, dh}, src, src.Bounds(),
+                                   corvex::gfx::Interpolation::Bilinear);
+            dst.Flush();
+        }
+        benchmark::DoNotOptimize(dst.Row(0));
+    }
+    state.SetLabel(state.range(0) == 0 ? "libyuv" : "cairo");
+}
+
 BENCHMARK(BM_BareDecode)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveChain)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,9 @@
 //   latency_ms     from a frame's send to the next presentation (median, p95);
 //                  at the offered rates only (flooded, the newest frame sent
 //                  says nothing of the one shown)
+//   bare_ms        libjpeg-turbo's bare decode of the same frames, thread CPU
+//                  per frame, measured in the same run just before
+//   x_bare         cpu_ms/frame in bare decodes
 // next to libjpeg-turbo's bare decode of the same frames (BM_BareDecode).
 //   build/release/bin/viewer_live_bench [--benchmark_filter=...]
 #include <signal.h>
@@ -261,6 +264,13 @@ void BM_ViewerLivePath(benchmark::State &state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int fps = static_cast<int>(state.range(2));
+    double bareMs = 0;
+    {
+        const auto frames = corvex::bench::CameraFrames(w, h);
+        corvex::bench::BareDecoder bare(w, h);
+        bare.MillisPerFrame(frames, 1); // warm
+        bareMs = bare.MillisPerFrame(frames, 8);
+    }
     for (auto _ : state) {
         CameraProcess camera(w, h, fps);
         if (camera.Port() <= 0) {
@@ -325,6 +335,9 @@ void BM_ViewerLivePath(benchmark::State &state)
         state.counters["offered_fps"] = static_cast<double>(offered) / seconds;
         state.counters["delivered_fps"] = static_cast<double>(presents.size()) / seconds;
         state.counters["cpu_ms/frame"] = 1000.0 * cpu / static_cast<double>(presents.size());
+        state.counters["bare_ms"] = bareMs;
+        if (bareMs > 0)
+            state.counters["x_bare"] = 1000.0 * cpu / static_cast<double>(presents.size()) / bareMs;
         // Flooded, the newest frame sent says nothing of the one shown.
         if (fps > 0) {
             state.counters["latency_ms"] = quantile(0.5);

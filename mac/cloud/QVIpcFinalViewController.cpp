@@ -485,6 +485,7 @@ void QVIpcFinalViewController::actionStartEditCameraName(const std::shared_ptr<N
         if (auto window = input->window()) window->makeFirstResponder(input);
     }
     _cameraNameCheck->setLastLegalString(name);
+    finalEditStarted();
 }
 
 void QVIpcFinalViewController::actionCancelEditCameraName(const std::shared_ptr<NSObject> &)

@@ -170,6 +170,8 @@ protected:
     virtual void setLinksHiddenUnderOverlay(BOOL) {}
     // Finish, after the shortcut and before "Finish".
     virtual void finalFinish() {}
+    // The name editor has just opened.
+    virtual void finalEditStarted() {}
     // The end of a rename, on the main queue.
     virtual void _renameEnded(BOOL ok);
 

@@ -107,3 +107,8 @@ void QVIpcFinalWithoutInternetViewController::_renameEnded(BOOL ok)
     _showWebAddress();
     if (!ok) sendMessageToDelegate("QVIpcViewGeneralMsg_DevLost");
 }
+
+void QVIpcFinalWithoutInternetViewController::finalEditStarted()
+{
+    if (auto input = inputCameraName()) input->setNextResponder(view());
+}

@@ -55,6 +55,8 @@ protected:
     void finalShowAfterCheckbox() override { _showWebAddress(); }
     void finalShowAfterName() override;
     void _renameEnded(BOOL ok) override;
+    // The page's view follows the name editor in the responder chain.
+    void finalEditStarted() override;
 
 private:
     void _showWebAddress();

@@ -262,18 +262,9 @@ void Put32(std::uint8_t *d, std::uint32_t v) {
     Put16(d + 2, v >> 16);
 }
 
-} // namespace
-
-bool EncodeBmp(const Surface &s, std::vector<std::uint8_t> &out) {
-    if (!s.Valid()) return false;
-    const int w = s.Width(), h = s.Height();
-    const std::size_t stride = (static_cast<std::size_t>(w) * 24 + 31) / 32 * 4;
-    const std::size_t total = 54 + stride * static_cast<std::size_t>(h);
-    if (total > 0x7fffffffu) return false;
-    // Every byte is written below (row padding included), so a buffer kept
-    // from the last frame of the same size is not cleared first.
-    out.resize(total);
-    std::uint8_t *d = out.data();
+// The headers of the 24-bit bottom-up BMP file of a w x h picture, whose
+// size is BmpFileBytes(w, h), at d.
+void PutBmpHeaders(std::uint8_t *d, int w, int h, std::size_t total) {
     // File header, then the 40-byte info header.
     d[0] = 'B';
     d[1] = 'M';
@@ -291,6 +282,73 @@ bool EncodeBmp(const Surface &s, std::vector<std::uint8_t> &out) {
     Put32(d + 42, 3780);
     Put32(d + 46, 0);
     Put32(d + 50, 0);
+}
+
+std::size_t BmpStride(int w) { return (static_cast<std::size_t>(w) * 24 + 31) / 32 * 4; }
+
+} // namespace
+
+std::size_t BmpFileBytes(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    const std::size_t total = 54 + BmpStride(width) * static_cast<std::size_t>(height);
+    return total > 0x7fffffffu ? 0 : total;
+}
+
+namespace {
+
+// One decompressor per thread: a video decoder comes back every frame.
+tjhandle ThreadDecompressor() {
+    struct Handle {
+        tjhandle tj = tjInitDecompress();
+        ~Handle() {
+            if (tj) tjDestroy(tj);
+        }
+    };
+    thread_local Handle handle;
+    return handle.tj;
+}
+
+} // namespace
+
+bool JpegDimensions(std::span<const std::uint8_t> bytes, int &width, int &height) {
+    tjhandle tj = ThreadDecompressor();
+    int w = 0, h = 0, sub = 0, cs = 0;
+    if (SniffImage(bytes) != ImageFormat::Jpeg || !tj ||
+        tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub, &cs) != 0 ||
+        w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool DecodeJpegBmp(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> file) {
+    int w = 0, h = 0;
+    if (!JpegDimensions(bytes, w, h)) return false;
+    const std::size_t total = BmpFileBytes(w, h);
+    if (total == 0 || file.size() < total) return false;
+    PutBmpHeaders(file.data(), w, h, total);
+    std::uint8_t *rows = file.data() + 54;
+    const std::size_t stride = BmpStride(w), pad = stride - static_cast<std::size_t>(w) * 3;
+    if (pad)
+        for (int y = 0; y < h; ++y) std::memset(rows + stride * static_cast<std::size_t>(y) + stride - pad, 0, pad);
+    tjhandle tj = ThreadDecompressor();
+    // Damage that libjpeg-turbo only warns about still gives a picture.
+    return tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), rows, w,
+                         static_cast<int>(stride), h, TJPF_BGR, TJFLAG_BOTTOMUP) == 0 ||
+           tjGetErrorCode(tj) != TJERR_FATAL;
+}
+
+bool EncodeBmp(const Surface &s, std::vector<std::uint8_t> &out) {
+    if (!s.Valid()) return false;
+    const int w = s.Width(), h = s.Height();
+    const std::size_t total = BmpFileBytes(w, h), stride = BmpStride(w);
+    if (total == 0) return false;
+    // Every byte is written below (row padding included), so a buffer kept
+    // from the last frame of the same size is not cleared first.
+    out.resize(total);
+    std::uint8_t *d = out.data();
+    PutBmpHeaders(d, w, h, total);
     s.Flush();
     for (int y = 0; y < h; ++y) {
         const std::uint32_t *row = s.Row(h - 1 - y);

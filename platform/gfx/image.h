@@ -36,6 +36,17 @@ std::vector<std::uint8_t> EncodePng(const Surface &surface);
 // A 24-bit bottom-up BMP file at 96 dpi; false when it would pass 2 GiB.
 // `out` is overwritten (its capacity is kept, so a buffer can be reused).
 bool EncodeBmp(const Surface &surface, std::vector<std::uint8_t> &out);
+// Bytes of the 24-bit BMP file (headers and padded rows) of a picture of
+// the size; 0 when a side is empty or it would pass 2 GiB.
+std::size_t BmpFileBytes(int width, int height);
+// The size a JPEG's header gives; false when it is no JPEG or the size is
+// out of range (over 16384 a side).
+bool JpegDimensions(std::span<const std::uint8_t> bytes, int &width, int &height);
+// A JPEG decoded straight into the 24-bit bottom-up BMP file that EncodeBmp
+// would write of it (no surface in between), at the start of `file`, which
+// must hold BmpFileBytes of its size; false when it is no JPEG, the room is
+// short or it does not decode.
+bool DecodeJpegBmp(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> file);
 // A baseline JPEG (4:2:0) of the given quality (0..100); false on failure.
 bool EncodeJpeg(const Surface &surface, int quality, std::vector<std::uint8_t> &out);
 bool SavePng(const Surface &surface, const std::string &path);

@@ -2,8 +2,10 @@
 // drawing DIB rows into a device context.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx/paint.h"
+#include "platform/gfx/pixel_rows.h"
 #include "windows/platform/ui_internal.h"
 #include "windows/platform/wingdi.h"
 
@@ -90,32 +92,54 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
     const int dibHeight = std::abs(h.biHeight);
     if (sx < 0 || sy < 0 || sx + sw > h.biWidth || sy + sh > dibHeight)
         return 0;
-    // The source rectangle as a surface: sy counts from the picture's top.
-    // Video paints the same size frame after frame: the surface is kept per
-    // thread and every pixel of it is written below, so it is neither made
-    // nor cleared again while the size holds.
-    thread_local corvex::gfx::Surface src;
-    if (src.Width() != sw || src.Height() != sh)
-        src = corvex::gfx::Surface(sw, sh);
-    if (!src.Valid())
-        return 0;
-    src.Flush();
-    const std::size_t stride = DIBWIDTHBYTES(static_cast<DWORD>(h.biWidth), h.biBitCount);
+    // The source rectangle's top row in memory (sy counts from the picture's
+    // top) and the step from one picture row to the next: upwards in memory
+    // for a bottom-up DIB.
     const int bytes = h.biBitCount / 8;
-    for (int row = 0; row < sh; ++row) {
-        const int pictureRow = sy + row;
-        const int memoryRow = h.biHeight > 0 ? dibHeight - 1 - pictureRow : pictureRow;
-        const BYTE *s = static_cast<const BYTE *>(bits) + stride * static_cast<std::size_t>(memoryRow) +
-                        static_cast<std::size_t>(sx) * bytes;
-        std::uint32_t *d = src.Row(row);
-        for (int col = 0; col < sw; ++col, s += bytes)
-            d[col] = 0xff000000u | (static_cast<std::uint32_t>(s[2]) << 16) | (static_cast<std::uint32_t>(s[1]) << 8) | s[0];
-    }
-    src.MarkDirty();
+    const int stride = static_cast<int>(DIBWIDTHBYTES(static_cast<DWORD>(h.biWidth), h.biBitCount));
+    const int step = h.biHeight > 0 ? -stride : stride;
+    const int topRow = h.biHeight > 0 ? dibHeight - 1 - sy : sy;
+    const auto *top = static_cast<const std::uint8_t *>(bits) + static_cast<std::ptrdiff_t>(stride) * topRow +
+                      static_cast<std::ptrdiff_t>(sx) * bytes;
+    // Opaque 32-bit rows of a part of the source (w x n from column cx, row cy).
+    auto opaque = [&](int cx, int cy, int w, int n, std::uint8_t *dst, int dstStride) {
+        const std::uint8_t *from = top + static_cast<std::ptrdiff_t>(step) * cy + static_cast<std::ptrdiff_t>(cx) * bytes;
+        if (bytes == 4)
+            corvex::gfx::BgrxToBgra(from, step, dst, dstStride, w, n);
+        else
+            corvex::gfx::BgrToBgra(from, step, dst, dstStride, w, n);
+    };
+    // Video paints the same sizes frame after frame: the scaling buffers are
+    // kept per thread.
+    thread_local std::vector<std::uint32_t> source, scaled;
+    bool drawn = true;
     corvex::win::ui::Draw(hdc, [&](const corvex::gfx::Canvas &c) {
-        corvex::gfx::DrawImage(c, {x, y, width, height}, src, src.Bounds(),
-                               width == sw && height == sh ? corvex::gfx::Interpolation::Nearest
-                                                           : corvex::gfx::Interpolation::Bilinear);
+        const corvex::gfx::Rect target = c.ToSurface({x, y, width, height});
+        if (target.Empty())
+            return;
+        // Where the visible part starts inside the destination rectangle.
+        const int ox = target.x - (x + c.origin.x), oy = target.y - (y + c.origin.y);
+        corvex::gfx::Surface &out = *c.surface;
+        out.Flush();
+        auto *at = reinterpret_cast<std::uint8_t *>(out.Row(target.y)) + static_cast<std::ptrdiff_t>(target.x) * 4;
+        if (width == sw && height == sh) {
+            // One to one: the rows go straight into the surface.
+            opaque(ox, oy, target.width, target.height, at, out.Stride());
+        } else {
+            source.resize(static_cast<std::size_t>(sw) * sh);
+            opaque(0, 0, sw, sh, reinterpret_cast<std::uint8_t *>(source.data()), sw * 4);
+            const auto *from = reinterpret_cast<const std::uint8_t *>(source.data());
+            if (target.width == width && target.height == height) {
+                drawn = corvex::gfx::ScaleBgra(from, sw * 4, sw, sh, at, out.Stride(), width, height);
+            } else {
+                scaled.resize(static_cast<std::size_t>(width) * height);
+                auto *whole = reinterpret_cast<std::uint8_t *>(scaled.data());
+                drawn = corvex::gfx::ScaleBgra(from, sw * 4, sw, sh, whole, width * 4, width, height);
+                corvex::gfx::CopyRows(whole + (static_cast<std::ptrdiff_t>(oy) * width + ox) * 4, width * 4, at,
+                                      out.Stride(), target.width * 4, target.height);
+            }
+        }
+        out.MarkDirty();
     });
-    return sh;
+    return drawn ? sh : 0;
 }

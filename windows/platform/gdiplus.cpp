@@ -25,6 +25,8 @@ corvex::gfx::Interpolation Filter(InterpolationMode mode) {
 std::vector<std::uint8_t> ReadAll(IStream *stream) {
     std::vector<std::uint8_t> bytes;
     if (!stream) return bytes;
+    std::uint64_t size = 0;
+    if (SUCCEEDED(stream->Size(&size))) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 24)));
     std::uint8_t chunk[16384];
     for (;;) {
         ULONG got = 0;
@@ -95,7 +97,38 @@ public:
     }
 };
 
-Image *Image::FromStream(IStream *stream, BOOL) { return new DecodedImage(DecodeAny(ReadAll(stream))); }
+// A JPEG whose header reads, with its decoding left for its first use; null
+// for anything else.
+Image *LoadJpegImage(std::vector<std::uint8_t> &bytes) {
+    int width = 0, height = 0;
+    if (!corvex::gfx::JpegDimensions(bytes, width, height)) return nullptr;
+    auto *image = new DecodedImage(corvex::gfx::Surface());
+    image->status_ = Ok;
+    image->jpegWidth_ = width;
+    image->jpegHeight_ = height;
+    image->jpeg_ = std::move(bytes);
+    return image;
+}
+
+Image::~Image() = default;
+
+const corvex::gfx::Surface &Image::Pixels() const {
+    if (!surface_.Valid() && !jpeg_.empty()) surface_ = corvex::gfx::DecodeJpeg(jpeg_);
+    return surface_;
+}
+
+corvex::gfx::Surface &Image::Pixels() {
+    static_cast<const Image *>(this)->Pixels();
+    // Written to from now on: the surface is the picture.
+    if (surface_.Valid()) std::vector<std::uint8_t>().swap(jpeg_);
+    return surface_;
+}
+
+Image *Image::FromStream(IStream *stream, BOOL) {
+    std::vector<std::uint8_t> bytes = ReadAll(stream);
+    if (Image *jpeg = LoadJpegImage(bytes)) return jpeg;
+    return new DecodedImage(DecodeAny(bytes));
+}
 
 Status GetImageEncodersSize(UINT *numEncoders, UINT *size) {
     if (!numEncoders || !size) return InvalidParameter;
@@ -114,7 +147,19 @@ Status Image::Save(IStream *stream, const CLSID *clsidEncoder, const EncoderPara
     if (!stream) return InvalidParameter;
     // Kept per thread: a video decoder saves a frame of the same size each time.
     thread_local std::vector<std::uint8_t> file;
-    Status s = Encode(surface_, clsidEncoder, params, file);
+    if (!jpeg_.empty() && !surface_.Valid() && clsidEncoder && *clsidEncoder == CLSID_BmpEncoder) {
+        // Decoded straight into the stream's memory when it has room, else
+        // into the file buffer that is then written.
+        const std::size_t bytes = corvex::gfx::BmpFileBytes(jpegWidth_, jpegHeight_);
+        if (std::uint8_t *room = corvex::win::ui::StreamRoom(stream, bytes))
+            return corvex::gfx::DecodeJpegBmp(jpeg_, {room, bytes}) ? Ok : GenericError;
+        file.resize(bytes);
+        if (!corvex::gfx::DecodeJpegBmp(jpeg_, file)) return GenericError;
+        ULONG written = 0;
+        HRESULT hr = stream->Write(file.data(), static_cast<ULONG>(file.size()), &written);
+        return SUCCEEDED(hr) && written == file.size() ? Ok : Win32Error;
+    }
+    Status s = Encode(Pixels(), clsidEncoder, params, file);
     if (s != Ok) return s;
     ULONG written = 0;
     HRESULT hr = stream->Write(file.data(), static_cast<ULONG>(file.size()), &written);
@@ -126,7 +171,7 @@ Status Image::Save(IStream *stream, const CLSID *clsidEncoder, const EncoderPara
 Status Image::Save(const WCHAR *filename, const CLSID *clsidEncoder, const EncoderParameters *params) {
     if (!filename) return InvalidParameter;
     std::vector<std::uint8_t> file;
-    Status s = Encode(surface_, clsidEncoder, params, file);
+    Status s = Encode(static_cast<const Image *>(this)->Pixels(), clsidEncoder, params, file);
     if (s != Ok) return s;
     std::ofstream f(corvex::win::ui::Utf8(filename), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
@@ -142,7 +187,7 @@ Image *Image::FromFile(const WCHAR *path, BOOL) {
 }
 
 Image *Image::Clone() const {
-    auto *copy = new DecodedImage(surface_.Clone());
+    auto *copy = new DecodedImage(Pixels().Clone());
     copy->status_ = status_;
     return copy;
 }

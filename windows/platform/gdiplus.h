@@ -131,7 +131,7 @@ struct RectF {
 
 class Image {
 public:
-    virtual ~Image() = default;
+    virtual ~Image();
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;
 
@@ -147,18 +147,29 @@ public:
     // file fails the save.
     Status Save(IStream *stream, const CLSID *clsidEncoder, const EncoderParameters *params = nullptr);
     Status Save(const WCHAR *filename, const CLSID *clsidEncoder, const EncoderParameters *params = nullptr);
-    UINT GetWidth() const { return static_cast<UINT>(surface_.Width()); }
-    UINT GetHeight() const { return static_cast<UINT>(surface_.Height()); }
+    UINT GetWidth() const { return static_cast<UINT>(jpeg_.empty() ? surface_.Width() : jpegWidth_); }
+    UINT GetHeight() const { return static_cast<UINT>(jpeg_.empty() ? surface_.Height() : jpegHeight_); }
     Status GetLastStatus() const { return status_; }
 
-    // The layer's own access to the pixels.
-    const corvex::gfx::Surface &Pixels() const { return surface_; }
-    corvex::gfx::Surface &Pixels() { return surface_; }
+    // The layer's own access to the pixels. Writable pixels make the image
+    // forget the rows it was loaded as.
+    const corvex::gfx::Surface &Pixels() const;
+    corvex::gfx::Surface &Pixels();
 
 protected:
     Image() = default;
-    corvex::gfx::Surface surface_;
+    mutable corvex::gfx::Surface surface_;
     Status status_ = Ok;
+
+private:
+    friend Image *LoadJpegImage(std::vector<std::uint8_t> &bytes);
+    // A JPEG from a stream is decoded when it is first used, as the
+    // platform's codecs do: saved as a BMP, it is decoded straight into the
+    // file's rows (a video decoder saves every frame so); drawn, into the
+    // surface. Loading reads its header only.
+    std::vector<std::uint8_t> jpeg_;
+    int jpegWidth_ = 0;
+    int jpegHeight_ = 0;
 };
 
 struct BitmapData {

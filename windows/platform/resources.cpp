@@ -252,6 +252,19 @@ public:
         if (written) *written = bytes;
         return S_OK;
     }
+    // The next `bytes` of the block, to be written in place (the position
+    // moves past them); null when a fixed block is too small.
+    std::uint8_t *Room(std::size_t bytes) {
+        std::lock_guard lock(g_lock);
+        Block &block = g_blocks[reinterpret_cast<std::uintptr_t>(memory_)];
+        if (block.bytes.size() < pos_ + bytes) {
+            if (!(block.flags & GMEM_MOVEABLE)) return nullptr;
+            block.bytes.resize(pos_ + bytes);
+        }
+        std::uint8_t *room = block.bytes.data() + pos_;
+        pos_ += bytes;
+        return room;
+    }
     HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t *position) override {
         std::int64_t base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? static_cast<std::int64_t>(pos_)
                                                                                       : static_cast<std::int64_t>(GlobalSize(memory_));
@@ -275,6 +288,15 @@ private:
 };
 
 } // namespace
+
+namespace corvex::win::ui {
+
+std::uint8_t *StreamRoom(IStream *stream, std::size_t bytes) {
+    auto *s = dynamic_cast<HGlobalStream *>(stream);
+    return s ? s->Room(bytes) : nullptr;
+}
+
+} // namespace corvex::win::ui
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, LPSTREAM *stream) {
     if (!stream) return E_POINTER;

@@ -10,10 +10,16 @@
 #include "platform/display/display.h"
 #include "platform/gfx/surface.h"
 #include "platform/gfx/text.h"
+#include "windows/platform/objidl.h"
 #include "windows/platform/wingdi.h"
 #include "windows/platform/winuser_ui.h"
 
 namespace corvex::win::ui {
+
+// Room for the next `bytes` of a stream on global memory, written in place
+// by the caller (a picture saved straight into the block); null for any
+// other stream or a fixed block without that room.
+std::uint8_t *StreamRoom(IStream *stream, std::size_t bytes);
 
 // Registers the layer's observers and default handlers (once per process).
 void EnsureGlobal();

@@ -194,8 +194,11 @@ HRESULT CFilterOverlay::Transform(IMediaSample *pSample)
     }
     if (m_bShow && m_pController) {
         BYTE *data = nullptr;
-        if (SUCCEEDED(pSample->GetPointer(&data)) && data)
+        if (SUCCEEDED(pSample->GetPointer(&data)) && data) {
+            if (m_pController->m_bOn)
+                MakeSampleWritable(pSample);
             m_pController->ApplyToFrame(data, static_cast<std::size_t>(pSample->GetSize()));
+        }
     }
     return S_OK;
 }

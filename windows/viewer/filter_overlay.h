@@ -120,6 +120,9 @@ public:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
     HRESULT Transform(IMediaSample *pSample) override;
+    // Only a frame that gets text drawn on it is written to: Transform
+    // makes that one writable itself.
+    bool WritesTo(IMediaSample *) override { return false; }
 
     int Show();
     HRESULT ResetController();

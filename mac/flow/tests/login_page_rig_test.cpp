@@ -189,14 +189,19 @@ TEST(LoginPageRig, StraySenderAndShortDatagramChangeNothing)
 
 TEST(LoginPageRig, OneProbeAtATime)
 {
-    SimCamera cam("camera a\naddress 198.18.0.10\nreply login silence\ncamera b\naddress 198.18.0.11\n");
+    SimCamera cam("camera a\naddress 198.18.0.10\nreply login silence\ncamera b\naddress 198.18.0.11\n"
+                  "camera far\naddress 10.9.8.7\n");
     LoginStage s;
-    s.Open(2);
+    s.Open(3);
     s.Pick(0);
-    // While the probe of the first runs, the second cannot be picked.
+    // While the probe of the first runs, no other row can be picked, in the
+    // subnet or out of it.
     s.Pick(1);
+    s.Pick(2);
     EXPECT_EQ(s.page->indexSelected(), 0);
     EXPECT_FALSE(s.page->deviceCells()[1]->isChecked());
+    EXPECT_FALSE(s.page->deviceCells()[2]->isChecked());
+    EXPECT_FALSE(s.hub->Got("NotInSubnet"));
     EXPECT_FALSE(s.NextEnabled());
     s.WaitProbe();
     // The silent camera counts as lost; nothing is selected.

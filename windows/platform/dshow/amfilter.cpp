@@ -185,6 +185,13 @@ ULONG CMediaSample::Release()
     return static_cast<ULONG>(n);
 }
 
+void MakeSampleWritable(IMediaSample *pSample)
+{
+    auto *sample = dynamic_cast<CMediaSample *>(pSample);
+    if (CSampleKeeper *keeper = sample ? sample->TakeKeeper() : nullptr)
+        keeper->LetGo(sample);
+}
+
 void CMediaSample::ResetForReuse()
 {
     m_dwFlags = 0;
@@ -446,6 +453,18 @@ HRESULT CMemAllocator::GetBuffer(IMediaSample **ppBuffer, REFERENCE_TIME *, REFE
             return VFW_E_NOT_COMMITTED;
         if (!m_free.empty())
             break;
+        // Kept samples come back first: their keepers copy them.
+        std::vector<CMediaSample *> kept;
+        for (CMediaSample *s : m_all)
+            if (s->IsKept())
+                kept.push_back(s);
+        if (!kept.empty()) {
+            lock.unlock();
+            for (CMediaSample *s : kept)
+                MakeSampleWritable(s);
+            lock.lock();
+            continue;
+        }
         if (dwFlags & AM_GBF_NOWAIT)
             return VFW_E_TIMEOUT;
         m_cvFree.wait(lock);

@@ -1,8 +1,9 @@
 // The colour space converter: RGB24 or RGB32 pictures in, RGB32 (or RGB24)
-// out, same size and row order.
+// out, same size and row order, converted a whole picture at a time.
 #include <cstdlib>
 #include <new>
 
+#include "platform/gfx/pixel_rows.h"
 #include "windows/platform/dshow/streams.h"
 #include "windows/platform/dshow/system_filters.h"
 
@@ -123,27 +124,18 @@ public:
             return S_FALSE;
         if (static_cast<std::size_t>(pOut->GetSize()) < static_cast<std::size_t>(outStride) * height)
             return E_UNEXPECTED;
+        // Rows are converted in bulk; a negative height turns the picture
+        // over when the two row orders differ.
         const bool flip = (vi->bmiHeader.biHeight > 0) != (vo->bmiHeader.biHeight > 0);
-        for (LONG y = 0; y < height; ++y) {
-            const BYTE *s = src + static_cast<std::size_t>(inStride) * (flip ? height - 1 - y : y);
-            BYTE *d = dst + static_cast<std::size_t>(outStride) * y;
-            if (inBits == outBits) {
-                std::memcpy(d, s, static_cast<std::size_t>(width) * (inBits / 8));
-            } else if (inBits == 24) {
-                for (LONG x = 0; x < width; ++x, s += 3, d += 4) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    d[3] = 0xFF;
-                }
-            } else {
-                for (LONG x = 0; x < width; ++x, s += 4, d += 3) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                }
-            }
-        }
+        const int w = static_cast<int>(width);
+        const int rows = static_cast<int>(flip ? -height : height);
+        const int si = static_cast<int>(inStride), so = static_cast<int>(outStride);
+        if (inBits == outBits)
+            corvex::gfx::CopyRows(src, si, dst, so, w * (inBits / 8), rows);
+        else if (inBits == 24)
+            corvex::gfx::BgrToBgra(src, si, dst, so, w, rows);
+        else
+            corvex::gfx::BgraToBgr(src, si, dst, so, w, rows);
         pOut->SetActualDataLength(static_cast<LONG>(outStride * height));
         return S_OK;
     }

@@ -1,5 +1,8 @@
-// The sample grabber: passes samples through unchanged and keeps a copy of
-// the last one (buffering) or hands each to a callback.
+// The sample grabber: passes samples through unchanged and keeps the last
+// one (buffering) or hands each to a callback. Buffering keeps the sample
+// itself while nothing writes to it (its pool has a buffer more for it) and
+// copies it only when a filter downstream is about to draw on it, when the
+// pool needs it back, or when streaming stops.
 #include <mutex>
 #include <new>
 #include <vector>
@@ -10,7 +13,7 @@
 
 namespace {
 
-class CSampleGrabber final : public CTransInPlaceFilter, public ISampleGrabber {
+class CSampleGrabber final : public CTransInPlaceFilter, public ISampleGrabber, public CSampleKeeper {
 public:
     CSampleGrabber() : CTransInPlaceFilter(L"SampleGrabber", nullptr, CLSID_SampleGrabber, nullptr, false) {}
 
@@ -48,21 +51,30 @@ public:
         LONG length = pSample->GetActualDataLength();
         ISampleGrabberCB *callback = nullptr;
         LONG which = 0;
+        IMediaSample *dropped = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_buffer) {
-                try {
-                    m_bytes.assign(data, data + length);
-                    m_hasSample = true;
-                } catch (const std::bad_alloc &) {
-                    m_hasSample = false;
-                }
-            }
             callback = m_callback;
             which = m_which;
+            if (m_buffer) {
+                dropped = m_kept;
+                m_kept = nullptr;
+                // A callback may write into the sample: it is copied then.
+                auto *keepable = callback ? nullptr : dynamic_cast<CMediaSample *>(pSample);
+                if (keepable) {
+                    pSample->AddRef();
+                    keepable->SetKeeper(this);
+                    m_kept = pSample;
+                    m_keptLength = length;
+                    m_hasSample = true;
+                } else {
+                    m_hasSample = CopyLocked(data, length);
+                }
+            }
             if (callback)
                 callback->AddRef();
         }
+        Drop(dropped);
         if (callback) {
             if (which == 0)
                 callback->SampleCB(0.0, pSample);
@@ -81,6 +93,43 @@ public:
     {
         m_oneShotDone = false;
         return S_OK;
+    }
+
+    // The pool lends the kept sample.
+    LONG KeptSamples() const override { return 1; }
+    bool WritesTo(IMediaSample *) override { return false; }
+
+    // The last sample turns into a copy: its pool is going away or stops.
+    HRESULT StopStreaming() override
+    {
+        IMediaSample *kept = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            kept = m_kept;
+        }
+        if (kept)
+            MakeSampleWritable(kept);
+        return S_OK;
+    }
+    HRESULT BreakConnect(PIN_DIRECTION dir) override
+    {
+        StopStreaming();
+        return CTransInPlaceFilter::BreakConnect(dir);
+    }
+
+    // CSampleKeeper: the kept sample is wanted back.
+    void LetGo(IMediaSample *pSample) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_kept == pSample) {
+                BYTE *data = nullptr;
+                pSample->GetPointer(&data);
+                m_hasSample = CopyLocked(data, m_keptLength);
+                m_kept = nullptr;
+            }
+        }
+        pSample->Release();
     }
 
     // ISampleGrabber
@@ -122,7 +171,16 @@ public:
             return E_INVALIDARG;
         if (!m_hasSample)
             return VFW_E_WRONG_STATE;
+        // A kept sample stays as it is while it is kept (it is copied before
+        // anything writes to it).
+        const BYTE *data = m_bytes.data();
         LONG size = static_cast<LONG>(m_bytes.size());
+        if (m_kept) {
+            BYTE *kept = nullptr;
+            m_kept->GetPointer(&kept);
+            data = kept;
+            size = m_keptLength;
+        }
         if (!pBuffer) {
             *pBufferSize = size;
             return S_OK;
@@ -130,7 +188,7 @@ public:
         if (*pBufferSize < size)
             return E_OUTOFMEMORY;
         if (size)
-            std::memcpy(pBuffer, m_bytes.data(), m_bytes.size());
+            std::memcpy(pBuffer, data, static_cast<std::size_t>(size));
         *pBufferSize = size;
         return S_OK;
     }
@@ -155,8 +213,29 @@ public:
 private:
     ~CSampleGrabber() override
     {
+        Drop(m_kept);
         if (m_callback)
             m_callback->Release();
+    }
+
+    // Under m_mutex: the bytes as the last sample; false without memory.
+    bool CopyLocked(const BYTE *data, LONG length)
+    {
+        try {
+            m_bytes.assign(data, data + (length > 0 ? length : 0));
+            return true;
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+
+    // Lets a formerly kept sample go, unless its keeping was already ended
+    // (LetGo then releases it).
+    static void Drop(IMediaSample *pSample)
+    {
+        auto *sample = static_cast<CMediaSample *>(pSample);
+        if (sample && sample->TakeKeeper())
+            sample->Release();
     }
 
     std::mutex m_mutex;
@@ -164,6 +243,8 @@ private:
     bool m_buffer = false;
     bool m_hasSample = false;
     std::vector<BYTE> m_bytes;
+    IMediaSample *m_kept = nullptr; // a CMediaSample, with a reference while kept
+    LONG m_keptLength = 0;
     ISampleGrabberCB *m_callback = nullptr;
     LONG m_which = 0;
     std::atomic<bool> m_oneShot{false};

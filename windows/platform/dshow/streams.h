@@ -175,6 +175,25 @@ public:
 
 class CMemAllocator;
 
+// Something that holds on to a sample after passing it on (the sample
+// grabber keeping the latest picture without copying it). The sample is
+// still shared with the filters downstream, so the keeper takes a copy of
+// its own and lets the sample go when the sample is about to be written to
+// (MakeSampleWritable) or when its pool runs dry.
+class CSampleKeeper {
+public:
+    // Called once per kept sample, on the thread that needs it back; the
+    // keeper copies what it needs and releases its reference.
+    virtual void LetGo(IMediaSample *pSample) = 0;
+
+protected:
+    ~CSampleKeeper() = default;
+};
+
+// Before a filter writes into a sample it received: whoever keeps the
+// sample takes its copy first.
+void MakeSampleWritable(IMediaSample *pSample);
+
 class CMediaSample : public IMediaSample {
 public:
     CMediaSample(CMemAllocator *pAllocator, BYTE *pBuffer, LONG length);
@@ -202,6 +221,12 @@ public:
     HRESULT SetMediaTime(LONGLONG *pStart, LONGLONG *pEnd) override;
 
     void ResetForReuse();
+    // Marks the sample as kept by a keeper (one reference of the keeper's).
+    void SetKeeper(CSampleKeeper *pKeeper) { m_pKeeper = pKeeper; }
+    // Ends the keeping: the keeper when it was still kept, else null. The
+    // one that gets the keeper owns the duty of releasing its reference.
+    CSampleKeeper *TakeKeeper() { return m_pKeeper.exchange(nullptr); }
+    bool IsKept() const { return m_pKeeper.load() != nullptr; }
 
 protected:
     enum : DWORD {
@@ -224,11 +249,13 @@ protected:
     LONG m_cbBuffer;
     CMemAllocator *m_pAllocator;
     std::atomic<LONG> m_cRef{0};
+    std::atomic<CSampleKeeper *> m_pKeeper{nullptr};
 };
 
-// A fixed pool of samples in memory of its own. GetBuffer waits for a free
-// sample while the pool is committed; Decommit wakes every waiter, which
-// then fails with VFW_E_NOT_COMMITTED.
+// A fixed pool of samples in memory of its own, made at Commit and reused
+// frame after frame. GetBuffer waits for a free sample while the pool is
+// committed (asking the keepers of kept samples to let them go first);
+// Decommit wakes every waiter, which then fails with VFW_E_NOT_COMMITTED.
 class CMemAllocator : public CUnknown, public IMemAllocator {
 public:
     CMemAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT *phr);
@@ -525,6 +552,14 @@ public:
     HRESULT CompleteConnect(PIN_DIRECTION dir, IPin *pReceivePin) override;
 
     bool ModifiesData() const { return m_bModifiesData; }
+    // Samples this filter may keep beyond its Receive: the input asks its
+    // pool for that many more buffers, so that the filters upstream never
+    // wait for them.
+    virtual LONG KeptSamples() const { return 0; }
+    // Whether Transform writes into this sample; the layer then makes it
+    // writable first. A filter that decides per frame answers false and
+    // calls MakeSampleWritable itself before it writes.
+    virtual bool WritesTo(IMediaSample *) { return m_bModifiesData; }
 
 protected:
     void CreatePins() override;

@@ -308,6 +308,17 @@ public:
             return VFW_E_TYPE_NOT_ACCEPTED;
         return S_OK;
     }
+    HRESULT NotifyAllocator(IMemAllocator *pAllocator, BOOL bReadOnly) override
+    {
+        HRESULT hr = CTransformInputPin::NotifyAllocator(pAllocator, bReadOnly);
+        const LONG extra = static_cast<CTransInPlaceFilter *>(m_pTransformFilter)->KeptSamples();
+        ALLOCATOR_PROPERTIES props{}, actual{};
+        if (SUCCEEDED(hr) && extra > 0 && SUCCEEDED(pAllocator->GetProperties(&props)) && props.cbBuffer > 0) {
+            props.cBuffers += extra;
+            pAllocator->SetProperties(&props, &actual); // without: kept samples are copied back
+        }
+        return hr;
+    }
 };
 
 class CTransInPlaceOutputPin final : public CTransformOutputPin {
@@ -385,6 +396,8 @@ HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION, IPin *) { return S_O
 HRESULT CTransInPlaceFilter::Receive(IMediaSample *pSample)
 {
     CAutoLock lck(&m_csReceive);
+    if (WritesTo(pSample))
+        MakeSampleWritable(pSample);
     HRESULT hr = Transform(pSample);
     if (hr == S_OK)
         return m_pOutput->IsConnected() ? m_pOutput->Deliver(pSample) : S_OK;

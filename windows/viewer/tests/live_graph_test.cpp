@@ -259,6 +259,49 @@ TEST(LiveGraph, SnapshotFiles)
     std::filesystem::remove_all(dir);
 }
 
+// The sample grabber sits before the "REC" overlay: a snapshot shows the
+// picture without the mark, frame after frame, whether the mark is on or
+// off, while the window shows it.
+TEST(LiveGraph, SnapshotLeavesOutTheRecordMark)
+{
+    const int w = 320, h = 240;
+    Windows windows(w, h);
+    CLiveGraph live;
+    ASSERT_EQ(Build(live, windows, w, h), 0);
+    ASSERT_EQ(live.RunVideo(), S_OK);
+    const std::vector<BYTE> frame = Quadrants(w, h);
+    const Rgb mark{0, 255, 0};
+    // Whether a part of the mark's corner (top left, 100 x 60) has its colour.
+    auto marked = [&](const BYTE *rows, int bytesPerPixel) {
+        const std::size_t stride = (static_cast<std::size_t>(w) * bytesPerPixel + 3) & ~std::size_t{3};
+        int hits = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const BYTE *p = rows + stride * static_cast<std::size_t>(h - 1 - y) + static_cast<std::size_t>(x) * bytesPerPixel;
+                hits += Near(p[0], mark.b) && Near(p[1], mark.g) && Near(p[2], mark.r);
+            }
+        return hits > 0;
+    };
+    for (int on : {1, 0, 1}) {
+        ASSERT_EQ(live.SetRecordOverlay(on, 10, 10, RGB(mark.r, mark.g, mark.b), 30), 0);
+        for (int i = 0; i < 3; ++i)
+            Push(live.m_pVideoReceiver, frame);
+        ASSERT_EQ(live.CopyCurrentFrame(), S_OK);
+        ASSERT_EQ(live.m_nSnapshotSize, w * h * 4);
+        EXPECT_FALSE(marked(live.m_pSnapshot, 3)) << "mark " << on;
+        const BYTE *corner = live.m_pSnapshot + static_cast<std::size_t>(h - 1 - 5) * w * 3 + 5 * 3;
+        EXPECT_TRUE(Near(corner[0], kTopLeft.b) && Near(corner[1], kTopLeft.g) && Near(corner[2], kTopLeft.r));
+        LONG rw = 0, rh = 0;
+        const std::vector<BYTE> shown = RendererImage(live, &rw, &rh);
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(w) * h * 4);
+        EXPECT_EQ(marked(shown.data(), 4), on == 1) << "mark " << on;
+    }
+    // Stopped, the last picture stays for a snapshot.
+    live.StopVideo();
+    ASSERT_EQ(live.CopyCurrentFrame(), S_OK);
+    EXPECT_FALSE(marked(live.m_pSnapshot, 3));
+}
+
 TEST(LiveGraph, Volume)
 {
     struct Case {

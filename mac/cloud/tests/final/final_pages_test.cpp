@@ -162,7 +162,9 @@ fs::path Copy(const Stage &stage) { return stage.desktop() / (Key("Shortcut Name
 
 TEST(FinalPages, FinishMatrix)
 {
+    UseHeadlessWizard(); // the bundle's texts
     const std::string portal = Key("VELMORA Merivane website").UTF8String();
+    ASSERT_EQ(portal.rfind("http://", 0), 0u) << portal;
     for (Variant v : {Variant::Verify, Variant::Merivane, Variant::NoInternet, Variant::NoCloud}) {
         for (bool checked : {true, false}) {
             SCOPED_TRACE(std::string(Name(v)) + (checked ? " checked" : " unchecked"));
@@ -307,6 +309,18 @@ TEST(FinalPages, NameEditorFiltersEveryKeystrokeAndCancels)
     stage.Drop(page);
 }
 
+TEST(FinalPages, NoInternetPageEditorHandsKeysOnToThePage)
+{
+    Stage stage;
+    auto page = stage.Show(Variant::NoInternet);
+    page->actionStartEditCameraName(nullptr);
+    ASSERT_TRUE(page->isEditingName());
+    EXPECT_EQ(page->inputCameraName()->nextResponder(), std::static_pointer_cast<NSResponder>(page->view()));
+    page->performEscape(nullptr);
+    EXPECT_FALSE(page->isEditingName());
+    stage.Drop(page);
+}
+
 TEST(FinalPages, LongNamesAreCutToTheLabel)
 {
     Stage stage;
@@ -423,11 +437,12 @@ TEST(FinalPages, PreviewPictureOnlyWhenItDecodesWholeWithinTheCap)
 struct LoopbackCamera {
     std::unique_ptr<corvex::simcam::StreamServer> server;
     std::atomic<int> requests{0};
-    explicit LoopbackCamera(corvex::simcam::StreamScenario scenario)
+    explicit LoopbackCamera(corvex::simcam::StreamScenario scenario, const char *address = "127.0.0.1",
+                            std::uint16_t port = 0)
     {
         corvex::simcam::StreamConfig config;
-        config.address = "127.0.0.1";
-        config.port = 0;
+        config.address = address;
+        config.port = port;
         config.user = "kelpo";
         config.password = "kelpo";
         config.scenario = std::move(scenario);
@@ -488,6 +503,25 @@ TEST(FinalPages, PreviewShowsTheStreamsPicturesAndComesBackAfterALeave)
     page->addViewToSuperview(stage.window->contentView());
     const std::uint64_t shown = page->framesShown();
     ASSERT_TRUE(Spin([&] { return page->framesShown() >= shown + 3 && camera.requests > before; }));
+    stage.Drop(page);
+}
+
+TEST(FinalPages, PreviewFollowsTheRecordToANewAddress)
+{
+    corvex::simcam::StreamScenario scenario;
+    scenario.fps = 25;
+    Stage stage;
+    LoopbackCamera first(scenario);
+    // The same port on another loopback address: where a rename's search
+    // found the camera.
+    LoopbackCamera moved(scenario, "127.0.0.2", first.server->Port());
+    stage.hub->record->setDeviceIp("127.0.0.1");
+    auto page = stage.Show(Variant::NoInternet);
+    ASSERT_TRUE(Spin([&] { return page->framesShown() >= 2; }));
+    EXPECT_EQ(moved.requests, 0);
+    stage.hub->record->setDeviceIp("127.0.0.2");
+    const std::uint64_t shown = page->framesShown();
+    ASSERT_TRUE(Spin([&] { return moved.requests >= 1 && page->framesShown() >= shown + 2; }));
     stage.Drop(page);
 }
 
