@@ -98,9 +98,14 @@ public:
         OnUi([&] { g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, CNetwork::IDD, code); });
     }
     // The message box shown now, if any (its window).
-    HWND ActiveBox() const {
-        CMsgDlg *box = g_pActiveMsgBox;
-        return box && ::IsWindow(box->m_hWnd) && ::IsWindowVisible(box->m_hWnd) ? box->m_hWnd : nullptr;
+    // (The wizard's pointer is read on its UI thread.)
+    HWND ActiveBox() {
+        HWND out = nullptr;
+        OnUi([&] {
+            CMsgDlg *box = g_pActiveMsgBox;
+            out = box && ::IsWindow(box->m_hWnd) && ::IsWindowVisible(box->m_hWnd) ? box->m_hWnd : nullptr;
+        });
+        return out;
     }
     // The button layout of the message box shown now; -1 when none shows.
     // BoxTypeHere on the UI thread (in WaitUntil's predicates), BoxType elsewhere.
