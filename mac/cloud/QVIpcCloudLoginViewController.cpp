@@ -11,6 +11,7 @@
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/uikit/QVIpcTools.h"
+#include "mac/uikit/QVOutlets.h"
 #include "mac/uikit/ZovMain.h"
 #include "mac/uikit/ZovTools.h"
 
@@ -19,17 +20,9 @@ namespace {
 constexpr CGFloat kTipYNewAccount = 23;
 constexpr CGFloat kTipYExistingAccount = 51;
 
-template <class T>
-void Show(const std::weak_ptr<T> &view, BOOL shown)
-{
-    if (auto v = view.lock()) v->setHidden(!shown);
-}
+using qvoutlet::Show;
 
-NSString FieldText(const std::weak_ptr<NSTextField> &field)
-{
-    auto f = field.lock();
-    return f ? f->stringValue() : NSString::string();
-}
+NSString FieldText(const std::weak_ptr<NSTextField> &field) { return qvoutlet::TextOf(field); }
 
 void SetField(const std::weak_ptr<NSTextField> &field, const NSString &text)
 {

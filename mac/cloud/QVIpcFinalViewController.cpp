@@ -20,6 +20,7 @@
 #include "mac/protocols/QVBrovMTKMjpegStreamer.h"
 #include "platform/gfx/paint.h"
 #include "mac/uikit/QVIpcTools.h"
+#include "mac/uikit/QVOutlets.h"
 #include "mac/uikit/ZovTools.h"
 #include "settings/settings.h"
 
@@ -31,17 +32,8 @@ constexpr timeval kStreamTimeout{1, 0};
 constexpr double kRetryPause = 0.1;
 constexpr double kRoundPause = 0.01;
 
-template <class T>
-void Show(const std::weak_ptr<T> &view, BOOL shown)
-{
-    if (auto v = view.lock()) v->setHidden(!shown);
-}
-
-template <class T>
-void SetText(const std::weak_ptr<T> &field, const NSString &text)
-{
-    if (auto f = field.lock()) f->setStringValue(text);
-}
+using qvoutlet::SetText;
+using qvoutlet::Show;
 
 BOOL HasNoPathParts(const NSString &name)
 {

@@ -13,6 +13,7 @@
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/platform/dispatch.h"
 #include "mac/uikit/QVIpcTools.h"
+#include "mac/uikit/QVOutlets.h"
 #include "mac/uikit/ZovTools.h"
 
 namespace {
@@ -25,30 +26,10 @@ constexpr char kMsgWifiClosed[] = "QVIpcConnectionConfigViewMessage_WifiClosed";
 constexpr char kMsgWifiConnFailed[] = "QVIpcConnectionConfigViewMessage_WifiConnFailed";
 constexpr char kMsgTimeout[] = "QVIpcConnectionConfigViewMessage_Timeout";
 
-template <class T>
-void Show(const std::weak_ptr<T> &view, BOOL shown)
-{
-    if (auto v = view.lock()) v->setHidden(!shown);
-}
-
-template <class T>
-void Enable(const std::weak_ptr<T> &control, BOOL enabled)
-{
-    if (auto c = control.lock()) c->setEnabled(enabled);
-}
-
-template <class T>
-void SetText(const std::weak_ptr<T> &field, const NSString &text)
-{
-    if (auto f = field.lock()) f->setStringValue(text);
-}
-
-template <class T>
-NSString TextOf(const std::weak_ptr<T> &field)
-{
-    auto f = field.lock();
-    return f ? f->stringValue() : NSString("");
-}
+using qvoutlet::Enable;
+using qvoutlet::SetText;
+using qvoutlet::Show;
+using qvoutlet::TextOf;
 
 // The answer's bytes for a message: printable ASCII as is, the rest as \xNN.
 std::string Printable(const QVKeslDeviceInfoRef &answer)

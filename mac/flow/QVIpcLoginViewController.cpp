@@ -11,17 +11,14 @@
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/uikit/QVIpcTools.h"
+#include "mac/uikit/QVOutlets.h"
 
 namespace {
 
 // A thread on a body; the thread object is started by the caller.
 std::shared_ptr<NSThread> MakeWorker(std::function<void()> body) { return NSThread::initWithBlock(std::move(body)); }
 
-template <class T>
-void Show(const std::weak_ptr<T> &view, BOOL shown)
-{
-    if (auto v = view.lock()) v->setHidden(!shown);
-}
+using qvoutlet::Show;
 
 // Internet check of the login page: one question may wait 15 s.
 constexpr QVIpcInternetTiming kLoginInternetTiming{std::chrono::milliseconds(15000), std::chrono::milliseconds(15000),

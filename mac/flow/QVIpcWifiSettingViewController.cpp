@@ -6,6 +6,7 @@
 
 #include "mac/platform/SystemConfiguration.h"
 #include "mac/platform/appkit/NSImage.h"
+#include "mac/uikit/QVOutlets.h"
 #include "mac/uikit/ZovTools.h"
 #include "settings/settings.h"
 
@@ -36,13 +37,7 @@ void QVIpcStatusPageParts::setUp(const std::shared_ptr<NSObject> &page) {
     }
 }
 
-namespace {
-
-void Show(const std::weak_ptr<QVImagedButton> &button, BOOL shown) {
-    if (auto b = button.lock()) b->setHidden(!shown);
-}
-
-} // namespace
+using qvoutlet::Show;
 
 void QVIpcStatusPageParts::showWorking(const char *picture) {
     if (auto bg = background.lock()) bg->setImage(NSImage::imageNamed(picture));
