@@ -123,6 +123,21 @@ BOOL IsUsableSearchAnswer(const QVKesl &kesl, const QVKeslDeviceInfoRef &answer,
     return IsUnicastInSubnets(ip, subnets);
 }
 
+void SearchPass(QVKesl &kesl, Clock::duration limit, std::int64_t waitMs,
+                const std::function<void(const QVKeslDeviceInfoRef &answer)> &usable)
+{
+    const auto subnets = LocalSubnets();
+    const auto deadline = Clock::now() + limit;
+    kesl.sendSearchRequest();
+    for (;;) {
+        const std::int64_t left = MillisecondsLeft(deadline);
+        if (left == 0) break;
+        QVKeslDeviceInfoRef answer = kesl.getSearchResponceWithTimeout(std::min(waitMs, left));
+        if (!answer) break; // a silent wait, or the receive failed
+        if (IsUsableSearchAnswer(kesl, answer, subnets)) usable(answer);
+    }
+}
+
 BOOL SendText(QVKesl &kesl, const NSString &ip, const NSString &text, int type, int subType)
 {
     NSData bytes = text.dataUsingEncoding(NSUTF8StringEncoding);
@@ -173,19 +188,10 @@ QVKeslDeviceInfoRef QVIpcCameraExistanceTool::_getDeviceInfoWithMacAddress(const
 {
     if (!_kesl) return nullptr;
     const NSString wanted = comparisonFormOfMac(mac);
-    const auto subnets = qvipc::LocalSubnets();
-    const auto deadline = qvipc::Clock::now() + kSearchPassLimit;
-    _kesl->sendSearchRequest();
     QVKeslDeviceInfoRef found;
-    for (;;) {
-        const std::int64_t left = qvipc::MillisecondsLeft(deadline);
-        if (left == 0) break;
-        QVKeslDeviceInfoRef answer = _kesl->getSearchResponceWithTimeout(std::min(kSearchWaitMs, left));
-        if (!answer) break; // a silent wait, or the receive failed
-        if (qvipc::IsUsableSearchAnswer(*_kesl, answer, subnets) &&
-            comparisonFormOfMac(answer->deviceMac()).isEqualToString(wanted))
-            found = answer;
-    }
+    qvipc::SearchPass(*_kesl, kSearchPassLimit, kSearchWaitMs, [&](const QVKeslDeviceInfoRef &answer) {
+        if (comparisonFormOfMac(answer->deviceMac()).isEqualToString(wanted)) found = answer;
+    });
     return found;
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,13 @@ int ReplyInfoOf(const QVKeslDeviceInfoRef &answer);
 // address inside a local subnet.
 BOOL IsUsableSearchAnswer(const QVKesl &kesl, const QVKeslDeviceInfoRef &answer,
                           const std::vector<LocalSubnet> &subnets);
+
+// One search pass: sends a search request, then hands each usable answer
+// (IsUsableSearchAnswer, against the local subnets at the pass's start) to
+// the caller, in the order they come. The pass ends at the deadline or at
+// the first wait of waitMs that brings nothing (or whose receive fails).
+void SearchPass(QVKesl &kesl, Clock::duration limit, std::int64_t waitMs,
+                const std::function<void(const QVKeslDeviceInfoRef &answer)> &usable);
 
 // Sends the UTF-8 bytes of the text as the payload of one request; NO (and
 // nothing sent) when they do not fit the client's payload limit or the send

@@ -29,19 +29,11 @@ void QVIpcCameraNameConfig::_sendSearch()
 {
     if (!_kesl || !_deviceInfo) return;
     const NSString mac = _deviceInfo->deviceMac();
-    const auto subnets = qvipc::LocalSubnets();
-    const auto deadline = qvipc::Clock::now() + kSearchLimit;
-    _kesl->sendSearchRequest();
-    for (;;) {
-        const std::int64_t left = qvipc::MillisecondsLeft(deadline);
-        if (left == 0) break;
-        QVKeslDeviceInfoRef answer = _kesl->getSearchResponceWithTimeout(std::min(kSearchWaitMs, left));
-        if (!answer) break; // a silent wait, or the receive failed
-        if (!qvipc::IsUsableSearchAnswer(*_kesl, answer, subnets) || !answer->deviceMac().isEqualToString(mac))
-            continue;
+    qvipc::SearchPass(*_kesl, kSearchLimit, kSearchWaitMs, [&](const QVKeslDeviceInfoRef &answer) {
+        if (!answer->deviceMac().isEqualToString(mac)) return;
         _deviceInfo->setDeviceIp(answer->deviceIp());
         _deviceInfo->setDeviceName(answer->deviceName());
-    }
+    });
 }
 
 void QVIpcCameraNameConfig::_sendLogin()
