@@ -18,14 +18,12 @@ using Page = QVIpcCloudLoginViewController;
 
 std::shared_ptr<Page> CloudPage()
 {
-    auto d = Walker::Delegate();
-    return d ? std::dynamic_pointer_cast<Page>(d->currentViewController()) : nullptr;
+    return Walker::Current<Page>();
 }
 
 class CloudSteps {
 public:
-    CloudSteps(Walker &walker, const Walker::Inject &inject, CloudOutcome &outcome)
-        : walker_(walker), inject_(inject), outcome_(outcome) {}
+    CloudSteps(Walker &walker, CloudOutcome &outcome) : walker_(walker), outcome_(outcome) {}
 
     bool Fail(const std::string &why) const
     {
@@ -52,28 +50,11 @@ public:
     bool Enter(std::shared_ptr<NSTextField> (Page::*field)() const, const std::string &text, const std::string &what)
     {
         if (!ClickOn(field, what)) return false;
-        display::Event typed;
-        typed.type = display::EventType::Text;
-        typed.text = text;
-        Walker::Sync([&] {
-            auto page = CloudPage();
-            auto f = page ? (page.get()->*field)() : nullptr;
-            if (!f) return;
-            if (auto editor = f->currentEditor()) editor->selectAll(nullptr);
-            if (auto w = f->window(); w && w->displayWindow()) typed.window = w->displayWindow()->Id();
-        });
         Note("  type into " + what);
-        if (inject_)
-            inject_(typed);
-        else
-            dispatch_async(dispatch_get_main_queue(),
-                           [typed] { NSApplication::sharedApplication()->handleDisplayEvent(typed); });
-        const NSString want = NSString::stringWithUTF8(text);
-        return Walker::WaitUntil([&] {
+        return walker_.TypeOver([field] {
                    auto page = CloudPage();
-                   auto f = page ? (page.get()->*field)() : nullptr;
-                   return f && f->stringValue().isEqualToString(want);
-               }, 5s) ||
+                   return page ? (page.get()->*field)() : nullptr;
+               }, text) ||
                Fail(what + " did not take the text");
     }
 
@@ -127,15 +108,14 @@ public:
 
 private:
     Walker &walker_;
-    const Walker::Inject &inject_;
     CloudOutcome &outcome_;
 };
 
 } // namespace
 
-bool WalkCloudAccount(Walker &walker, const Walker::Inject &inject, const CloudPlan &plan, CloudOutcome &outcome)
+bool WalkCloudAccount(Walker &walker, const CloudPlan &plan, CloudOutcome &outcome)
 {
-    CloudSteps s(walker, inject, outcome);
+    CloudSteps s(walker, outcome);
     if (Walker::Page() != QVWizardPageCloudLogin) return s.Fail("not on the cloud account page");
     if (walker.onShown) walker.onShown("page-8");
     switch (plan.choice) {

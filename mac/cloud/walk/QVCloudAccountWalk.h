@@ -33,6 +33,6 @@ struct CloudOutcome {
 
 // From the cloud account page (after WalkLoginAndConnection). True when the
 // walk reached a final page.
-bool WalkCloudAccount(Walker &walker, const Walker::Inject &inject, const CloudPlan &plan, CloudOutcome &outcome);
+bool WalkCloudAccount(Walker &walker, const CloudPlan &plan, CloudOutcome &outcome);
 
 } // namespace corvex::macwalk

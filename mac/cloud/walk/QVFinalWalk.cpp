@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 
 std::shared_ptr<QVIpcFinalViewController> Page()
 {
-    auto d = Walker::Delegate();
-    return d ? std::dynamic_pointer_cast<QVIpcFinalViewController>(d->currentViewController()) : nullptr;
+    return Walker::Current<QVIpcFinalViewController>();
 }
 
 // The colour at a fraction of the picture view's width and of its height
@@ -43,7 +42,6 @@ std::string PreviewColour(double fromTop)
 
 struct FinalSteps {
     Walker &walker;
-    const Walker::Inject &inject;
     FinalOutcome &outcome;
 
     void Say(const std::string &line) const
@@ -64,32 +62,19 @@ struct FinalSteps {
     // text.
     bool TypeName(const std::string &text) const
     {
-        display::Event e;
-        e.type = display::EventType::Text;
-        e.text = text;
-        Walker::Sync([&] {
-            auto field = Page() ? Page()->inputCameraName() : nullptr;
-            if (!field) return;
-            if (auto editor = field->currentEditor()) editor->selectAll(nullptr);
-            if (auto w = field->window(); w && w->displayWindow()) e.window = w->displayWindow()->Id();
-        });
         Say("  type the name " + text);
-        if (inject)
-            inject(e);
-        else
-            dispatch_async(dispatch_get_main_queue(), [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
-        return Walker::WaitUntil([&] {
+        return walker.TypeOver([] {
             auto page = Page();
-            return page && page->inputCameraName()->stringValue().isEqualToString(NSString::stringWithUTF8(text));
-        }, 5s) || Stop("the name editor did not take the name");
+            return page ? page->inputCameraName() : nullptr;
+        }, text) || Stop("the name editor did not take the name");
     }
 };
 
 } // namespace
 
-bool WalkFinal(Walker &walker, const Walker::Inject &inject, const FinalPlan &plan, FinalOutcome &outcome)
+bool WalkFinal(Walker &walker, const FinalPlan &plan, FinalOutcome &outcome)
 {
-    FinalSteps s{walker, inject, outcome};
+    FinalSteps s{walker, outcome};
     if (!Walker::WaitUntil([] { return Page() != nullptr; }, 10s)) return s.Stop("no final page");
     outcome.page = Walker::Page();
     s.Say("final page " + std::to_string(outcome.page));

@@ -31,6 +31,6 @@ struct FinalOutcome {
 };
 
 // From a final page (11, 12 or 13). True when Finish was pressed.
-bool WalkFinal(Walker &walker, const Walker::Inject &inject, const FinalPlan &plan, FinalOutcome &outcome);
+bool WalkFinal(Walker &walker, const FinalPlan &plan, FinalOutcome &outcome);
 
 } // namespace corvex::macwalk

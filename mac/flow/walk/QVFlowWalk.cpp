@@ -16,20 +16,16 @@
 
 namespace corvex::macwalk {
 
-namespace {
-
 using namespace std::chrono_literals;
 
-NSViewRef FindButton(const NSViewRef &view, const NSString &title) {
+NSViewRef Walker::ButtonIn(const NSViewRef &view, const NSString &title) {
     if (!view || view->isHidden()) return nullptr;
     if (auto button = std::dynamic_pointer_cast<NSButton>(view); button && button->title().isEqualToString(title))
         return view;
     for (const NSViewRef &sub : view->subviews())
-        if (NSViewRef found = FindButton(sub, title)) return found;
+        if (NSViewRef found = ButtonIn(sub, title)) return found;
     return nullptr;
 }
-
-} // namespace
 
 void Walker::Sync(const std::function<void()> &fn) {
     if (NSThread::isMainThread()) {
@@ -52,6 +48,11 @@ bool Walker::WaitUntil(const std::function<bool()> &pred, std::chrono::milliseco
 
 std::shared_ptr<QVAppDelegate> Walker::Delegate() { return QVAppDelegate::shared(); }
 
+std::shared_ptr<NSViewController> Walker::CurrentController() {
+    auto d = Delegate();
+    return d ? d->currentViewController() : nullptr;
+}
+
 int Walker::Page() {
     int page = -1;
     Sync([&] {
@@ -73,7 +74,7 @@ std::string Walker::AlertTitle() {
 NSViewRef Walker::ButtonTitled(const char *title) {
     auto d = Delegate();
     if (!d || !d->currentViewController()) return nullptr;
-    return FindButton(QVLoadedView(d->currentViewController()), title);
+    return ButtonIn(QVLoadedView(d->currentViewController()), title);
 }
 
 void Walker::Settle() {
@@ -109,13 +110,7 @@ bool Walker::Click(const std::function<NSViewRef()> &find, const std::string &wh
     display::Event up = down;
     up.type = display::EventType::MouseUp;
     up.modifiers = 0;
-    for (const display::Event &e : {move, down, up}) {
-        if (inject_)
-            inject_(e);
-        else
-            dispatch_async(dispatch_get_main_queue(),
-                           [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
-    }
+    for (const display::Event &e : {move, down, up}) Send(e);
     Settle();
     return true;
 }
@@ -130,14 +125,33 @@ void Walker::Key(int key) {
     });
     display::Event up = down;
     up.type = display::EventType::KeyUp;
-    for (const display::Event &e : {down, up}) {
-        if (inject_)
-            inject_(e);
-        else
-            dispatch_async(dispatch_get_main_queue(),
-                           [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
-    }
+    for (const display::Event &e : {down, up}) Send(e);
     Settle();
+}
+
+void Walker::Send(const display::Event &e) {
+    if (inject_)
+        inject_(e);
+    else
+        dispatch_async(dispatch_get_main_queue(), [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
+}
+
+bool Walker::TypeOver(const std::function<std::shared_ptr<NSTextField>()> &find, const std::string &text) {
+    display::Event e;
+    e.type = display::EventType::Text;
+    e.text = text;
+    Sync([&] {
+        auto field = find();
+        if (!field) return;
+        if (auto editor = field->currentEditor()) editor->selectAll(nullptr);
+        if (auto w = field->window(); w && w->displayWindow()) e.window = w->displayWindow()->Id();
+    });
+    Send(e);
+    const NSString want = NSString::stringWithUTF8(text);
+    return WaitUntil([&] {
+        auto field = find();
+        return field && field->stringValue().isEqualToString(want);
+    }, 5s);
 }
 
 bool Walker::Fail(const std::string &why) {

@@ -18,6 +18,8 @@
 #include "mac/platform/appkit/NSView.h"
 #include "platform/display/display.h"
 
+class NSTextField;
+class NSViewController;
 class QVAppDelegate;
 
 namespace corvex::macwalk {
@@ -66,15 +68,33 @@ public:
     static bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit);
     // The delegate the wizard runs with (nil before its start).
     static std::shared_ptr<QVAppDelegate> Delegate();
+    // The page on screen as that controller class: nil before the start or
+    // when another page is shown (main thread).
+    template <class P>
+    static std::shared_ptr<P> Current()
+    {
+        return std::dynamic_pointer_cast<P>(CurrentController());
+    }
+    static std::shared_ptr<NSViewController> CurrentController();
     // Clicks the middle of the view (main thread finds where it is).
     bool Click(const std::function<NSViewRef()> &find, const std::string &what);
     void Key(int key);
+    // Hands one input event to the display, or to the application on the
+    // main queue when the walker has no display to hand it to.
+    void Send(const display::Event &e);
+    // Selects what the field holds and types the text over it as the
+    // display's text input (find runs on the main thread); true once the
+    // field holds the text, within 5 s.
+    bool TypeOver(const std::function<std::shared_ptr<NSTextField>()> &find, const std::string &text);
     // The page index on screen (-1 before the start), the alert's title key
     // ("" when no alert is shown).
     static int Page();
     static std::string AlertTitle();
     // The button of the page on screen with that title (main thread).
     static NSViewRef ButtonTitled(const char *title);
+    // The first shown button with that title in the view or below it (main
+    // thread).
+    static NSViewRef ButtonIn(const NSViewRef &view, const NSString &title);
 
 private:
     bool Fail(const std::string &why);

@@ -19,33 +19,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class Page>
-std::shared_ptr<Page> Current()
-{
-    auto d = Walker::Delegate();
-    return d ? std::dynamic_pointer_cast<Page>(d->currentViewController()) : nullptr;
-}
-
 // The shown button of the alert sheet with this title (main thread).
 NSViewRef AlertButton(const NSString &title)
 {
     auto d = Walker::Delegate();
     if (!d || !d->isAlertShown()) return nullptr;
-    std::vector<NSViewRef> todo{d->alertViewController()->view()};
-    while (!todo.empty()) {
-        NSViewRef v = todo.back();
-        todo.pop_back();
-        if (!v || v->isHidden()) continue;
-        auto button = std::dynamic_pointer_cast<NSButton>(v);
-        if (button && button->title().isEqualToString(title)) return v;
-        todo.insert(todo.end(), v->subviews().begin(), v->subviews().end());
-    }
-    return nullptr;
+    return Walker::ButtonIn(d->alertViewController()->view(), title);
 }
 
 struct Steps {
     Walker &walker;
-    const Walker::Inject &inject;
     SetupOutcome &outcome;
 
     void Say(const std::string &line) const
@@ -63,33 +46,13 @@ struct Steps {
         Say("error: " + why);
         return false;
     }
-    void Send(const display::Event &e) const
-    {
-        if (inject)
-            inject(e);
-        else
-            dispatch_async(dispatch_get_main_queue(), [e] { NSApplication::sharedApplication()->handleDisplayEvent(e); });
-    }
     // Clicks the field, selects what it holds and types the text over it.
     bool Type(const std::function<std::shared_ptr<NSTextField>()> &find, const std::string &text,
               const std::string &what) const
     {
         if (!walker.Click([find] { return NSViewRef(find()); }, what)) return false;
-        display::Event e;
-        e.type = display::EventType::Text;
-        e.text = text;
-        Walker::Sync([&] {
-            auto field = find();
-            if (!field) return;
-            if (auto editor = field->currentEditor()) editor->selectAll(nullptr);
-            if (auto w = field->window(); w && w->displayWindow()) e.window = w->displayWindow()->Id();
-        });
         Say("  type into " + what);
-        Send(e);
-        return Walker::WaitUntil([&] {
-            auto field = find();
-            return field && field->stringValue().isEqualToString(NSString::stringWithUTF8(text));
-        }, 5s) || Stop(what + " did not take the text");
+        return walker.TypeOver(find, text) || Stop(what + " did not take the text");
     }
     // Waits until the page on screen is no longer `page`, or an alert is up.
     bool Leave(int page, std::chrono::milliseconds limit)
@@ -117,19 +80,19 @@ struct Steps {
 
 } // namespace
 
-bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const SetupPlan &plan, SetupOutcome &outcome)
+bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome &outcome)
 {
-    Steps s{walker, inject, outcome};
+    Steps s{walker, outcome};
     if (Walker::Page() != QVWizardPageLogin) return s.Stop("not on the login page");
 
     // The first camera; its probe runs until the page is idle again.
     if (!walker.Click([] {
-            auto page = Current<QVIpcLoginViewController>();
+            auto page = Walker::Current<QVIpcLoginViewController>();
             return page && !page->deviceCells().empty() ? NSViewRef(page->deviceCells()[0]->checkBox()) : nullptr;
         }, "the first camera"))
         return false;
     if (!Walker::WaitUntil([] {
-            auto page = Current<QVIpcLoginViewController>();
+            auto page = Walker::Current<QVIpcLoginViewController>();
             auto d = Walker::Delegate();
             return !page || d->isAlertShown() || !page->isWorking();
         }, 20s))
@@ -148,21 +111,21 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
     s.Shot("login-probed");
     BOOL fields = NO;
     Walker::Sync([&] {
-        auto page = Current<QVIpcLoginViewController>();
+        auto page = Walker::Current<QVIpcLoginViewController>();
         fields = page && page->inputPassword() && !page->inputPassword()->isHidden();
     });
     if (fields) {
         outcome.typedLogin = true;
         s.Say("the camera refused the factory credential");
         if (!plan.userName.empty() &&
-            !s.Type([] { return Current<QVIpcLoginViewController>()->inputUserName(); }, plan.userName, "user name"))
+            !s.Type([] { return Walker::Current<QVIpcLoginViewController>()->inputUserName(); }, plan.userName, "user name"))
             return false;
-        if (!s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcLoginViewController>()->inputPassword()); },
+        if (!s.Type([] { return std::static_pointer_cast<NSTextField>(Walker::Current<QVIpcLoginViewController>()->inputPassword()); },
                     plan.password, "password"))
             return false;
     }
     if (!walker.Click([] {
-            auto page = Current<QVIpcLoginViewController>();
+            auto page = Walker::Current<QVIpcLoginViewController>();
             return page ? NSViewRef(page->buttonNext()) : nullptr;
         }, "Next"))
         return false;
@@ -171,46 +134,46 @@ bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const 
 
     // The connection page: its record arrives through the main queue.
     if (!Walker::WaitUntil([] {
-            auto page = Current<QVIpcConnectionConfigViewController>();
+            auto page = Walker::Current<QVIpcConnectionConfigViewController>();
             return page && page->deviceInfo();
         }, 5s))
         return s.Stop("the connection page got no camera record");
     if (plan.wireless) {
         if (!walker.Click([] {
-                auto page = Current<QVIpcConnectionConfigViewController>();
+                auto page = Walker::Current<QVIpcConnectionConfigViewController>();
                 return page ? NSViewRef(page->radioWireless()) : nullptr;
             }, "Wi-Fi"))
             return false;
         if (!Walker::WaitUntil([] {
-                auto page = Current<QVIpcConnectionConfigViewController>();
+                auto page = Walker::Current<QVIpcConnectionConfigViewController>();
                 auto d = Walker::Delegate();
                 return !page || d->isAlertShown() || !page->isWorking();
             }, 60s))
             return s.Stop("the scan did not end");
         if (!s.Ended() || outcome.page != QVWizardPageConnectionConfig) return false;
         Walker::Sync([&] {
-            for (const NSString &n : Current<QVIpcConnectionConfigViewController>()->wifiNames())
+            for (const NSString &n : Walker::Current<QVIpcConnectionConfigViewController>()->wifiNames())
                 outcome.networks.push_back(n.UTF8String());
         });
         for (const std::string &n : outcome.networks) s.Say("  network " + n);
         s.Shot("connection-scanned");
         if (!plan.network.empty() &&
-            !s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcConnectionConfigViewController>()->inputWifiName()); },
+            !s.Type([] { return std::static_pointer_cast<NSTextField>(Walker::Current<QVIpcConnectionConfigViewController>()->inputWifiName()); },
                     plan.network, "network"))
             return false;
         BOOL needsPassword = NO;
         Walker::Sync([&] {
-            auto label = Current<QVIpcConnectionConfigViewController>()->labelPassword();
+            auto label = Walker::Current<QVIpcConnectionConfigViewController>()->labelPassword();
             needsPassword = label && !label->isHidden();
         });
         if (needsPassword &&
-            !s.Type([] { return std::static_pointer_cast<NSTextField>(Current<QVIpcConnectionConfigViewController>()->inputPassword()); },
+            !s.Type([] { return std::static_pointer_cast<NSTextField>(Walker::Current<QVIpcConnectionConfigViewController>()->inputPassword()); },
                     plan.wifiPassword, "Wi-Fi password"))
             return false;
     }
     s.Shot("connection-ready");
     if (!walker.Click([] {
-            auto page = Current<QVIpcConnectionConfigViewController>();
+            auto page = Walker::Current<QVIpcConnectionConfigViewController>();
             return page ? NSViewRef(page->buttonNext()) : nullptr;
         }, "Next"))
         return false;

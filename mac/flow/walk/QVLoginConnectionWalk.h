@@ -35,7 +35,6 @@ struct SetupOutcome {
 
 // From the login page with its camera list (after Walker::Walk). True when
 // the walk reached the cloud account page or a final page.
-bool WalkLoginAndConnection(Walker &walker, const Walker::Inject &inject, const SetupPlan &plan,
-                            SetupOutcome &outcome);
+bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome &outcome);
 
 } // namespace corvex::macwalk

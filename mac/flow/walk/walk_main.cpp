@@ -140,18 +140,18 @@ int main(int argc, char **argv) {
         bool ok = walker.Walk(plan);
         if (ok && withSetup) {
             macwalk::SetupOutcome reached;
-            ok = macwalk::WalkLoginAndConnection(walker, inject, setup, reached);
+            ok = macwalk::WalkLoginAndConnection(walker, setup, reached);
         }
         if (ok && withSetup && withCloud) {
             macwalk::CloudOutcome reached;
-            ok = macwalk::WalkCloudAccount(walker, inject, cloud, reached);
+            ok = macwalk::WalkCloudAccount(walker, cloud, reached);
         }
         if (ok && withSetup && withFinish) {
             macwalk::FinalOutcome reached;
             macwalk::FinalPlan over = finish;
             // Finish ends the program at once: its status is set first.
             over.beforeFinish = [] { g_status = 0; };
-            if (macwalk::WalkFinal(walker, inject, over, reached)) return;
+            if (macwalk::WalkFinal(walker, over, reached)) return;
             ok = false;
         }
         g_status = ok ? 0 : 1;
