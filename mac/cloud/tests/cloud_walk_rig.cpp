@@ -4,25 +4,18 @@
 // its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mac/cloud/tests/cloud_rig.h"
+#include "mac/flow/tests/walk_program.h"
 #include "tests/camera/simcam_fixture.h"
-
-extern char **environ;
 
 namespace {
 
@@ -40,68 +33,21 @@ std::string Camera(const std::string &more = "")
     return std::string("camera a\naddress 198.18.0.10\nname ") + kName + "\nmac 02-C0-00-00-00-0A\n" + more;
 }
 
-// One run of the walk: its exit status and what it printed.
-class WalkProgram {
+// One run of the walk from the cable set-up on: its exit status and what it
+// printed.
+class WalkProgram : public walkprogram::Program {
 public:
     explicit WalkProgram(std::vector<std::string> args)
+        : Program(WithSetup(std::move(args)), ::testing::TempDir() + "cloud-walk-" + std::to_string(getpid()) + ".txt")
     {
-        out_ = ::testing::TempDir() + "cloud-walk-" + std::to_string(getpid()) + ".txt";
-        args.insert(args.begin(), {CORVEXMAC_WALK, "--search-limit", "20", "--setup", "wired"});
-        std::vector<char *> argv;
-        for (std::string &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~WalkProgram()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string Output() const
-    {
-        std::ifstream in(out_);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool Says(const std::string &line) const { return Output().find("walk: " + line + "\n") != std::string::npos; }
-    // Waits for a line of the walk (polling its output file).
-    bool WaitFor(const std::string &line, std::chrono::seconds limit = 150s) const
-    {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!Says(line)) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
-    }
-    // The exit status (-1 when it had to be killed).
-    int End(std::chrono::seconds limit = 200s)
-    {
-        if (pid_ <= 0) return -1;
-        int status = 0;
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                pid_ = -1;
-                return -1;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:
-    std::string out_;
-    pid_t pid_ = -1;
+    static std::vector<std::string> WithSetup(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {CORVEXMAC_WALK, "--search-limit", "20", "--setup", "wired"});
+        return args;
+    }
 };
 
 TEST(CloudWalkRig, NewAccountSendsRegisterAndBindWhole)

@@ -47,18 +47,6 @@ struct LoginStage : Stage {
     bool NextEnabled() const { return page->buttonNext() && page->buttonNext()->isEnabled(); }
 };
 
-// The camera's requests in order, repeats of one kind folded.
-std::vector<std::string> Requests(const SimCamera &cam)
-{
-    std::vector<std::string> out;
-    for (const LogEntry &e : cam.Log()) {
-        if (e.dir != "in") continue;
-        std::string what = e.kind == "login" ? "login " + e.Text() : e.kind;
-        if (out.empty() || out.back() != what) out.push_back(what);
-    }
-    return out;
-}
-
 TEST(LoginPageRig, FactoryCredentialAcceptedThenCableCameraGoesNext)
 {
     SimCamera cam(Camera());

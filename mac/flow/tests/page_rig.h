@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ inline std::size_t Count(const SimCamera &cam, const std::string &dir, const std
     std::size_t n = 0;
     for (const LogEntry &e : cam.Log()) n += e.dir == dir && e.kind == kind;
     return n;
+}
+
+// The camera's requests in order, repeats of one kind folded.
+inline std::vector<std::string> Requests(const SimCamera &cam)
+{
+    std::vector<std::string> out;
+    for (const LogEntry &e : cam.Log()) {
+        if (e.dir != "in") continue;
+        std::string what = e.kind == "login" ? "login " + e.Text() : e.kind;
+        if (out.empty() || out.back() != what) out.push_back(what);
+    }
+    return out;
 }
 
 // Finds the camera again by its MAC (without credentials) and keeps its

@@ -3,84 +3,29 @@
 // private network of its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mac/flow/tests/page_rig.h"
-
-extern char **environ;
+#include "mac/flow/tests/walk_program.h"
 
 namespace {
 
 using namespace pagerig;
 using namespace std::chrono_literals;
 
-struct WalkRun {
-    int status = -1;
-    std::string out;
-    bool Says(const std::string &line) const { return out.find("walk: " + line + "\n") != std::string::npos; }
-};
+using WalkRun = walkprogram::Run;
 
 // Runs corvexmac-walk with these arguments; its output goes to a file.
 WalkRun Walk(const std::vector<std::string> &args, std::chrono::seconds limit = 150s)
 {
-    const std::string outPath = ::testing::TempDir() + "walk-" + std::to_string(getpid()) + ".txt";
     std::vector<std::string> all{CORVEXMAC_WALK, "--search-limit", "20"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    WalkRun run;
-    const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return run;
-    }
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the walk did not end";
-            break;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(outPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.out = text.str();
-    return run;
-}
-
-// The camera's requests in order, repeats of one kind folded.
-std::vector<std::string> Requests(const SimCamera &cam)
-{
-    std::vector<std::string> out;
-    for (const LogEntry &e : cam.Log()) {
-        if (e.dir != "in") continue;
-        std::string what = e.kind == "login" ? "login " + e.Text() : e.kind;
-        if (out.empty() || out.back() != what) out.push_back(what);
-    }
-    return out;
+    return walkprogram::RunToEnd(all, ::testing::TempDir() + "walk-" + std::to_string(getpid()) + ".txt", limit);
 }
 
 TEST(WalkSetupRig, TypedLoginThenCableToTheCloudPage)

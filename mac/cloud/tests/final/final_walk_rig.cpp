@@ -5,10 +5,6 @@
 // label), the remove-cable overlay after a Wi-Fi set-up, and Finish with an
 // empty desktop folder and with the name taken by a file or by a dangling
 // link; then the launcher copied to the desktop runs from there.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mac/flow/tests/walk_program.h"
 #include "tests/camera/simcam_fixture.h"
-
-extern char **environ;
 
 namespace {
 
@@ -87,47 +82,12 @@ struct Home {
     }
 };
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    bool Says(const std::string &line) const { return out.find("walk: " + line + "\n") != std::string::npos; }
-};
+using ProgramRun = walkprogram::Run;
 
-// Runs a program with the home's environment, its output into a file.
+// Runs a program with this environment, its output into a file of the home.
 ProgramRun Start(const Home &home, std::vector<std::string> args, std::vector<std::string> env, std::chrono::seconds limit)
 {
-    const std::string outPath = (home.dir / "out.txt").string();
-    std::vector<char *> argv, envp;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t pid = -1;
-    ProgramRun run;
-    const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return run;
-    }
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << args[0] << " did not end";
-            break;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(outPath);
-    return run;
+    return walkprogram::RunToEnd(std::move(args), (home.dir / "out.txt").string(), limit, std::move(env));
 }
 
 ProgramRun Walk(const Home &home, const std::vector<std::string> &args)
