@@ -31,21 +31,15 @@ bool Spin(P done, double seconds = 60)
     return uikit_test::Spin(done, seconds);
 }
 
-class Hub : public NSObject, public QVViewControllerDelegate {
+class Hub : public uikit_test::RecordingHub {
 public:
-    std::vector<std::string> messages;
     std::shared_ptr<QVKesl> kesl;
     QVKeslDeviceInfoRef record;
     NSString ip = "198.18.0.10", user = "kelpo", password = "kelpo";
 
-    BOOL respondsToSelector(SEL sel) const override
+protected:
+    void Answer(const std::string &m, const std::shared_ptr<NSObject> &sender) override
     {
-        return sel == SEL("informToSuperviewWithMessage:fromSender:") || NSObject::respondsToSelector(sel);
-    }
-    void informToSuperviewWithMessageFromSender(const NSString &message, const std::shared_ptr<NSObject> &sender) override
-    {
-        const std::string m = message.UTF8String();
-        messages.push_back(m);
         auto page = std::dynamic_pointer_cast<QVIpcCloudLoginViewController>(sender);
         if (!page) return;
         if (m == "IP") page->setTargetIP(ip);
@@ -56,8 +50,6 @@ public:
         }
         if (m == "QVIpcCloudLoginViewReq_DevInfo") page->setDeviceInfo(record);
     }
-    std::size_t Count(const std::string &m) const { return std::count(messages.begin(), messages.end(), m); }
-    bool Got(const std::string &m) const { return Count(m) > 0; }
 };
 
 struct Stage {
@@ -68,9 +60,7 @@ struct Stage {
     Stage()
     {
         UseHeadlessWizard();
-        window = std::make_shared<NSWindow>(NSMakeRect(100, 100, 640, 460), NSWindowStyleMaskTitled,
-                                            NSBackingStoreBuffered, NO);
-        window->setContentView(std::make_shared<NSView>(NSMakeRect(0, 0, 640, 460)));
+        window = uikit_test::MakeWindow(NSMakeRect(100, 100, 640, 460), NSWindowStyleMaskTitled);
         window->makeKeyAndOrderFront(nullptr);
         page = QVIpcCloudLoginViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
         page->setDelegate(hub);

@@ -12,6 +12,7 @@
 #include "mac/protocols/QVIpcameraKeslDelegate.h"
 #include "platform/loop/loop.h"
 #include "mac/cloud/tests/cloud_rig.h"
+#include "mac/uikit/tests/uikit_harness.h"
 #include "tests/camera/simcam_fixture.h"
 
 namespace {
@@ -20,18 +21,7 @@ using corvex::simcam::LogEntry;
 using corvex::simcam::SimCamera;
 using cloudrig::CloudTexts;
 
-class Recorder : public NSObject, public QVViewControllerDelegate {
-public:
-    std::vector<std::string> messages;
-    BOOL respondsToSelector(SEL sel) const override
-    {
-        return sel == SEL("informToSuperviewWithMessage:fromSender:") || NSObject::respondsToSelector(sel);
-    }
-    void informToSuperviewWithMessageFromSender(const NSString &message, const std::shared_ptr<NSObject> &) override
-    {
-        messages.push_back(message.UTF8String());
-    }
-};
+using Recorder = uikit_test::RecordingHub;
 
 TEST(CloudRegisteringRig, RecordsAndAnswers)
 {

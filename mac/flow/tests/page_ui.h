@@ -18,6 +18,7 @@
 #include "mac/platform/NSBundle.h"
 #include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/appkit/NSWindow.h"
+#include "mac/uikit/tests/uikit_harness.h"
 #include "platform/display/display.h"
 #include "platform/loop/loop.h"
 
@@ -45,22 +46,24 @@ bool Spin(P done, std::chrono::milliseconds limit = std::chrono::seconds(30))
 }
 
 // What the hub does for pages 3 and 5, and every message in order.
-class Hub : public NSObject, public QVViewControllerDelegate {
+class Hub : public uikit_test::RecordingHub {
 public:
-    std::vector<std::string> messages;
     std::shared_ptr<QVKesl> kesl;
     std::shared_ptr<QVIpcDeviceList> list = std::make_shared<QVIpcDeviceList>();
     QVKeslDeviceInfoRef record;
     NSString user = "kelpo", password = "kelpo", ip = kCam;
 
-    BOOL respondsToSelector(SEL sel) const override
+    // The first of these messages that came, "" when none.
+    std::string FirstOf(const std::vector<std::string> &wanted) const
     {
-        return sel == SEL("informToSuperviewWithMessage:fromSender:") || NSObject::respondsToSelector(sel);
+        for (const std::string &m : messages)
+            if (std::find(wanted.begin(), wanted.end(), m) != wanted.end()) return m;
+        return "";
     }
-    void informToSuperviewWithMessageFromSender(const NSString &message, const std::shared_ptr<NSObject> &sender) override
+
+protected:
+    void Answer(const std::string &m, const std::shared_ptr<NSObject> &sender) override
     {
-        const std::string m = message.UTF8String();
-        messages.push_back(m);
         if (auto login = std::dynamic_pointer_cast<QVIpcLoginViewController>(sender)) {
             if (m == "KESL") login->setKesl(kesl);
             if (m == "List") login->setDeviceList(list);
@@ -74,14 +77,6 @@ public:
                 conn->setPassword(password);
             }
         }
-    }
-    bool Got(const std::string &m) const { return std::find(messages.begin(), messages.end(), m) != messages.end(); }
-    // The first of these messages that came, "" when none.
-    std::string FirstOf(const std::vector<std::string> &wanted) const
-    {
-        for (const std::string &m : messages)
-            if (std::find(wanted.begin(), wanted.end(), m) != wanted.end()) return m;
-        return "";
     }
 };
 

@@ -1,10 +1,11 @@
 // Shared pieces of the kit's tests: a headless display, windows of a given
-// content size, events made by hand, and a delegate that says which ZovView
-// handlers it has.
+// content size, events made by hand, a delegate that says which ZovView
+// handlers it has, and a stand-in for the hub that pages report to.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "mac/platform/appkit/NSView.h"
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/platform/appkit/NSImage.h"
+#include "mac/uikit/QVViewController.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/gfx/paint.h"
@@ -157,6 +159,30 @@ public:
     void keyDown(const NSEventRef &e) override { seen.push_back(e->type()); }
     void keyUp(const NSEventRef &e) override { seen.push_back(e->type()); }
     void scrollWheel(const NSEventRef &e) override { seen.push_back(e->type()); }
+};
+
+// A stand-in for the hub a page reports to: keeps every message in order
+// and hands each to Answer, where a test's hub gives the page what the real
+// hub would.
+class RecordingHub : public NSObject, public QVViewControllerDelegate {
+public:
+    std::vector<std::string> messages;
+
+    BOOL respondsToSelector(SEL sel) const override
+    {
+        return sel == SEL("informToSuperviewWithMessage:fromSender:") || NSObject::respondsToSelector(sel);
+    }
+    void informToSuperviewWithMessageFromSender(const NSString &message, const std::shared_ptr<NSObject> &sender) override
+    {
+        const std::string m = message.UTF8String();
+        messages.push_back(m);
+        Answer(m, sender);
+    }
+    std::size_t Count(const std::string &m) const { return std::count(messages.begin(), messages.end(), m); }
+    bool Got(const std::string &m) const { return Count(m) > 0; }
+
+protected:
+    virtual void Answer(const std::string &, const std::shared_ptr<NSObject> &) {}
 };
 
 } // namespace uikit_test

@@ -378,7 +378,7 @@ TEST(FinalPages, RemoveCableOverlayCoversTheLinksUntilNextOrPrev)
         overlay->actionPrev(nullptr);
         EXPECT_FALSE(page->isRemoveCableShown());
         for (const auto &link : covered) EXPECT_FALSE(link->isHidden());
-        EXPECT_EQ(stage.hub->CountOf(row.prev), 1u);
+        EXPECT_EQ(stage.hub->Count(row.prev), 1u);
 
         // The overlay's own camera check would report these.
         page->addViewToSuperview(stage.window->contentView());

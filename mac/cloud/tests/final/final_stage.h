@@ -23,6 +23,7 @@
 #include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/platform/appkit/NSWorkspace.h"
+#include "mac/uikit/tests/uikit_harness.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/loop/loop.h"
@@ -33,12 +34,11 @@ namespace finalstage {
 
 namespace fs = std::filesystem;
 
+// The kit's headless display, with the wizard's bundle as the main bundle.
 inline void UseHeadlessWizard()
 {
+    uikit_test::UseHeadlessDisplay();
     static const bool once = [] {
-        setenv("CORVEX_DISPLAY", "headless", 1);
-        corvex::display::Display::Install(std::make_unique<corvex::display::HeadlessDisplay>(corvex::gfx::Size{1280, 800}));
-        NSApplication::sharedApplication()->finishLaunching();
         NSBundle::setMainBundlePath(CORVEXMAC_BUNDLE);
         return true;
     }();
@@ -51,31 +51,19 @@ inline void UseHeadlessWizard()
 template <class P>
 bool Spin(P done, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
-    const auto deadline = corvex::loop::Clock::now() + limit;
-    while (!done()) {
-        if (corvex::loop::Clock::now() >= deadline) return false;
-        corvex::loop::Loop::Current().RunUntil(done, std::min(deadline, corvex::loop::Clock::now() +
-                                                                            std::chrono::milliseconds(20)));
-    }
-    return true;
+    return uikit_test::Spin(done, std::chrono::duration<double>(limit).count());
 }
 
 // The hub's answers to the final pages' data requests, and every message.
-class Hub : public NSObject, public QVViewControllerDelegate {
+class Hub : public uikit_test::RecordingHub {
 public:
-    std::vector<std::string> messages;
     std::shared_ptr<QVKesl> kesl;
     QVKeslDeviceInfoRef record;
     NSString user = "kelpo", password = "kelpo", email = "ann@example.com";
 
-    BOOL respondsToSelector(SEL sel) const override
+protected:
+    void Answer(const std::string &m, const std::shared_ptr<NSObject> &sender) override
     {
-        return sel == SEL("informToSuperviewWithMessage:fromSender:") || NSObject::respondsToSelector(sel);
-    }
-    void informToSuperviewWithMessageFromSender(const NSString &message, const std::shared_ptr<NSObject> &sender) override
-    {
-        const std::string m = message.UTF8String();
-        messages.push_back(m);
         auto page = std::dynamic_pointer_cast<QVIpcFinalViewController>(sender);
         if (!page) return;
         if (m == "Merivane" || m == "QVIpcFinalWithoutInternetViewMsg_DevInfo") {
@@ -92,8 +80,6 @@ public:
         // The hub takes the page off the screen when the wizard ends.
         if (m == "Finish") page->removeViewFromSuperview();
     }
-    bool Got(const std::string &m) const { return std::find(messages.begin(), messages.end(), m) != messages.end(); }
-    std::size_t CountOf(const std::string &m) const { return std::count(messages.begin(), messages.end(), m); }
 };
 
 enum class Variant { Verify, Merivane, NoInternet, NoCloud };
@@ -120,9 +106,7 @@ struct Stage {
     Stage()
     {
         UseHeadlessWizard();
-        window = std::make_shared<NSWindow>(NSMakeRect(100, 100, 640, 460), NSWindowStyleMaskBorderless,
-                                            NSBackingStoreBuffered, NO);
-        window->setContentView(std::make_shared<NSView>(NSMakeRect(0, 0, 640, 460)));
+        window = uikit_test::MakeWindow(NSMakeRect(100, 100, 640, 460));
         window->makeKeyAndOrderFront(nullptr);
         NSWorkspace::setOpenerConfig(opener.Config());
         // No camera here: the preview connects nowhere (a stream test names
