@@ -9,7 +9,7 @@
 
 #include "mac/cloud/QVIpcCameraExistanceTool.h"
 #include "mac/cloud/QVIpcCameraNameConfig.h"
-#include "mac/protocols/QVIpcameraKeslDelegate.h"
+#include "mac/cloud/tests/cloud_rig.h"
 #include "tests/camera/simcam_fixture.h"
 
 namespace {
@@ -28,12 +28,7 @@ std::string Camera(const std::string &more = "", const char *address = kCam)
     return std::string("camera a\naddress ") + address + "\nname Porch\nmac 02-C0-00-00-00-0A\nweb_port 8080\n" + more;
 }
 
-std::shared_ptr<QVKesl> Client()
-{
-    auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
-    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
-    return kesl;
-}
+using cloudrig::Client;
 
 auto In(const std::string &kind)
 {

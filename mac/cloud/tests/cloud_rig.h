@@ -1,13 +1,26 @@
-// What the cloud tests in the private network share: the cloud commands the
-// simulated camera got, and a camera name beyond ASCII.
+// What the cloud tests in the private network share: the client, the cloud
+// commands the simulated camera got, and a camera name beyond ASCII.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "mac/protocols/QVIpcameraKeslDelegate.h"
+#include "mac/protocols/QVKesl.h"
 #include "tests/camera/simcam_fixture.h"
 
 namespace cloudrig {
+
+// A client of its own, open.
+inline std::shared_ptr<QVKesl> Client()
+{
+    auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
+    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
+    return kesl;
+}
 
 // Two accented Latin letters and two CJK characters.
 inline constexpr char kName[] = "Caf\xc3\xa9 \xc3\xb1 \xe7\x8c\xab\xe5\x92\xaa";

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "mac/cloud/QVIpcCloudAccountSteps.h"
-#include "mac/protocols/QVIpcameraKeslDelegate.h"
 #include "mac/cloud/tests/cloud_rig.h"
 #include "tests/camera/simcam_fixture.h"
 
@@ -26,12 +25,7 @@ std::string Camera(const std::string &more = "", const char *address = kCam)
     return std::string("camera a\naddress ") + address + "\nname " + kName + "\nmac 02-C0-00-00-00-0A\n" + more;
 }
 
-std::shared_ptr<QVKesl> Client()
-{
-    auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
-    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
-    return kesl;
-}
+using cloudrig::Client;
 
 QVKeslDeviceInfoRef Record(const char *ip = kCam)
 {
