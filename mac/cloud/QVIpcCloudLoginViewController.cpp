@@ -4,6 +4,7 @@
 
 #include "mac/cloud/QVIpcCloudAccountSteps.h"
 
+#include <iterator>
 #include <string_view>
 #include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/dispatch.h"
@@ -358,31 +359,31 @@ void QVIpcCloudLoginViewController::_layoutForChoice(Choice choice)
     Focus(existing ? _inputOldName : _inputNewEmail);
 }
 
+void QVIpcCloudLoginViewController::_chooseRadio(Choice choice)
+{
+    // In the order of Choice.
+    const std::weak_ptr<QVImagedCheckbox> *radios[] = {&_radioWithAccount, &_radioNoAccount, &_radioDoNotWantAccount};
+    const std::size_t chosen = static_cast<std::size_t>(choice);
+    if (_radioCallbackShouldReturn(*radios[chosen])) return;
+    _cleanAllInput();
+    for (std::size_t i = 0; i < std::size(radios); ++i)
+        if (auto box = i != chosen ? radios[i]->lock() : nullptr) box->setChecked(NO);
+    _layoutForChoice(choice);
+}
+
 void QVIpcCloudLoginViewController::actionWithAccountClicked(const std::shared_ptr<NSObject> &)
 {
-    if (_radioCallbackShouldReturn(_radioWithAccount)) return;
-    _cleanAllInput();
-    for (const auto &r : {_radioNoAccount, _radioDoNotWantAccount})
-        if (auto box = r.lock()) box->setChecked(NO);
-    _layoutForChoice(Choice::WithAccount);
+    _chooseRadio(Choice::WithAccount);
 }
 
 void QVIpcCloudLoginViewController::actionNoAccountClicked(const std::shared_ptr<NSObject> &)
 {
-    if (_radioCallbackShouldReturn(_radioNoAccount)) return;
-    _cleanAllInput();
-    for (const auto &r : {_radioWithAccount, _radioDoNotWantAccount})
-        if (auto box = r.lock()) box->setChecked(NO);
-    _layoutForChoice(Choice::NoAccount);
+    _chooseRadio(Choice::NoAccount);
 }
 
 void QVIpcCloudLoginViewController::actionDoNotWantAcountClicked(const std::shared_ptr<NSObject> &)
 {
-    if (_radioCallbackShouldReturn(_radioDoNotWantAccount)) return;
-    _cleanAllInput();
-    for (const auto &r : {_radioWithAccount, _radioNoAccount})
-        if (auto box = r.lock()) box->setChecked(NO);
-    _layoutForChoice(Choice::DoNotWant);
+    _chooseRadio(Choice::DoNotWant);
 }
 
 void QVIpcCloudLoginViewController::actionAgreeClicked(const std::shared_ptr<NSObject> &) { updateNextButtonStat(); }

@@ -194,6 +194,9 @@ private:
     void _cleanAllInput();
     void _layoutForChoice(Choice choice);
     BOOL _radioCallbackShouldReturn(const std::weak_ptr<QVImagedCheckbox> &radio);
+    // A click on the choice's radio: the other two go off, the inputs are
+    // emptied and the page takes the choice's layout.
+    void _chooseRadio(Choice choice);
     void _openTermsWindow(NSInteger type);
     void _startThread(Choice choice);
     qvcloud::Inputs _inputsFromFields() const;
