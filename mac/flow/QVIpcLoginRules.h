@@ -11,19 +11,21 @@
 #include <cstdint>
 #include <functional>
 
+#include "mac/cloud/QVIpcCameraExistanceTool.h"
 #include "mac/platform/NSString.h"
 #include "mac/platform/objc.h"
 #include "mac/protocols/QVKesl.h"
 #include "mac/protocols/QVKeslDeviceInfo.h"
 
-// KESL request kinds that the login and connection pages send (all Type 3).
-inline constexpr int kQVKeslTypeConfig = 3;
-inline constexpr int kQVKeslSubTypeLogin = 0x11;
-inline constexpr int kQVKeslSubTypeSearch = 0x12;
-inline constexpr int kQVKeslSubTypeWifiScan = 0x13;
-inline constexpr int kQVKeslSubTypeWifiSet = 0x14;
-inline constexpr int kQVKeslSubTypeInternet = 0x1b;
-inline constexpr int kQVKeslSubTypeWifiCheck = 0x1c;
+// KESL request kinds that the login and connection pages send (all Type 3),
+// as the camera tools name them.
+inline constexpr int kQVKeslTypeConfig = qvipc::kTypeConfig;
+inline constexpr int kQVKeslSubTypeLogin = qvipc::kSubLogin;
+inline constexpr int kQVKeslSubTypeSearch = qvipc::kSubSearch;
+inline constexpr int kQVKeslSubTypeWifiScan = qvipc::kSubWifiScan;
+inline constexpr int kQVKeslSubTypeWifiSet = qvipc::kSubWifiSet;
+inline constexpr int kQVKeslSubTypeInternet = qvipc::kSubInternet;
+inline constexpr int kQVKeslSubTypeWifiCheck = qvipc::kSubWifiCheck;
 
 // The user name and password limits of the credential fields (UTF-16 units).
 inline constexpr NSUInteger kQVLoginUserNameMax = 14;
