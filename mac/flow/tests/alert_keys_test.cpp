@@ -12,13 +12,6 @@ using namespace flow_test;
 
 namespace {
 
-std::vector<std::string> Handed(const Wizard &w) {
-    std::vector<std::string> out;
-    for (const auto &l : *w.log)
-        if (l.find(".show") == std::string::npos && l.find(".hide") == std::string::npos) out.push_back(l);
-    return out;
-}
-
 struct ReturnRow {
     int page;
     const char *title;   // the title key the alert is shown with

@@ -329,4 +329,12 @@ public:
     std::shared_ptr<QVAppDelegate> delegate;
 };
 
+// The log without the pages' show and hide lines: what the hub handed them.
+inline std::vector<std::string> Handed(const Wizard &w) {
+    std::vector<std::string> out;
+    for (const auto &l : *w.log)
+        if (l.find(".show") == std::string::npos && l.find(".hide") == std::string::npos) out.push_back(l);
+    return out;
+}
+
 } // namespace flow_test

@@ -31,13 +31,6 @@ struct Row {
 void Blocked(Wizard &w) { w.delegate->_blockUI(); }
 void AccountSet(Wizard &w) { w.delegate->setCurrentMerivaneAccount("ann@example.com"); }
 
-std::vector<std::string> Handed(const Wizard &w) {
-    std::vector<std::string> out;
-    for (const auto &l : *w.log)
-        if (l.find(".show") == std::string::npos && l.find(".hide") == std::string::npos) out.push_back(l);
-    return out;
-}
-
 const char *kIE = "Internal Error";
 
 std::vector<Row> Table() {
