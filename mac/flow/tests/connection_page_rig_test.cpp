@@ -197,7 +197,7 @@ TEST(ConnectionPageRig, WirelessClickedAgainStaysWithoutAScan)
     s.ChooseWireless(); // the click unchecks the box; the page keeps the choice
     EXPECT_TRUE(s.page->radioWireless()->isChecked());
     EXPECT_FALSE(s.page->isWorking());
-    std::this_thread::sleep_for(300ms);
+    Fence(cam);
     EXPECT_EQ(Count(cam, "in", "wifi_scan"), 1u);
 }
 

@@ -157,7 +157,7 @@ TEST(LoginPageRig, CameraInAnotherSubnetGetsNoLogin)
     EXPECT_EQ(s.page->indexSelected(), -1);
     EXPECT_FALSE(s.page->deviceCells()[0]->isChecked());
     EXPECT_FALSE(s.page->isWorking());
-    std::this_thread::sleep_for(300ms);
+    Fence(cam);
     EXPECT_EQ(Count(cam, "in", "login"), 0u);
 }
 

@@ -42,6 +42,20 @@ inline std::size_t Count(const SimCamera &cam, const std::string &dir, const std
     return n;
 }
 
+// A fence through the camera: one search of a client of our own, awaited in
+// the camera's log. Datagrams reach the camera over one link in the order they
+// were sent and it logs them one at a time, so whatever was sent before the
+// fence is in the log once the fence is.
+inline void Fence(const SimCamera &cam)
+{
+    const std::size_t before = Count(cam, "in", "search");
+    auto kesl = Client();
+    kesl->sendSearchRequest();
+    ASSERT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }, before + 1)
+                  .size(),
+              before + 1);
+}
+
 // The camera's requests in order, repeats of one kind folded.
 inline std::vector<std::string> Requests(const SimCamera &cam)
 {
