@@ -2,11 +2,8 @@
 
 #include "mac/flow/QVAppDelegate.h"
 #include "mac/flow/walk/QVFlowWalk.h"
+#include "platform/display/xscreen.h"
 #include "platform/gfx/image.h"
-
-#ifdef CORVEX_WALK_X11
-corvex::gfx::Surface GrabScreen();
-#endif
 
 namespace corvex::macwalk {
 
@@ -20,14 +17,7 @@ bool SaveScreenShot(display::HeadlessDisplay *headless, const std::string &path)
         });
         picture = headless->Snapshot(id);
     } else {
-#ifdef CORVEX_WALK_X11
-        picture = GrabScreen();
-#else
-        Walker::Sync([&] {
-            auto d = QVAppDelegate::shared();
-            if (d && d->window()) picture = d->window()->surface();
-        });
-#endif
+        picture = display::GrabScreen();
     }
     return gfx::SavePng(picture, path);
 }

@@ -23,7 +23,7 @@
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/uikit/ZovTools.h"
 #include "mac/uikit/gallery/Gallery.h"
-#include "mac/uikit/gallery/ScreenGrab.h"
+#include "platform/display/xscreen.h"
 #include "platform/display/display.h"
 #include "platform/gfx/image.h"
 #include "platform/loop/loop.h"
@@ -61,7 +61,7 @@ int Walk(const std::shared_ptr<Gallery> &gallery, const std::string &dir)
         if (real) {
             const auto at = window->displayWindow()->Position();
             const auto size = window->displayWindow()->Dimensions();
-            auto shot = GrabScreenRect(at.x, at.y, size.width, size.height);
+            auto shot = corvex::display::GrabScreenRect(at.x, at.y, size.width, size.height);
             if (!shot.Valid() || !corvex::gfx::SavePng(shot, dir + "/gallery-" + scene + "-screen.png")) ++failures;
         }
         std::printf("%s\n", path.c_str());

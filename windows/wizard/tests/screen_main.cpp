@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/display/display.h"
+#include "platform/display/xscreen.h"
 #include "platform/gfx/image.h"
 #include "windows/platform/synchapi.h"
 #include "windows/wizard/app.h"
@@ -19,8 +20,6 @@
 using namespace std::chrono_literals;
 using namespace corvex;
 
-// The whole screen of the X server (screen_grab.cpp).
-corvex::gfx::Surface GrabScreen();
 
 TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
@@ -53,7 +52,7 @@ TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
 
     RECT r{};
     corvex::win::RunOnWindowThread(frame.Get(), [&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
-    gfx::Surface screen = GrabScreen();
+    gfx::Surface screen = display::GrabScreen();
     ASSERT_TRUE(screen.Valid());
     std::string out = std::getenv("CORVEX_SCREENSHOT_DIR") ? std::getenv("CORVEX_SCREENSHOT_DIR") : ".";
     EXPECT_TRUE(gfx::SavePng(screen, out + "/corvexwin-xvfb.png"));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/display/display.h"
+#include "platform/display/xscreen.h"
 #include "platform/gfx/image.h"
 #include "tests/camera/simcam_fixture.h"
 #include "windows/wizard/app.h"
@@ -19,8 +20,6 @@
 
 using namespace corvex;
 
-// The whole screen of the X server (screen_grab.cpp).
-corvex::gfx::Surface GrabScreen();
 
 TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
@@ -55,7 +54,7 @@ TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the X server draws what was presented
         RECT r{};
         walker.Sync([&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
-        gfx::Surface screen = GrabScreen();
+        gfx::Surface screen = display::GrabScreen();
         ASSERT_TRUE(screen.Valid());
         std::string name = out + "/walk-" + std::to_string(++shot) + "-page-" + std::to_string(page) +
                            (code >= 0 ? "-" + std::to_string(code) : std::string()) + ".png";

@@ -10,6 +10,7 @@
 #include "mac/platform/appkit/NSView.h"
 #include "mac/platform/appkit/NSWindow.h"
 #include "platform/display/display.h"
+#include "platform/display/xscreen.h"
 #include "platform/loop/loop.h"
 
 namespace {
@@ -28,13 +29,13 @@ private:
 
 } // namespace
 
-namespace appkit_test {
-unsigned long XScreenPixel(int px, int py);
-}
-
 namespace {
 
-using appkit_test::XScreenPixel;
+// The colour of a pixel of the X screen as 0xRRGGBB; ~0 when it cannot be read.
+unsigned long XScreenPixel(int px, int py) {
+    corvex::gfx::Surface pixel = corvex::display::GrabScreenRect(px, py, 1, 1);
+    return pixel.Valid() ? pixel.Pixel(0, 0) & 0xFFFFFFu : ~0UL;
+}
 
 TEST(AppKitOverSdl, AWindowShowsItsViewsWhereItsFrameSays) {
     corvex::display::Display::Install(corvex::display::Display::Make("sdl"));

@@ -1,25 +1,27 @@
-#include "mac/uikit/gallery/ScreenGrab.h"
+#include "platform/display/xscreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
-corvex::gfx::Surface GrabScreenRect(int x, int y, int width, int height)
-{
+namespace corvex::display {
+
+gfx::Surface GrabScreenRect(int x, int y, int width, int height) {
     ::Display *display = XOpenDisplay(nullptr);
     if (!display) return {};
     const ::Window root = DefaultRootWindow(display);
     XWindowAttributes screen{};
     XGetWindowAttributes(display, root, &screen);
-    // Within the screen.
     const int left = std::clamp(x, 0, screen.width), top = std::clamp(y, 0, screen.height);
     const int w = std::min(width, screen.width - left), h = std::min(height, screen.height - top);
-    corvex::gfx::Surface out;
+    gfx::Surface out;
     if (w > 0 && h > 0) {
         if (XImage *image = XGetImage(display, root, left, top, static_cast<unsigned>(w), static_cast<unsigned>(h),
                                       AllPlanes, ZPixmap)) {
-            out = corvex::gfx::Surface(w, h);
+            out = gfx::Surface(w, h);
             for (int row = 0; row < h; ++row) {
                 std::uint32_t *line = out.Row(row);
                 for (int col = 0; col < w; ++col)
@@ -32,3 +34,7 @@ corvex::gfx::Surface GrabScreenRect(int x, int y, int width, int height)
     XCloseDisplay(display);
     return out;
 }
+
+gfx::Surface GrabScreen() { return GrabScreenRect(0, 0, INT_MAX, INT_MAX); }
+
+} // namespace corvex::display
