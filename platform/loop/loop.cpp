@@ -61,6 +61,7 @@ struct Globals {
     std::map<display::WindowId, std::weak_ptr<Loop>> owners;
     std::map<std::uint64_t, std::shared_ptr<Fence>> fences;
     std::uint64_t nextFence = 1;
+    std::vector<std::weak_ptr<Loop>> wanting;  // WantDisplay(true)
 };
 Globals &G() {
     static Globals &g = *new Globals;
@@ -87,6 +88,11 @@ struct Loop::State {
     mutable std::mutex mutex;
     std::condition_variable cv;
     std::deque<Task> posted;
+    // Events forwarded by the display loop and fence tickets, in order.
+    std::deque<Task> forwarded;
+    int maxEvents = kMaxEventsPerTurn;
+    bool wantsDisplay = false;
+    display::Display *wanted = nullptr;
     bool woken = false;
     bool sleeping = false;  // the display loop waits for the display
     bool alive = true;
@@ -122,19 +128,71 @@ struct LoopAccess {
             loop.state_->alive = false;
             loop.state_->display = nullptr;
             dropped.swap(loop.state_->posted);
+            for (auto &f : loop.state_->forwarded) dropped.push_back(std::move(f));
+            loop.state_->forwarded.clear();
+            loop.state_->wantsDisplay = false;
             timers.swap(loop.state_->timers);
             fences.swap(loop.state_->fences);
             loop.state_->hooks.clear();
         }
+        bool held = false;
         {
             auto &g = G();
             std::lock_guard lock(g.mutex);
-            if (g.displayLoop.lock().get() == &loop) g.displayLoop.reset();
+            if (g.displayLoop.lock().get() == &loop) {
+                g.displayLoop.reset();
+                held = true;
+            }
+            std::erase_if(g.wanting, [&](auto &w) {
+                auto l = w.lock();
+                return !l || l.get() == &loop;
+            });
         }
+        if (held) WakeWanting(&loop);
         // The dropped tasks, timers and fences go here: a fence answers as
         // its ticket goes.
     }
     static void HandleEvent(Loop &loop, const display::Event &event);
+    static void Forward(Loop &owner, Task entry) {
+        {
+            std::lock_guard lock(owner.state_->mutex);
+            if (!owner.state_->alive) return;
+            owner.state_->forwarded.push_back(std::move(entry));
+            owner.state_->WakeLocked();
+        }
+    }
+    // Claims the display for a loop that wants it when no other live loop
+    // drives it; true when the loop drives it now.
+    static bool TryClaim(Loop &loop) {
+        display::Display *d;
+        {
+            std::lock_guard lock(loop.state_->mutex);
+            if (loop.state_->display) return true;
+            if (!loop.state_->wantsDisplay) return false;
+            d = loop.state_->wanted ? loop.state_->wanted : &display::Display::Get();
+        }
+        {
+            auto &g = G();
+            std::lock_guard lock(g.mutex);
+            auto holder = g.displayLoop.lock();
+            if (holder && holder.get() != &loop && holder->Alive()) return false;
+            g.displayLoop = loop.weak_from_this();
+        }
+        std::lock_guard lock(loop.state_->mutex);
+        loop.state_->display = d;
+        return true;
+    }
+    // Wakes the loops that want the display, but the one that let it go.
+    static void WakeWanting(const Loop *except) {
+        std::vector<std::shared_ptr<Loop>> loops;
+        {
+            auto &g = G();
+            std::lock_guard lock(g.mutex);
+            for (auto &w : g.wanting)
+                if (auto l = w.lock(); l && l.get() != except) loops.push_back(std::move(l));
+        }
+        for (auto &l : loops) l->Wake();
+    }
 };
 
 namespace {
@@ -187,13 +245,51 @@ void Loop::ClaimDisplay(display::Display *display) {
 }
 
 void Loop::ReleaseDisplay() {
+    bool held = false;
     {
         auto &g = G();
         std::lock_guard lock(g.mutex);
-        if (g.displayLoop.lock().get() == this) g.displayLoop.reset();
+        if (g.displayLoop.lock().get() == this) {
+            g.displayLoop.reset();
+            held = true;
+        }
     }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->display = nullptr;
+    }
+    if (held) LoopAccess::WakeWanting(this);
+}
+
+void Loop::WantDisplay(bool want, display::Display *display) {
+    if (!IsCurrent()) {
+        std::fprintf(stderr, "corvex::loop: WantDisplay from a thread that does not own the loop\n");
+        std::abort();
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->wantsDisplay == want && (!want || state_->wanted == display)) return;
+        state_->wantsDisplay = want;
+        state_->wanted = display;
+    }
+    {
+        auto &g = G();
+        std::lock_guard lock(g.mutex);
+        std::erase_if(g.wanting, [&](auto &w) {
+            auto l = w.lock();
+            return !l || l.get() == this;
+        });
+        if (want) g.wanting.push_back(weak_from_this());
+    }
+    if (want)
+        LoopAccess::TryClaim(*this);
+    else if (IsDisplayLoop())
+        ReleaseDisplay();
+}
+
+void Loop::SetMaxEventsPerTurn(int count) {
     std::lock_guard lock(state_->mutex);
-    state_->display = nullptr;
+    state_->maxEvents = std::max(1, count);
 }
 
 bool Loop::IsDisplayLoop() const { return Driven() != nullptr; }
@@ -276,7 +372,7 @@ void LoopAccess::HandleEvent(Loop &loop, const display::Event &event) {
             auto ticket = std::make_shared<FenceTicket>();
             ticket->fence = fence;
             std::weak_ptr<Loop> weakOwner = owner;
-            owner->Post([ticket, weakOwner] {
+            LoopAccess::Forward(*owner, [ticket, weakOwner] {
                 if (auto o = weakOwner.lock()) {
                     ticket->taken = true;
                     auto mine = std::make_shared<FenceTicket>();
@@ -305,7 +401,7 @@ void LoopAccess::HandleEvent(Loop &loop, const display::Event &event) {
     }
     if (owned && !owner) return;  // its thread has ended
     if (owner && owner.get() != &loop) {
-        owner->Post([event] {
+        LoopAccess::Forward(*owner, [event] {
             std::shared_ptr<const EventHandler> h;
             {
                 auto &gl = G();
@@ -325,19 +421,22 @@ bool Loop::RunOnce(std::optional<Clock::duration> timeout) {
         std::abort();
     }
     State &s = *state_;
+    LoopAccess::TryClaim(*this);
     bool did = false;
     Clock::time_point now = Clock::now();
     Clock::time_point until = timeout ? now + *timeout : Clock::time_point::max();
     display::Display *display = nullptr;
+    int budget;
     {
         std::unique_lock lock(s.mutex);
         display = s.display;
-        if (!s.posted.empty() || s.quit || s.woken) until = now;
+        budget = s.maxEvents;
+        if (!s.posted.empty() || !s.forwarded.empty() || s.quit || s.woken) until = now;
         for (auto &[id, t] : s.timers) until = std::min(until, t.due);
         if (display) {
             s.sleeping = until > now;
         } else if (until > now && !s.woken) {
-            auto ready = [&] { return !s.posted.empty() || s.woken || s.quit; };
+            auto ready = [&] { return !s.posted.empty() || !s.forwarded.empty() || s.woken || s.quit; };
             if (until == Clock::time_point::max())
                 s.cv.wait(lock, ready);
             else
@@ -346,15 +445,29 @@ bool Loop::RunOnce(std::optional<Clock::duration> timeout) {
         if (!display) s.woken = false;
     }
 
-    // 1-2. Display events.
+    // 1-2. Events forwarded to this loop, then the display's own.
+    for (; budget > 0; --budget) {
+        Task entry;
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.forwarded.empty()) break;
+            entry = std::move(s.forwarded.front());
+            s.forwarded.pop_front();
+        }
+        if (entry) entry();
+        did = true;
+    }
     if (display) {
-        int ms = until == Clock::time_point::max() ? -1 : CeilMs(until - now);
         display::Event event;
-        bool got = display->WaitEvent(event, ms);
-        for (int n = 0; got;) {
+        bool got = false;
+        if (budget > 0) {
+            int ms = did || until == now ? 0 : until == Clock::time_point::max() ? -1 : CeilMs(until - now);
+            got = display->WaitEvent(event, ms);
+        }
+        while (got) {
             LoopAccess::HandleEvent(*this, event);
             did = true;
-            if (++n >= kMaxEventsPerTurn) break;
+            if (--budget <= 0) break;
             event = display::Event{};
             got = display->WaitEvent(event, 0);
         }

@@ -10,8 +10,9 @@
 //      display event (display loop), posted work or a wake;
 //   2. display events: each is handed to the event handler on the thread of
 //      the loop that owns the event's window (SetWindowOwner); the display
-//      loop forwards an event to another loop by Post, so the owner sees its
-//      window's events in the order the display gave them;
+//      loop forwards an event to the owner's own event queue, so the owner
+//      sees its window's events in the order the display gave them, in the
+//      event phase of its turns;
 //   3. posted work: the tasks queued when this phase starts, FIFO;
 //   4. timers that are due, earliest first;
 //   5. the present phase: the present hooks, in the order they were added
@@ -65,6 +66,12 @@ public:
     // the process. The claim ends with ReleaseDisplay() or the thread.
     void ClaimDisplay(display::Display *display = nullptr);
     void ReleaseDisplay();
+    // For layers whose threads each show their own windows: while want
+    // holds, this loop claims the display at the start of a turn when no
+    // other live loop drives it. Giving the want up releases a claim this
+    // loop holds, and every other loop that wants the display is woken to
+    // take it over (as when the driving thread ends).
+    void WantDisplay(bool want, display::Display *display = nullptr);
     bool IsDisplayLoop() const;
     // The display this loop drives; null unless it is the display loop.
     display::Display *Driven() const;
@@ -104,6 +111,12 @@ public:
     // true from another thread must also wake the loop (Post or Wake).
     bool RunUntil(const std::function<bool()> &done,
                   std::optional<Clock::time_point> deadline = std::nullopt);
+    // How many display events (and events forwarded from the display loop)
+    // one turn handles at most; a layer that turns input into queued
+    // messages asks for 1, so that each event's messages are handled before
+    // the next event is routed. A settle fence counts as one.
+    void SetMaxEventsPerTurn(int count);
+
     // How many Run/RunUntil calls are active on this loop.
     int Depth() const { return depth_; }
     bool Quitting() const;

@@ -1,9 +1,8 @@
-// Input: the display pump of a UI thread, mouse and keyboard routing, focus,
+// Input: display events turned into messages on a UI thread, mouse and keyboard routing, focus,
 // activation, capture, cursors, moving a window by its caption, system
 // metrics and colours, and the default handling of these messages.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <future>
 #include <map>
@@ -11,6 +10,7 @@
 #include <set>
 
 #include "platform/display/display.h"
+#include "platform/loop/loop.h"
 #include "windows/platform/processthreadsapi.h"
 #include "windows/platform/resources.h"
 #include "windows/platform/ui_internal.h"
@@ -46,14 +46,9 @@ struct InputState {
 std::recursive_mutex g_input;
 InputState g_state;
 
-// Settle fences handed out and seen (see SettleInput).
-std::mutex g_fenceLock;
-std::condition_variable g_fenceSeen;
-std::uint64_t g_fenceNext = 0, g_fenceDone = 0;
-
-class DisplayPump;
-std::mutex g_pumpsLock;
-std::map<DWORD, std::shared_ptr<DisplayPump>> g_pumps;
+// The loops of the user-interface threads, by thread.
+std::mutex g_uiLoopsLock;
+std::map<DWORD, std::weak_ptr<loop::Loop>> g_uiLoops;
 
 constexpr std::uintptr_t kCursorBase = 0x7F00;
 
@@ -306,14 +301,6 @@ void HandleEvent(const display::Event &e) {
     case display::EventType::CloseRequest:
         if (top) PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
-    case display::EventType::Fence: {
-        // Every event before it was handled in a wait of its own, and the
-        // queue was drained, painted and presented after each.
-        std::lock_guard lock(g_fenceLock);
-        g_fenceDone = std::max(g_fenceDone, e.fence);
-        g_fenceSeen.notify_all();
-        break;
-    }
     case display::EventType::Exposed:
         if (top) {
             RECT r{};
@@ -341,56 +328,6 @@ void HandleEvent(const display::Event &e) {
     default: break;  // crossing events and the like: nothing to do here
     }
 }
-
-class DisplayPump final : public corvex::win::MessagePump {
-public:
-    explicit DisplayPump(DWORD thread) : thread_(thread) {}
-
-    void Wait(DWORD timeoutMs) override {
-        if (RunTasks()) return;
-        display::Display &d = display::Display::Get();
-        display::Event e;
-        int t = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7fffffff));
-        // One input event at a time: its messages are handled before the next
-        // event is routed, so that capture, focus and moves made by a handler
-        // apply to what follows (as the original's input queue does).
-        if (d.WaitEvent(e, t)) HandleEvent(e);
-        RunTasks();
-    }
-
-    void Wake() override {
-        if (GetCurrentThreadId() == thread_) return;  // this thread is not waiting
-        display::Display::Get().Wake();
-    }
-
-    void Post(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        display::Display::Get().Wake();
-    }
-
-private:
-    bool RunTasks() {
-        bool ran = false;
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::lock_guard lock(mutex_);
-                if (tasks_.empty()) return ran;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-            ran = true;
-        }
-    }
-
-    DWORD thread_;
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-};
 
 bool DefaultHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result) {
     switch (message) {
@@ -583,28 +520,29 @@ void EnsureUiThread() {
     if (done) return;
     done = true;
     ui::EnsureGlobal();
-    auto pump = std::make_shared<DisplayPump>(GetCurrentThreadId());
+    static std::once_flag handler;
+    std::call_once(handler, [] { loop::Loop::SetEventHandler(HandleEvent); });
+    // One input event per turn: the messages it posts are handled, and the
+    // windows painted and presented, before the next event is routed, so
+    // capture, focus and moves made by a handler apply to what follows.
+    loop::Loop::Current().SetMaxEventsPerTurn(1);
     {
-        std::lock_guard lock(g_pumpsLock);
-        g_pumps[GetCurrentThreadId()] = pump;
+        std::lock_guard lock(g_uiLoopsLock);
+        std::erase_if(g_uiLoops, [](auto &kv) { return kv.second.expired(); });
+        g_uiLoops[GetCurrentThreadId()] = loop::Loop::CurrentShared();
     }
-    SetThreadMessagePump(pump);
     ui::InstallPaintSource();
 }
 
 bool SettleInput(std::chrono::steady_clock::time_point deadline) {
     {
-        std::lock_guard lock(g_pumpsLock);
-        if (g_pumps.count(GetCurrentThreadId())) return false;  // this thread would wait on itself
+        std::lock_guard lock(g_uiLoopsLock);
+        if (g_uiLoops.count(GetCurrentThreadId())) return false;  // this thread would wait on itself
     }
-    std::uint64_t token;
-    {
-        std::lock_guard lock(g_fenceLock);
-        token = ++g_fenceNext;
-    }
-    if (!display::Display::Get().InjectFence(token)) return false;
-    std::unique_lock lock(g_fenceLock);
-    return g_fenceSeen.wait_until(lock, deadline, [&] { return g_fenceDone >= token; });
+    // Each loop handles one input event per turn and its queue waits only
+    // once its messages are handled and its windows presented, so a fence
+    // answered at the end of its own turn follows all of that.
+    return loop::Loop::Settle(deadline);
 }
 
 void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
@@ -613,13 +551,13 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
         fn();
         return;
     }
-    std::shared_ptr<DisplayPump> pump;
+    std::shared_ptr<loop::Loop> owner;
     {
-        std::lock_guard lock(g_pumpsLock);
-        auto it = g_pumps.find(thread);
-        if (it != g_pumps.end()) pump = it->second;
+        std::lock_guard lock(g_uiLoopsLock);
+        auto it = g_uiLoops.find(thread);
+        if (it != g_uiLoops.end()) owner = it->second.lock();
     }
-    if (!pump) {
+    if (!owner) {
         // The thread shows no window yet: its message queue runs the closure.
         SendMessageW(hwnd, kRunClosureMessage, 0, reinterpret_cast<LPARAM>(&fn));
         return;
@@ -634,7 +572,7 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
     };
     auto run = std::make_shared<Run>();
     auto future = run->done.get_future();
-    pump->Post([&fn, run] {
+    bool posted = owner->Post([&fn, run] {
         {
             std::lock_guard lock(run->lock);
             if (run->cancelled) return;
@@ -643,6 +581,7 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
         fn();
         run->done.set_value();
     });
+    if (!posted) return;  // the thread has ended
     while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
         if (IsWindow(hwnd)) continue;
         std::lock_guard lock(run->lock);

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/display/display.h"
 #include "platform/gfx/paint.h"
+#include "platform/loop/loop.h"
 #include "windows/platform/processthreadsapi.h"
 #include "windows/platform/ui_internal.h"
 
@@ -95,6 +97,17 @@ void Present(HWND top) {
     it->second.dirty = {};
 }
 
+// Whether the thread has a top-level window with a display window.
+bool ShowsWindows(DWORD thread) {
+    std::vector<HWND> tops;
+    {
+        std::lock_guard lock(g_ui);
+        for (auto &[top, t] : g_tops)
+            if (t.window) tops.push_back(top);
+    }
+    return std::any_of(tops.begin(), tops.end(), [&](HWND top) { return GetWindowThreadProcessId(top, nullptr) == thread; });
+}
+
 bool PaintSource(MSG &msg, HWND filter) {
     DWORD me = GetCurrentThreadId();
     for (HWND top : corvex::win::TopLevelWindows()) {
@@ -138,6 +151,10 @@ void OnShown(HWND hwnd) {
                 o.title = Utf8(title);
                 o.borderless = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION;
                 t.window = display::Display::Get().CreateWindow(o);
+                // Its input comes to this thread; while the thread shows
+                // windows it drives the display unless another thread does.
+                loop::Loop::SetWindowOwner(t.window->Id(), loop::Loop::CurrentShared());
+                loop::Loop::Current().WantDisplay(true);
                 t.surface = gfx::Surface(o.width, o.height);
                 gfx::Fill(gfx::Canvas::Of(t.surface), t.surface.Bounds(), {0, 0, 0, 255});
                 ApplyShape(hwnd, t);
@@ -243,7 +260,11 @@ void Observe(HWND hwnd, corvex::win::WindowEvent event) {
                 g_paint.erase(it);
             }
         }
-        gone.reset();
+        if (gone) {
+            loop::Loop::SetWindowOwner(gone->Id(), nullptr);
+            gone.reset();
+            if (!ShowsWindows(GetCurrentThreadId())) loop::Loop::Current().WantDisplay(false);
+        }
         if (region) DeleteObject(region);
         if (!top && IsWindowVisible(hwnd)) InvalidateInParent(hwnd, last);
         break;

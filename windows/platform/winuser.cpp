@@ -10,8 +10,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "platform/loop/loop.h"
 #include "windows/platform/errhandlingapi.h"
 #include "windows/platform/processthreadsapi.h"
 #include "windows/platform/stringapiset.h"
@@ -20,7 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using corvex::win::MessagePump;
 
 struct ThreadQueue;
 
@@ -46,36 +47,36 @@ struct Timer {
 struct ThreadQueue {
     DWORD threadId = 0;
     std::mutex lock;
-    std::condition_variable cv;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<Timer> timers;
     std::vector<corvex::win::IdleSource> idleSources;
-    std::shared_ptr<MessagePump> pump;
+    // The thread's event loop: the queue waits in its turns, so a UI thread
+    // takes its display input, forwarded events and posted work there.
+    std::shared_ptr<corvex::loop::Loop> loop;
     bool quit = false;
     int quitCode = 0;
     bool alive = true;
     int inSend = 0; // depth of sent messages being handled on this thread
     DWORD lastMessageTime = 0;
 
+    std::condition_variable sentOrAnswered;  // a thread waiting in SendMessageW
+
     void Wake()
     {
-        cv.notify_all();
-        if (auto p = pump) p->Wake();
+        sentOrAnswered.notify_all();
+        loop->Wake();
     }
 
-    // Waits (lock held on entry and exit) until woken or the time-out passes.
+    // Waits (lock held on entry and exit) until woken, the loop has handled
+    // something, or the time-out passes.
     void Wait(std::unique_lock<std::mutex> &held, DWORD timeoutMs)
     {
-        if (auto p = pump) {
-            held.unlock();
-            p->Wait(timeoutMs);
-            held.lock();
-        } else if (timeoutMs == INFINITE) {
-            cv.wait(held);
-        } else {
-            cv.wait_for(held, std::chrono::milliseconds(timeoutMs));
-        }
+        held.unlock();
+        std::optional<Clock::duration> timeout;
+        if (timeoutMs != INFINITE) timeout = std::chrono::milliseconds(timeoutMs);
+        loop->RunOnce(timeout);
+        held.lock();
     }
 };
 
@@ -146,6 +147,7 @@ ThreadQueue &CurrentQueue()
     if (!t_queue) {
         t_queue = std::make_shared<ThreadQueue>();
         t_queue->threadId = GetCurrentThreadId();
+        t_queue->loop = corvex::loop::Loop::CurrentShared();
         (void)&t_queueOwner; // make sure the owner's destructor runs at thread exit
         std::lock_guard<std::recursive_mutex> table(g_table);
         g_queues[t_queue->threadId] = t_queue;
@@ -881,7 +883,9 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         target->sent.push_back(s);
         target->Wake();
     }
-    // Wait for the answer, answering what others send to this thread meanwhile.
+    // Wait for the answer, answering only what others send to this thread
+    // meanwhile: no input, posted work or loop turns, so that nothing this
+    // thread has not finished (the handler that sent) is taken for done.
     std::unique_lock<std::mutex> held(me.lock);
     for (;;) {
         if (s->done) return s->result;
@@ -889,7 +893,7 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             ServiceSent(me, held);
             continue;
         }
-        me.Wait(held, INFINITE);
+        me.sentOrAnswered.wait(held);
     }
 }
 
@@ -1089,13 +1093,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id)
 }
 
 namespace corvex::win {
-
-void SetThreadMessagePump(std::shared_ptr<MessagePump> pump)
-{
-    ThreadQueue &q = CurrentQueue();
-    std::lock_guard<std::mutex> lock(q.lock);
-    q.pump = std::move(pump);
-}
 
 void AddThreadIdleSource(IdleSource source)
 {

@@ -252,17 +252,6 @@ inline SHORT GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<SHORT>(HIWORD
 
 namespace corvex::win {
 
-// How a thread's queue waits when it has nothing to do. A display backend
-// installs one on the UI thread: Wait() also gathers input events (posting
-// them as messages), Wake() is called from any thread after a post or send.
-class MessagePump {
-public:
-    virtual ~MessagePump() = default;
-    virtual void Wait(DWORD timeoutMs) = 0; // INFINITE: until woken or an event arrives
-    virtual void Wake() = 0;
-};
-void SetThreadMessagePump(std::shared_ptr<MessagePump> pump);
-
 // Messages that a queue makes up when it is idle (WM_PAINT, say). Called on the
 // queue's thread; return true and fill msg to deliver one. Sources run in
 // registration order, before timers.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -352,6 +353,76 @@ TEST_F(DisplayLoopFixture, EventsOfAWindowWhoseOwnerEndedAreDropped) {
     EXPECT_EQ(handled, 0);
     Loop::SetWindowOwner(w->Id(), nullptr);
     l.ReleaseDisplay();
+}
+
+TEST_F(DisplayLoopFixture, OneEventPerTurnPresentsAfterEachEventOnTheDisplayLoopAndOnAnOwner) {
+    auto front = screen->CreateWindow({0, 0, 100, 100, "ui"});
+    auto dialog = screen->CreateWindow({200, 0, 100, 100, "worker's dialog"});
+    front->Show(true);
+    dialog->Show(true);
+    std::atomic<int> fronts{0}, dialogs{0};
+    Loop::SetEventHandler([&](const display::Event &e) {
+        if (e.type != display::EventType::MouseDown) return;
+        ++(e.window == front->Id() ? fronts : dialogs);
+    });
+    // What each loop had handled at each of its presents.
+    Log<int> frontPresents, dialogPresents;
+    LoopThread worker([&](Loop &l) {
+        l.SetMaxEventsPerTurn(1);
+        l.AddPresentHook([&] { dialogPresents.Add(dialogs); });
+    });
+    LoopThread ui([&](Loop &l) {
+        l.SetMaxEventsPerTurn(1);
+        l.ClaimDisplay(screen.get());
+        l.AddPresentHook([&] { frontPresents.Add(fronts); });
+    });
+    Loop::SetWindowOwner(dialog->Id(), worker.loop);
+    for (int i = 0; i < 3; ++i) {
+        screen->Inject(Click(front->Id(), 5, 5));
+        screen->Inject(Click(dialog->Id(), 5, 5));
+    }
+    ASSERT_TRUE(Loop::Settle(kPatience));
+    EXPECT_EQ(fronts, 3);
+    EXPECT_EQ(dialogs, 3);
+    for (auto *presents : {&frontPresents, &dialogPresents}) {
+        auto seen = presents->Get();
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_NE(std::find(seen.begin(), seen.end(), n), seen.end()) << "no present right after event " << n;
+    }
+    Loop::SetWindowOwner(dialog->Id(), nullptr);
+    ui.loop->Post([] { Loop::Current().ReleaseDisplay(); });
+    ASSERT_TRUE(Eventually([&] { return Loop::DisplayLoop() == nullptr; }));
+}
+
+TEST_F(DisplayLoopFixture, LoopsThatWantTheDisplayTakeItOverWhenItsDriverLetsGoOrEnds) {
+    auto w = screen->CreateWindow({0, 0, 50, 50, "shared"});
+    w->Show(true);
+    Log<std::thread::id> handlers;
+    Loop::SetEventHandler([&](const display::Event &e) {
+        if (e.type == display::EventType::MouseDown) handlers.Add(std::this_thread::get_id());
+    });
+    auto first = std::make_unique<LoopThread>([&](Loop &l) { l.WantDisplay(true, screen.get()); });
+    ASSERT_EQ(Loop::DisplayLoop(), first->loop);
+    LoopThread second([&](Loop &l) { l.WantDisplay(true, screen.get()); });
+    EXPECT_EQ(Loop::DisplayLoop(), first->loop) << "a claim that holds is not taken away";
+
+    first->loop->Post([] { Loop::Current().WantDisplay(false); });
+    ASSERT_TRUE(Eventually([&] { return Loop::DisplayLoop() == second.loop; }));
+    screen->Inject(Click(w->Id(), 1, 1));
+    ASSERT_TRUE(Loop::Settle(kPatience));
+    ASSERT_EQ(handlers.Size(), 1u);
+    EXPECT_EQ(handlers.Get().back(), second.loop->Thread());
+
+    // The driver's thread ends: a loop that wants the display again drives it.
+    first->loop->Post([&] { Loop::Current().WantDisplay(true, screen.get()); });
+    second.loop->Post([] { Loop::Current().Quit(); });
+    ASSERT_TRUE(Eventually([&] { return Loop::DisplayLoop() == first->loop; }));
+    screen->Inject(Click(w->Id(), 2, 2));
+    ASSERT_TRUE(Loop::Settle(kPatience));
+    EXPECT_EQ(handlers.Get().back(), first->loop->Thread());
+    first->loop->Post([] { Loop::Current().WantDisplay(false); });
+    ASSERT_TRUE(Eventually([&] { return Loop::DisplayLoop() == nullptr; }));
+    first.reset();
 }
 
 TEST(LoopDeathTest, SecondThreadClaimingTheDisplayStops) {
