@@ -48,17 +48,23 @@ TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
             });
     }
     ASSERT_TRUE(shown);
-    std::this_thread::sleep_for(1500ms);  // the X server draws what was presented
 
     RECT r{};
     corvex::win::RunOnWindowThread(frame.Get(), [&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
-    gfx::Surface screen = display::GrabScreen();
-    ASSERT_TRUE(screen.Valid());
+    // The X server draws what was presented in its own time: look until the
+    // title band is white and the page area light, where the window is.
+    gfx::Surface screen;
+    gfx::Color title{}, page{};
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+        screen = display::GrabScreen();
+        ASSERT_TRUE(screen.Valid());
+        title = screen.ColorAt(r.left + 400, r.top + 10);
+        page = screen.ColorAt(r.left + 400, r.top + 71 + 300);
+        if (title.r > 240 && page.g > 230) break;
+        std::this_thread::sleep_for(20ms);
+    }
     std::string out = std::getenv("CORVEX_SCREENSHOT_DIR") ? std::getenv("CORVEX_SCREENSHOT_DIR") : ".";
     EXPECT_TRUE(gfx::SavePng(screen, out + "/corvexwin-xvfb.png"));
-    // The title band is white and the page area light, where the window is.
-    gfx::Color title = screen.ColorAt(r.left + 400, r.top + 10);
-    gfx::Color page = screen.ColorAt(r.left + 400, r.top + 71 + 300);
     EXPECT_GT(title.r, 240);
     EXPECT_GT(page.g, 230);
 
