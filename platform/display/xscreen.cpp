@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <thread>
 
 namespace corvex::display {
 
@@ -36,5 +37,33 @@ gfx::Surface GrabScreenRect(int x, int y, int width, int height) {
 }
 
 gfx::Surface GrabScreen() { return GrabScreenRect(0, 0, INT_MAX, INT_MAX); }
+
+namespace {
+
+bool Shows(const gfx::Surface &grab, const gfx::Surface &presented) {
+    if (!grab.Valid() || grab.Width() != presented.Width() || grab.Height() != presented.Height()) return false;
+    for (int y = 0; y < presented.Height(); ++y) {
+        const std::uint32_t *want = presented.Row(y), *got = grab.Row(y);
+        for (int x = 0; x < presented.Width(); ++x)
+            if ((want[x] >> 24) == 0xff && (want[x] & 0xffffffu) != (got[x] & 0xffffffu)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+gfx::Surface GrabScreenOnceShown(const gfx::Surface &presented, int x, int y,
+                                 std::chrono::steady_clock::time_point deadline, bool *shown) {
+    gfx::Surface grab;
+    bool match = false;
+    for (;;) {
+        grab = GrabScreenRect(x, y, presented.Width(), presented.Height());
+        match = presented.Valid() && Shows(grab, presented);
+        if (match || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (shown) *shown = match;
+    return grab;
+}
 
 } // namespace corvex::display

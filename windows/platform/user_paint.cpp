@@ -496,6 +496,12 @@ std::uint32_t DisplayWindowOf(HWND top) {
     auto it = g_tops.find(top);
     return it != g_tops.end() && it->second.window ? it->second.window->Id() : 0;
 }
+
+gfx::Surface PictureOf(HWND top) {
+    std::lock_guard lock(g_ui);
+    auto it = g_tops.find(top);
+    return it != g_tops.end() && it->second.surface.Valid() ? it->second.surface.Clone() : gfx::Surface();
+}
 } // namespace corvex::win
 
 namespace corvex::win::ui {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+#include "platform/gfx/surface.h"
 #include "windows/platform/winuser.h"
 
 struct PAINTSTRUCT {
@@ -388,6 +389,10 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn);
 
 // The display window that shows a top-level window; 0 while it has none.
 std::uint32_t DisplayWindowOf(HWND topLevel);
+
+// A copy of a top-level window's picture as it was painted (what it presents
+// once its thread is idle); invalid while it has none. Any thread.
+gfx::Surface PictureOf(HWND topLevel);
 
 // Barrier for tests and scripted input, from a thread that does not pump
 // the display: true once every input event handed to the display before the

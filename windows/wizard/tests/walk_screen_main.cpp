@@ -3,7 +3,9 @@
 // the whole screen on every page, with the X server's own image call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/tests/finish_sandbox.h"
 #include "windows/wizard/wizard_state.h"
+#include "windows/platform/winuser_ui.h"
 #include "windows/wizard/wizard_walk.h"
 
 using namespace corvex;
@@ -51,9 +54,17 @@ TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
     int shot = 0;
     std::vector<UINT> pages;
     walker.onPage = [&](UINT page, int code) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the X server draws what was presented
         RECT r{};
         walker.Sync([&] { ::GetWindowRect(g_pMainFrame->m_hWnd, &r); });
+        // The X server draws what was presented in its own time; a page that
+        // animates (the live picture) paints anew meanwhile, so each look
+        // compares with the window's latest picture.
+        bool shown = false;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); !shown;) {
+            auto look = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+            display::GrabScreenOnceShown(corvex::win::PictureOf(frame), r.left, r.top, look, &shown);
+            if (look == end) break;
+        }
         gfx::Surface screen = display::GrabScreen();
         ASSERT_TRUE(screen.Valid());
         std::string name = out + "/walk-" + std::to_string(++shot) + "-page-" + std::to_string(page) +
