@@ -47,36 +47,39 @@ std::string Narrow(const CString &s) { return WideToAnsi(s.str(), CP_UTF8); }
 bool BoxShown() { return g_pActiveMsgBox && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd); }
 
 // The window that takes keys now: the message box shown, else the frame.
-HWND InputWindowHere() { return BoxShown() ? g_pActiveMsgBox->m_hWnd : g_pMainFrame->m_hWnd; }
+HWND InputWindowHere() {
+    if (BoxShown()) return g_pActiveMsgBox->m_hWnd;
+    return g_pMainFrame ? g_pMainFrame->m_hWnd : nullptr;
+}
 
 } // namespace
 
-HWND Walker::Frame() const { return done_ ? nullptr : frame_; }
+HWND WizardInput::Frame() const { return done_ ? nullptr : frame_(); }
 
-void Walker::Sync(const std::function<void()> &fn) {
+void WizardInput::Sync(const std::function<void()> &fn) {
     if (HWND f = Frame()) corvex::win::RunOnWindowThread(f, fn);
 }
 
-bool Walker::WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit) {
+bool WizardInput::WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end && !done_) {
         bool ok = false;
         Sync([&] { ok = pred(); });
         if (ok) return true;
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(10ms);
     }
     return false;
 }
 
-UINT Walker::Page() {
+UINT WizardInput::Page() {
     UINT page = 0;
-    Sync([&] { page = g_pMainFrame->CurrentPage(); });
+    Sync([&] {
+        if (g_pMainFrame) page = g_pMainFrame->CurrentPage();
+    });
     return page;
 }
 
-// Mouse input at a point of a control (its middle by default), in the window
-// that holds it.
-void Walker::Click(HWND hwnd, POINT at, bool settle) {
+void WizardInput::Click(HWND hwnd, POINT at, bool settle) {
     RECT r{};
     HWND root = nullptr;
     Sync([&] {
@@ -87,7 +90,13 @@ void Walker::Click(HWND hwnd, POINT at, bool settle) {
     ClickScreen(root, p, settle);
 }
 
-void Walker::ClickScreen(HWND root, POINT screen, bool settle) {
+void WizardInput::Click(HWND hwnd, int x, int y) {
+    Mouse(hwnd, display::EventType::MouseMove, x, y);
+    Mouse(hwnd, display::EventType::MouseDown, x, y, display::kLeftButton);
+    Mouse(hwnd, display::EventType::MouseUp, x, y);
+}
+
+void WizardInput::ClickScreen(HWND root, POINT screen, bool settle) {
     display::Event e;
     RECT top{};
     Sync([&] {
@@ -109,18 +118,48 @@ void Walker::ClickScreen(HWND root, POINT screen, bool settle) {
     }
 }
 
-void Walker::Key(int key) {
+void WizardInput::Mouse(HWND hwnd, display::EventType type, int x, int y, unsigned mods, int wheel) {
+    display::Event e;
+    Sync([&] {
+        HWND top = ::GetAncestor(hwnd, GA_ROOT);
+        POINT p{x, y};
+        ::MapWindowPoints(hwnd, top, &p, 1);
+        e.window = corvex::win::DisplayWindowOf(top);
+        e.x = p.x;
+        e.y = p.y;
+    });
+    e.type = type;
+    e.button = display::MouseButton::Left;
+    e.modifiers = mods;
+    e.wheel = wheel;
+    inject_(e);
+    Settle();
+}
+
+void WizardInput::MouseAt(display::EventType type, POINT screen, unsigned mods) {
+    display::Event e;
+    e.type = type;
+    e.window = 0;
+    e.screenX = screen.x;
+    e.screenY = screen.y;
+    e.button = display::MouseButton::Left;
+    e.modifiers = mods;
+    inject_(e);
+}
+
+void WizardInput::Key(int key, unsigned mods) {
     display::Event e;
     Sync([&] { e.window = corvex::win::DisplayWindowOf(InputWindowHere()); });
+    e.key = key;
+    e.modifiers = mods;
     for (auto type : {display::EventType::KeyDown, display::EventType::KeyUp}) {
         e.type = type;
-        e.key = key;
         inject_(e);
     }
     Settle();
 }
 
-void Walker::Type(const std::string &text) {
+void WizardInput::Type(const std::string &text) {
     display::Event e;
     Sync([&] { e.window = corvex::win::DisplayWindowOf(InputWindowHere()); });
     e.type = display::EventType::Text;
@@ -131,12 +170,11 @@ void Walker::Type(const std::string &text) {
     Settle();
 }
 
-void Walker::Settle() {
-    // The wizard may end on the way (a click of the last page): then nothing
-    // takes the fence and the wait ends with the program.
+bool WizardInput::Settle() {
     auto end = std::chrono::steady_clock::now() + 30s;
     while (!done_ && std::chrono::steady_clock::now() < end)
-        if (corvex::win::SettleInput(std::min(end, std::chrono::steady_clock::now() + 200ms))) return;
+        if (corvex::win::SettleInput(std::min(end, std::chrono::steady_clock::now() + 200ms))) return true;
+    return done_;
 }
 
 bool Walker::Fail(const std::string &why) {
@@ -408,8 +446,8 @@ bool Walker::Completion(const Plan &plan) {
     Sync([&] { wnd = page.m_btnFinish.m_hWnd; });
     Click(wnd, {-1, -1}, false);  // the wizard ends: nothing more runs on its thread
     auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-    if (!done_) return Fail("the wizard did not end");
+    while (!DoneFlag() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    if (!DoneFlag()) return Fail("the wizard did not end");
     Say("the wizard ended");
     return true;
 }

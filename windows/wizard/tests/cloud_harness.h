@@ -4,7 +4,7 @@
 // closures posted to it.
 #pragma once
 
-#include "windows/wizard/tests/search_harness.h"
+#include "windows/wizard/tests/wizard_run.h"
 
 namespace corvex::cloudtest {
 

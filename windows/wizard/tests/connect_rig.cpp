@@ -10,7 +10,7 @@
 #include "tests/camera/simcam_fixture.h"
 #include "windows/kesl/nas_kesl.h"
 #include "windows/wizard/msg_dlg.h"
-#include "windows/wizard/tests/search_harness.h"
+#include "windows/wizard/tests/wizard_run.h"
 
 using namespace corvex;
 using corvex::simcam::LogEntry;

@@ -20,7 +20,7 @@
 #include "windows/wizard/first_step.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/resource_utils.h"
-#include "windows/wizard/tests/search_harness.h"
+#include "windows/wizard/tests/wizard_run.h"
 
 namespace {
 

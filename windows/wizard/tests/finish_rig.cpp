@@ -16,7 +16,7 @@
 #include "windows/viewer/camera_plugin.h"
 #include "windows/wizard/msg_dlg.h"
 #include "windows/wizard/tests/finish_sandbox.h"
-#include "windows/wizard/tests/search_harness.h"
+#include "windows/wizard/tests/wizard_run.h"
 #include "windows/wizard/wizard_walk.h"
 
 using namespace corvex;

@@ -8,7 +8,7 @@
 #include "platform/gfx/paint.h"
 #include "windows/platform/winbase.h"
 #include "windows/wizard/picture_ex.h"
-#include "windows/wizard/tests/search_harness.h"
+#include "windows/wizard/tests/wizard_run.h"
 
 using namespace corvex;
 using corvex::testing::WizardRun;

@@ -4,7 +4,7 @@
 #include "platform/shell/shell.h"
 #include "windows/platform/shellapi.h"
 #include "windows/wizard/msg_dlg.h"
-#include "windows/wizard/tests/search_harness.h"
+#include "windows/wizard/tests/wizard_run.h"
 
 using namespace corvex;
 using corvex::testing::WizardRun;

@@ -15,82 +15,25 @@
 #include "windows/wizard/qv_button.h"
 #include "windows/wizard/resource_utils.h"
 #include "windows/wizard/wizard_state.h"
-#include "windows/wizard/tests/frame_window.h"
+#include "windows/wizard/tests/wizard_run.h"
 
 using namespace corvex;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the real program on a UI thread of its own, headless.
-class Wizard {
+// The real program on a UI thread of its own, headless.
+class Wizard : public corvex::testing::WizardRun {
 public:
-    Wizard() {
-        // A private lock folder, so that parallel test processes do not meet.
-        static std::string dir = std::filesystem::temp_directory_path() / ("corvexwin-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
-        display_ = d.get();
-        display::Display::Install(std::move(d));
-        EXPECT_EQ(AfxGetApp(), static_cast<CWinApp *>(&theApp));  // links the program's application object
-        ui_ = std::thread([this] {
-            frame_.SetUiThread();
-            exitCode_ = AfxWinMain();
-            done_ = true;
-        });
-    }
-    ~Wizard() {
-        corvex::harness::WaitForKeslWorker();
-        if (!done_ && Frame()) ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
-        ui_.join();
-    }
-    HWND Frame() const { return frame_.Get(); }
-    bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 20s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            bool ok = false;
-            HWND f = Frame();
-            if (f) corvex::win::RunOnWindowThread(f, [&] { ok = pred(); });
-            if (ok) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
+    using WizardRun::Mouse;
+    // Mouse input at a point of the frame.
+    void Mouse(display::EventType type, int x, int y, unsigned mods = 0) { Mouse(Frame(), type, x, y, mods); }
     std::vector<UINT> VisiblePages() {
         std::vector<UINT> out;
         for (UINT id : {262u, 261u, 162u, 263u, 271u, 281u, 385u})
             if (CDialog *p = g_pMainFrame->PageById(id); p && ::IsWindowVisible(p->m_hWnd)) out.push_back(id);
         return out;
     }
-    void Key(int key) {
-        display::Event e;
-        e.type = display::EventType::KeyDown;
-        e.key = key;
-        display_->Inject(e);
-        e.type = display::EventType::KeyUp;
-        display_->Inject(e);
-    }
-    void Mouse(display::EventType type, int x, int y, unsigned mods = 0) {
-        display::Event e;
-        e.type = type;
-        e.window = corvex::win::DisplayWindowOf(Frame());
-        e.x = x;
-        e.y = y;
-        e.button = display::MouseButton::Left;
-        e.modifiers = mods;
-        display_->Inject(e);
-    }
-    gfx::Surface Snapshot() { return display_->Snapshot(corvex::win::DisplayWindowOf(Frame())); }
-    // Waits until the input given so far is handled and the window painted
-    // and presented (the display's fence), or the program has ended.
-    void Settle() { EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_)); }
-
-    display::HeadlessDisplay *display_;
-    corvex::harness::FrameWindow frame_;
-    std::thread ui_;
-    std::atomic<bool> done_{false};
-    int exitCode_ = -1;
 };
 
 bool Welcome(Wizard &w) { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262 && w.VisiblePages() == std::vector<UINT>{262}; }
@@ -111,11 +54,10 @@ TEST(WizardShell, StartsWithTheWelcomePageAndClosesOnlyWithTheMarker) {
     ::PostMessageW(w.Frame(), WM_CLOSE, 0, 0);  // Alt+F4, the task bar
     w.display_->Inject({display::EventType::CloseRequest, corvex::win::DisplayWindowOf(w.Frame())});
     w.Settle();
-    EXPECT_FALSE(w.done_);
+    EXPECT_FALSE(w.Done());
     ::PostMessageW(w.Frame(), WM_CLOSE, 100, 0);
-    w.ui_.join();
-    w.ui_ = std::thread([] {});
-    EXPECT_EQ(w.exitCode_, 0);
+    ASSERT_TRUE(w.WaitForEnd());
+    EXPECT_EQ(w.ExitCode(), 0);
 }
 
 TEST(WizardShell, SwallowedKeysThenEnterLeadsToTheHardwarePage) {

@@ -1,7 +1,8 @@
 // Runs the real wizard headless on a UI thread of its own, for the tests of
-// its pages and dialogs: input goes
-// in through the headless display, state is read on the UI thread, pictures
-// are read back from what the windows presented.
+// its pages and dialogs. Input and state go through walk::WizardInput, the
+// class the scripted walk drives the program with: input goes in through the
+// headless display, state is read on the UI thread, and pictures are read
+// back from what the windows presented.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,9 +19,11 @@
 #include "platform/display/headless.h"
 #include "platform/gfx/image.h"
 #include "windows/wizard/app.h"
-#include "windows/wizard/tests/frame_window.h"
 #include "windows/wizard/main_frame.h"
+#include "windows/wizard/msg_dlg.h"
+#include "windows/wizard/tests/frame_window.h"
 #include "windows/wizard/wizard_state.h"
+#include "windows/wizard/wizard_walk.h"
 
 namespace corvex::testing {
 
@@ -41,16 +44,19 @@ public:
     }
 };
 
-class WizardRun {
+class WizardRun : public walk::WizardInput {
 public:
-    WizardRun() {
+    // Starts the program and waits for its welcome page.
+    WizardRun()
+        : WizardInput([this](const display::Event &e) { display_->Inject(e); }, done_,
+                      [this] { return frame_.Get(); }) {
         // The program's application object runs the wizard (and this
         // reference links it in).
         static CWinApp *volatile app = &theApp;
         (void)app;
         // A private lock folder, so that parallel test processes do not meet.
         static std::string dir =
-            std::filesystem::temp_directory_path() / ("corvexwin-search-" + std::to_string(::getpid()));
+            std::filesystem::temp_directory_path() / ("corvexwin-run-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
@@ -66,83 +72,65 @@ public:
     }
     ~WizardRun() {
         corvex::harness::WaitForKeslWorker();
-        if (!done_ && Frame()) {
-            Sync([&] { runner_.DestroyWindow(); });
-            ::PostMessageW(Frame(), WM_CLOSE, 100, 0);
+        if (!done_ && Frame()) Sync([&] { runner_.DestroyWindow(); });
+        // A message box still open ends with its owner's loop.
+        for (auto end = std::chrono::steady_clock::now() + 5s; !done_ && std::chrono::steady_clock::now() < end;) {
+            if (HWND f = Frame()) ::PostMessageW(f, WM_CLOSE, 100, 0);
+            if (HWND box = ActiveBox()) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            std::this_thread::sleep_for(20ms);
         }
         ui_.join();
-        g_pMainFrame = nullptr;  // the frame is gone; the next run makes its own
+        // The windows are gone; the next run in this process starts afresh.
+        g_pMainFrame = nullptr;
+        g_pCameraListPage = nullptr;
+        g_pConnectPage = nullptr;
+        g_bFrameDimmed = 0;
     }
+    WizardRun(const WizardRun &) = delete;
+    WizardRun &operator=(const WizardRun &) = delete;
 
-    HWND Frame() const { return frame_.Get(); }
     // The program has ended (its modal loop is over), and how.
     bool Done() const { return done_; }
     const std::atomic<bool> &DoneFlag() const { return done_; }
     int ExitCode() const { return exitCode_; }
+    bool WaitForEnd(std::chrono::milliseconds limit = 30s) {
+        for (auto end = std::chrono::steady_clock::now() + limit; !done_ && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+        return done_;
+    }
 
     // Runs fn on the UI thread and waits for it.
-    void Sync(const std::function<void()> &fn) { corvex::win::RunOnWindowThread(Frame(), fn); }
+    void OnUi(const std::function<void()> &fn) { Sync(fn); }
     // Runs fn on the UI thread without waiting (for modal loops).
     void Post(std::function<void()> fn) {
         ::PostMessageW(runner_.m_hWnd, ClosureRunner::kRun, 0,
                        reinterpret_cast<LPARAM>(new std::function<void()>(std::move(fn))));
     }
-    bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = 20s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            bool ok = false;
-            if (Frame()) Sync([&] { ok = pred(); });
-            if (ok) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
     void SwitchTo(UINT page, LPARAM code = 0) {
         Sync([&] { g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, page, code); });
     }
+    // The page shown now (its template id).
+    UINT CurrentPage() { return WizardInput::Page(); }
 
-    // Input to the top-level window that holds hwnd, at a point of hwnd's
-    // client area.
-    void Click(HWND hwnd, int x, int y) {
-        Mouse(hwnd, display::EventType::MouseMove, x, y);
-        Mouse(hwnd, display::EventType::MouseDown, x, y, display::kLeftButton);
-        Mouse(hwnd, display::EventType::MouseUp, x, y);
-    }
-    void Mouse(HWND hwnd, display::EventType type, int x, int y, unsigned mods = 0, int wheel = 0) {
-        display::Event e;
+    // The message box shown now, if any (its window).
+    HWND ActiveBox() {
+        HWND out = nullptr;
         Sync([&] {
-            HWND top = ::GetAncestor(hwnd, GA_ROOT);
-            POINT p{x, y};
-            ::MapWindowPoints(hwnd, top, &p, 1);
-            e.window = corvex::win::DisplayWindowOf(top);
-            e.x = p.x;
-            e.y = p.y;
+            CMsgDlg *box = g_pActiveMsgBox;
+            out = box && ::IsWindow(box->m_hWnd) && ::IsWindowVisible(box->m_hWnd) ? box->m_hWnd : nullptr;
         });
-        e.type = type;
-        e.button = display::MouseButton::Left;
-        e.modifiers = mods;
-        e.wheel = wheel;
-        display_->Inject(e);
-        // The UI thread has taken the event before the next one: a drag starts
-        // from a handled move while the button is still down.
-        EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_));
+        return out;
     }
-    void Key(int key) {
-        display::Event e;
-        e.type = display::EventType::KeyDown;
-        e.key = key;
-        display_->Inject(e);
-        e.type = display::EventType::KeyUp;
-        display_->Inject(e);
-    }
+
     gfx::Surface Snapshot(HWND top) {
         std::uint32_t id = 0;
         Sync([&] { id = corvex::win::DisplayWindowOf(top); });
         return display_->Snapshot(id);
     }
+    gfx::Surface Snapshot() { return Snapshot(Frame()); }
     // Waits until the input given so far is handled and everything is painted
     // and presented.
-    void Settle() { EXPECT_TRUE(corvex::harness::SettleUnlessDone(done_)); }
+    void Settle() { EXPECT_TRUE(WizardInput::Settle()); }
     static void SaveShot(const gfx::Surface &s, const std::string &name) {
         if (const char *dir = std::getenv("CORVEX_SCREENSHOT_DIR")) gfx::SavePng(s, std::string(dir) + "/" + name);
     }
@@ -150,10 +138,10 @@ public:
     display::HeadlessDisplay *display_ = nullptr;
 
 private:
+    std::atomic<bool> done_{false};
     corvex::harness::FrameWindow frame_;
     std::thread ui_;
     ClosureRunner runner_;
-    std::atomic<bool> done_{false};
     int exitCode_ = -1;
 };
 
