@@ -231,10 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CameraFinderRig, ASearchPassEndsAtItsDeadlineWhenDatagramsKeepComing)
 {
-    // Every search gets a stream of answers 300 ms apart for six seconds:
-    // no wait is ever silent for 500 ms.
+    // Every search gets a stream of answers 100 ms apart for six seconds: no
+    // wait is ever silent for 500 ms, even when a loaded machine holds the
+    // camera back a while.
     std::string flood = "reply search sub=0x11\n";
-    for (int i = 1; i <= 20; ++i) flood += "reply search also sub=0x11 delay=" + std::to_string(i * 300) + "\n";
+    for (int i = 1; i <= 60; ++i) flood += "reply search also sub=0x11 delay=" + std::to_string(i * 100) + "\n";
     SimCamera cam(Camera(flood));
     auto kesl = Client();
     QVIpcCameraExistanceTool tool(kesl);
