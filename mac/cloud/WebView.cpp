@@ -2,13 +2,13 @@
 #include "mac/cloud/WebView.h"
 
 #include <algorithm>
-#include <cairo.h>
 #include <optional>
 
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSEvent.h"
 #include "mac/platform/appkit/NSGraphicsContext.h"
 #include "mac/platform/appkit/NSNib.h"
+#include "platform/gfx/painter.h"
 #include "platform/gfx/surface.h"
 
 #ifdef CORVEX_HAVE_HTML
@@ -128,12 +128,10 @@ void WebView::drawRect(NSRect)
 {
     auto context = NSGraphicsContext::currentContext();
     if (!context) return;
-    cairo_t *cr = context->cairo();
+    corvex::gfx::Painter &painter = context->painter();
     const NSRect b = bounds();
-    cairo_save(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_rectangle(cr, 0, 0, b.size.width, b.size.height);
-    cairo_fill(cr);
+    painter.Save();
+    painter.FillRect({0, 0, b.size.width, b.size.height}, corvex::gfx::ColorF(1, 1, 1));
 #ifdef CORVEX_HAVE_HTML
     const int w = static_cast<int>(b.size.width), h = static_cast<int>(b.size.height);
     if (doc_ && doc_->parsed && w > 0 && h > 0) {
@@ -144,9 +142,8 @@ void WebView::drawRect(NSRect)
         doc_->layout.Draw(canvas, static_cast<int>(offset_));
         text.Flush();
         // The view is flipped: its user space has y down, as the text's.
-        cairo_set_source_surface(cr, text.Cairo(), 0, 0);
-        cairo_paint(cr);
+        painter.DrawSurface(text, corvex::gfx::PointF{0, 0});
     }
 #endif
-    cairo_restore(cr);
+    painter.Restore();
 }

@@ -107,6 +107,7 @@ void DrawImage(const Canvas &dst, const Rect &dstRect, const Surface &src, const
                 static_cast<double>(dstRect.height) / srcRect.height);
     cairo_set_source_surface(c.cr, src.Cairo(), -srcRect.x, -srcRect.y);
     cairo_filter_t filter = interpolation == Interpolation::Nearest ? CAIRO_FILTER_NEAREST
+                            : interpolation == Interpolation::Good  ? CAIRO_FILTER_GOOD
                             : interpolation == Interpolation::Best  ? CAIRO_FILTER_BEST
                                                                     : CAIRO_FILTER_BILINEAR;
     cairo_pattern_set_filter(cairo_get_source(c.cr), filter);

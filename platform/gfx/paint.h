@@ -1,6 +1,8 @@
 // Painting onto canvases: the handful of raster operations that the Windows
-// GDI/GDI+ stand-ins and the macOS drawing stand-ins are made of. All
+// GDI/GDI+ stand-ins are made of, and picture work of both layers. All
 // coordinates are canvas coordinates; everything is clipped to the canvas.
+// Drawing under a transform, as the macOS drawing stand-ins do, goes through
+// Painter (painter.h).
 #pragma once
 
 #include "platform/gfx/surface.h"
@@ -24,7 +26,8 @@ void BlendConstant(const Canvas &dst, const Rect &dstRect, const Surface &src, c
 // The same with a solid colour as source.
 void BlendColorConstant(const Canvas &dst, const Rect &rect, Color color, std::uint8_t alpha);
 
-enum class Interpolation { Nearest, Bilinear, Best };
+// Good: bilinear when enlarging, averaging several pixels when reducing.
+enum class Interpolation { Nearest, Bilinear, Good, Best };
 
 // Draws src's rectangle into the destination rectangle, scaling as needed,
 // with the source's per-pixel alpha (source over) times an overall opacity.

@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include "platform/gfx/cairo_path.h"
 #include "platform/gfx/paint.h"
+#include "platform/gfx/painter.h"
 
 namespace corvex::gfx {
 
@@ -14,7 +16,9 @@ namespace {
 // Bezier constant for a quarter circle.
 constexpr double kKappa = 0.5522847498307936;
 
-void Trace(cairo_t *cr, const Path &path) {
+} // namespace
+
+void detail::TracePath(cairo_t *cr, const Path &path) {
     cairo_new_path(cr);
     for (const Path::Element &e : path.Elements()) {
         const double *v = e.v;
@@ -28,14 +32,6 @@ void Trace(cairo_t *cr, const Path &path) {
         }
     }
 }
-
-cairo_fill_rule_t Rule(FillRule rule) {
-    return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-}
-
-void Source(cairo_t *cr, Color c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
-
-} // namespace
 
 Path &Path::MoveTo(double x, double y) {
     ops_.push_back({Op::Move, {x, y}});
@@ -82,6 +78,16 @@ Path &Path::AddRoundedRect(const RectF &r, double rx, double ry) {
 
 Path &Path::AddEllipse(const RectF &r) { return AddRoundedRect(r, std::abs(r.width) / 2, std::abs(r.height) / 2); }
 
+Path &Path::Append(const Path &other) {
+    if (&other == this) {
+        const std::vector<Element> copy = ops_;
+        ops_.insert(ops_.end(), copy.begin(), copy.end());
+    } else {
+        ops_.insert(ops_.end(), other.ops_.begin(), other.ops_.end());
+    }
+    return *this;
+}
+
 RectF Path::Bounds() const {
     bool any = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -113,42 +119,20 @@ RectF Path::Bounds() const {
 
 void FillPath(const Canvas &dst, const Path &path, Color color, FillRule rule, bool antialias) {
     if (!dst.surface || path.Empty()) return;
-    CairoContext c(dst);
-    Trace(c.cr, path);
-    cairo_set_fill_rule(c.cr, Rule(rule));
-    cairo_set_antialias(c.cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    Source(c.cr, color);
-    cairo_fill(c.cr);
+    Painter(dst).FillPath(path, color, rule, Operator::Over, antialias);
 }
 
 void StrokePath(const Canvas &dst, const Path &path, Color color, const StrokeStyle &style, bool antialias) {
     if (!dst.surface || path.Empty() || style.width <= 0) return;
-    CairoContext c(dst);
-    Trace(c.cr, path);
-    cairo_set_line_width(c.cr, style.width);
-    cairo_set_line_cap(c.cr, style.cap == StrokeStyle::Cap::Round    ? CAIRO_LINE_CAP_ROUND
-                             : style.cap == StrokeStyle::Cap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                                     : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(c.cr, style.join == StrokeStyle::Join::Round   ? CAIRO_LINE_JOIN_ROUND
-                              : style.join == StrokeStyle::Join::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                                       : CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(c.cr, style.miterLimit);
-    // cairo refuses dash patterns that are all zero or hold a negative length.
-    bool dashed = !style.dashes.empty() &&
-                  std::all_of(style.dashes.begin(), style.dashes.end(), [](double d) { return d >= 0; }) &&
-                  std::any_of(style.dashes.begin(), style.dashes.end(), [](double d) { return d > 0; });
-    if (dashed) cairo_set_dash(c.cr, style.dashes.data(), static_cast<int>(style.dashes.size()), style.dashPhase);
-    cairo_set_antialias(c.cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    Source(c.cr, color);
-    cairo_stroke(c.cr);
+    Painter(dst).StrokePath(path, color, style, antialias);
 }
 
 bool PathContains(const Path &path, PointF point, FillRule rule) {
     if (path.Empty()) return false;
     cairo_surface_t *scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t *cr = cairo_create(scratch);
-    Trace(cr, path);
-    cairo_set_fill_rule(cr, Rule(rule));
+    detail::TracePath(cr, path);
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     bool inside = cairo_in_fill(cr, point.x, point.y) != 0;
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);

@@ -1,7 +1,8 @@
 // Vector paths: lines, curves, arcs, rectangles with round corners and
-// ellipses, filled or stroked onto a canvas (cairo underneath), and a
-// point-inside test. Coordinates are canvas coordinates in pixels, y down;
-// angles are radians, growing clockwise on screen.
+// ellipses, filled or stroked onto a canvas (cairo underneath; Painter fills,
+// strokes and clips them under a transform), and a point-inside test.
+// Coordinates are canvas coordinates in pixels, y down; angles are radians,
+// growing clockwise on screen.
 #pragma once
 
 #include <vector>
@@ -36,6 +37,9 @@ public:
     // rectangle); zero radii give a plain rectangle.
     Path &AddRoundedRect(const RectF &r, double rx, double ry);
     Path &AddEllipse(const RectF &r);
+    // The other path's elements after these (a path appended to itself
+    // doubles).
+    Path &Append(const Path &other);
 
     bool Empty() const { return ops_.empty(); }
     // The smallest rectangle that holds every point and control point.

@@ -53,6 +53,18 @@ struct Color {
     static Color FromPremultiplied(std::uint32_t argb);
 };
 
+// A straight colour of four components 0..1, for painting (Painter) and text
+// runs: what a caller holds as fractions is painted as it is, not first
+// rounded to 8 bits.
+struct ColorF {
+    double r = 0, g = 0, b = 0, a = 1;
+    constexpr ColorF() = default;
+    constexpr ColorF(double red, double green, double blue, double alpha = 1)
+        : r(red), g(green), b(blue), a(alpha) {}
+    constexpr ColorF(Color c) : r(c.r / 255.0), g(c.g / 255.0), b(c.b / 255.0), a(c.a / 255.0) {}
+    bool operator==(const ColorF &) const = default;
+};
+
 class Surface {
 public:
     Surface() = default;
@@ -84,8 +96,9 @@ public:
 
     Surface Clone() const;
 
-    // For drawing with cairo directly. Call MarkDirty() after writing pixels
-    // by hand and before using cairo on the surface again.
+    // For platform/gfx's own drawing with cairo (and build-time picture
+    // tools); the platform layers draw with Painter. Call MarkDirty() after
+    // writing pixels by hand and before using cairo on the surface again.
     cairo_surface_t *Cairo() const { return surface_; }
     void Flush() const;
     void MarkDirty() const;
@@ -112,7 +125,8 @@ struct Canvas {
     Rect ToSurface(const Rect &r) const;
 };
 
-// A cairo context on the canvas: translated to its origin and clipped.
+// A cairo context on the canvas: translated to its origin and clipped. For
+// platform/gfx and build-time tools; the platform layers use Painter.
 struct CairoContext {
     explicit CairoContext(const Canvas &canvas);
     ~CairoContext();

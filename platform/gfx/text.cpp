@@ -7,12 +7,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "platform/gfx/text_detail.h"
+
 namespace corvex::gfx {
 
-namespace {
-
 // One scratch context per thread for layouts that are only measured.
-cairo_t *ScratchContext() {
+cairo_t *detail::ScratchContext() {
     struct Scratch {
         cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
         cairo_t *cr = cairo_create(surface);
@@ -24,6 +24,20 @@ cairo_t *ScratchContext() {
     thread_local Scratch scratch;
     return scratch.cr;
 }
+
+PangoFontDescription *detail::Describe(const Font &font) {
+    PangoFontDescription *desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.family.empty() ? "DejaVu Sans" : font.family.c_str());
+    const double px = font.pixelSize >= 1 ? std::min(font.pixelSize, 16384.0) : 1.0;
+    pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return desc;
+}
+
+namespace {
+
+using detail::ScratchContext;
 
 std::string Prepared(std::string_view text, const TextStyle &style) {
     std::string s(text);
@@ -47,11 +61,7 @@ std::string Prepared(std::string_view text, const TextStyle &style) {
 PangoLayout *MakeLayout(cairo_t *cr, const Rect &box, std::string_view text, const Font &font,
                         const TextStyle &style) {
     PangoLayout *layout = pango_cairo_create_layout(cr);
-    PangoFontDescription *desc = pango_font_description_new();
-    pango_font_description_set_family(desc, font.family.empty() ? "DejaVu Sans" : font.family.c_str());
-    pango_font_description_set_absolute_size(desc, std::max(1.0, font.pixelSize) * PANGO_SCALE);
-    pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
-    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    PangoFontDescription *desc = detail::Describe(font);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
 

@@ -1,8 +1,5 @@
 #include "mac/platform/appkit/NSAttributedString.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -11,6 +8,7 @@
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSFont.h"
 #include "mac/platform/appkit/NSGraphicsContext.h"
+#include "platform/gfx/text.h"
 
 const NSAttributedStringKey NSFontAttributeName = "NSFont";
 const NSAttributedStringKey NSForegroundColorAttributeName = "NSColor";
@@ -71,19 +69,15 @@ T Get(const NSAttributes &a, const NSAttributedStringKey &key) {
     return T();
 }
 
-guint16 Channel(CGFloat v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
-
-// A layout of the text; on a scratch context of the calling thread, so
-// that measuring and drawing lay the text out alike.
-PangoLayout *MakeLayout(const NSAttributedString &text, double width, double height) {
-    thread_local cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    thread_local cairo_t *scratch = cairo_create(surface);
-    PangoLayout *layout = pango_cairo_create_layout(scratch);
-
+// The text as platform/gfx lays it out: its UTF-8 with each run's bytes,
+// wrapped to the width when it is positive (cut to the height with an
+// ellipsis when the line break mode truncates).
+corvex::gfx::RichText RichOf(const NSAttributedString &text, double width, double height) {
+    corvex::gfx::RichText rich;
     const NSString string = text.string();
     std::u16string_view units = string.characters();
     // Byte offset of each unit boundary in the UTF-8 text.
-    std::string utf8;
+    std::string &utf8 = rich.text;
     std::vector<std::size_t> offset(units.size() + 1, 0);
     for (std::size_t i = 0; i < units.size(); ++i) {
         offset[i] = utf8.size();
@@ -112,97 +106,68 @@ PangoLayout *MakeLayout(const NSAttributedString &text, double width, double hei
         }
     }
     offset[units.size()] = utf8.size();
-    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+    auto byteAt = [&](NSUInteger unit) { return offset[std::min<std::size_t>(unit, units.size())]; };
 
-    // Defaults for what a run leaves out: the system font at 12 points.
+    // Defaults for what a run leaves out: the system font at 12 points, black.
     NSFontRef base = NSFont::systemFontOfSize(12);
     NSParagraphStyleRef paragraph;
-    PangoAttrList *list = pango_attr_list_new();
-    auto add = [&](PangoAttribute *attr, const NSRange &r) {
-        attr->start_index = static_cast<guint>(offset[r.location]);
-        attr->end_index = static_cast<guint>(offset[r.location + r.length]);
-        pango_attr_list_insert(list, attr);
-    };
-    NSRange all = NSMakeRange(0, units.size());
     std::vector<NSAttributedString::Run> runs = text.runs();
-    if (runs.empty()) runs.push_back({all, {}});
+    if (runs.empty()) runs.push_back({NSMakeRange(0, units.size()), {}});
     for (const auto &run : runs) {
+        corvex::gfx::TextRun r;
+        r.begin = byteAt(run.range.location);
+        r.end = byteAt(run.range.location + run.range.length);
         NSFontRef font = FontOf(run.attributes);
-        corvex::gfx::Font f = (font ? font : base)->gfxFont();
-        PangoFontDescription *desc = pango_font_description_new();
-        pango_font_description_set_family(desc, f.family.c_str());
-        pango_font_description_set_absolute_size(desc, f.pixelSize * PANGO_SCALE);
-        pango_font_description_set_weight(desc, static_cast<PangoWeight>(f.weight));
-        pango_font_description_set_style(desc, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        add(pango_attr_font_desc_new(desc), run.range);
-        pango_font_description_free(desc);
-        NSColorRef color = Get<NSColorRef>(run.attributes, NSForegroundColorAttributeName);
-        if (!color) color = NSColor::blackColor();
-        add(pango_attr_foreground_new(Channel(color->redComponent()), Channel(color->greenComponent()),
-                                      Channel(color->blueComponent())),
-            run.range);
-        add(pango_attr_foreground_alpha_new(Channel(color->alphaComponent())), run.range);
-        if (NSColorRef bg = Get<NSColorRef>(run.attributes, NSBackgroundColorAttributeName)) {
-            add(pango_attr_background_new(Channel(bg->redComponent()), Channel(bg->greenComponent()),
-                                          Channel(bg->blueComponent())),
-                run.range);
-            add(pango_attr_background_alpha_new(Channel(bg->alphaComponent())), run.range);
-        }
+        r.font = (font ? font : base)->gfxFont();
+        r.color = corvex::appkit::PaintColor(Get<NSColorRef>(run.attributes, NSForegroundColorAttributeName));
+        if (NSColorRef bg = Get<NSColorRef>(run.attributes, NSBackgroundColorAttributeName))
+            r.background = corvex::appkit::PaintColor(bg);
         NSInteger underline = Get<NSInteger>(run.attributes, NSUnderlineStyleAttributeName);
         if (underline != NSUnderlineStyleNone)
-            add(pango_attr_underline_new((underline & 0xF) == NSUnderlineStyleDouble ? PANGO_UNDERLINE_DOUBLE
-                                         : (underline & 0xF) == NSUnderlineStyleThick ? PANGO_UNDERLINE_SINGLE
-                                                                                      : PANGO_UNDERLINE_SINGLE),
-                run.range);
+            r.underline = (underline & 0xF) == NSUnderlineStyleDouble ? corvex::gfx::Underline::Double
+                                                                      : corvex::gfx::Underline::Single;
+        rich.runs.push_back(std::move(r));
         if (!paragraph) paragraph = Get<NSParagraphStyleRef>(run.attributes, NSParagraphStyleAttributeName);
     }
-    pango_layout_set_attributes(layout, list);
-    pango_attr_list_unref(list);
 
     if (!paragraph) paragraph = NSParagraphStyle::defaultParagraphStyle();
     switch (paragraph->alignment()) {
-    case NSTextAlignmentRight: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
-    case NSTextAlignmentCenter: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-    case NSTextAlignmentJustified: pango_layout_set_justify(layout, TRUE); break;
-    default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+    case NSTextAlignmentRight: rich.align = corvex::gfx::HAlign::Right; break;
+    case NSTextAlignmentCenter: rich.align = corvex::gfx::HAlign::Center; break;
+    case NSTextAlignmentJustified: rich.justify = true; break;
+    default: break;
     }
-    if (width > 0) {
-        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-        switch (paragraph->lineBreakMode()) {
-        case NSLineBreakByCharWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
-        case NSLineBreakByTruncatingHead: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_START); break;
-        case NSLineBreakByTruncatingTail: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); break;
-        case NSLineBreakByTruncatingMiddle: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
-        default: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
-        }
-        if (height > 0 && pango_layout_get_ellipsize(layout) != PANGO_ELLIPSIZE_NONE)
-            pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+    rich.width = width;
+    rich.height = height;
+    switch (paragraph->lineBreakMode()) {
+    case NSLineBreakByCharWrapping: rich.wrap = corvex::gfx::TextWrap::Char; break;
+    case NSLineBreakByTruncatingHead: rich.ellipsis = corvex::gfx::TextEllipsis::Start; break;
+    case NSLineBreakByTruncatingTail: rich.ellipsis = corvex::gfx::TextEllipsis::End; break;
+    case NSLineBreakByTruncatingMiddle: rich.ellipsis = corvex::gfx::TextEllipsis::Middle; break;
+    default: break;
     }
-    return layout;
+    // A truncated text breaks its lines at words.
+    if (rich.ellipsis != corvex::gfx::TextEllipsis::None) rich.wrap = corvex::gfx::TextWrap::Word;
+    return rich;
 }
 
-NSSize LayoutSize(PangoLayout *layout) {
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    return NSMakeSize(logical.width, logical.height);
+NSSize SizeOf(const corvex::gfx::TextLayout &layout) {
+    const corvex::gfx::Size s = layout.Extents();
+    return NSMakeSize(s.width, s.height);
 }
 
 // Shows the layout with its top left at (x, top) of the current context,
 // upright whichever way the context is flipped.
-void Show(PangoLayout *layout, double x, double top, const NSRect *clip) {
+void Show(const corvex::gfx::TextLayout &layout, double x, double top, const NSRect *clip) {
     auto c = NSGraphicsContext::currentContext();
     if (!c) return;
-    cairo_t *cr = c->cairo();
-    cairo_save(cr);
-    if (clip) {
-        cairo_rectangle(cr, clip->origin.x, clip->origin.y, clip->size.width, clip->size.height);
-        cairo_clip(cr);
-    }
-    cairo_translate(cr, x, top);
-    if (!c->isFlipped()) cairo_scale(cr, 1, -1);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    corvex::gfx::Painter &painter = c->painter();
+    painter.Save();
+    if (clip) painter.ClipRect({clip->origin.x, clip->origin.y, clip->size.width, clip->size.height});
+    painter.Translate(x, top);
+    if (!c->isFlipped()) painter.Scale(1, -1);
+    painter.DrawText(layout, {0, 0});
+    painter.Restore();
 }
 
 } // namespace
@@ -260,35 +225,25 @@ NSMutableAttributedStringRef NSAttributedString::mutableCopy() const {
     return copy;
 }
 
-NSSize NSAttributedString::size() const {
-    PangoLayout *layout = MakeLayout(*this, -1, -1);
-    NSSize s = LayoutSize(layout);
-    g_object_unref(layout);
-    return s;
-}
+NSSize NSAttributedString::size() const { return SizeOf(corvex::gfx::TextLayout(RichOf(*this, -1, -1))); }
 
 NSRect NSAttributedString::boundingRectWithSize(NSSize size) const {
-    PangoLayout *layout = MakeLayout(*this, size.width, size.height);
-    NSSize s = LayoutSize(layout);
-    g_object_unref(layout);
+    const NSSize s = SizeOf(corvex::gfx::TextLayout(RichOf(*this, size.width, size.height)));
     return NSMakeRect(0, 0, s.width, s.height);
 }
 
 void NSAttributedString::drawAtPoint(NSPoint point) const {
     auto c = NSGraphicsContext::currentContext();
     if (!c || length() == 0) return;
-    PangoLayout *layout = MakeLayout(*this, -1, -1);
-    NSSize s = LayoutSize(layout);
-    Show(layout, point.x, c->isFlipped() ? point.y : point.y + s.height, nullptr);
-    g_object_unref(layout);
+    const corvex::gfx::TextLayout layout(RichOf(*this, -1, -1));
+    Show(layout, point.x, c->isFlipped() ? point.y : point.y + SizeOf(layout).height, nullptr);
 }
 
 void NSAttributedString::drawInRect(NSRect rect) const {
     auto c = NSGraphicsContext::currentContext();
     if (!c || length() == 0 || NSIsEmptyRect(rect)) return;
-    PangoLayout *layout = MakeLayout(*this, rect.size.width, rect.size.height);
+    const corvex::gfx::TextLayout layout(RichOf(*this, rect.size.width, rect.size.height));
     Show(layout, rect.origin.x, c->isFlipped() ? NSMinY(rect) : NSMaxY(rect), &rect);
-    g_object_unref(layout);
 }
 
 // ---- NSMutableAttributedString -----------------------------------------------------

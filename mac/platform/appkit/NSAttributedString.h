@@ -1,8 +1,8 @@
 // NSAttributedString: a text with attributes over ranges of it (counted in
 // UTF-16 units like NSString): font, foreground colour, underline,
 // background colour and paragraph style. Drawing and measuring go through
-// pango; a run without a font uses the system font at 12 points and one
-// without a colour draws black, as AppKit does.
+// platform/gfx's rich text; a run without a font uses the system font at 12
+// points and one without a colour draws black, as AppKit does.
 //
 // The attribute values are a small variant (AppKit's values are objects):
 // NSUnderlineStyleAttributeName takes an integer (1 = single line).

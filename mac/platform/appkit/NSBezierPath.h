@@ -4,10 +4,10 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "mac/platform/appkit/NSGeometry.h"
 #include "mac/platform/objc.h"
+#include "platform/gfx/path.h"
 
 class NSBezierPath;
 using NSBezierPathRef = std::shared_ptr<NSBezierPath>;
@@ -40,7 +40,7 @@ public:
     void curveToPointControlPoint1ControlPoint2(NSPoint end, NSPoint control1, NSPoint control2);
     void relativeLineToPoint(NSPoint delta);
     void closePath();
-    void removeAllPoints() { elements_.clear(); }
+    void removeAllPoints() { path_ = {}; }
     void appendBezierPath(const NSBezierPathRef &path);
     void appendBezierPathWithRect(NSRect rect);
     void appendBezierPathWithOvalInRect(NSRect rect);
@@ -53,7 +53,7 @@ public:
     void setLineCapStyle(NSLineCapStyle style) { lineCap_ = style; }
     void setLineJoinStyle(NSLineJoinStyle style) { lineJoin_ = style; }
 
-    BOOL isEmpty() const { return elements_.empty(); }
+    BOOL isEmpty() const { return path_.Empty(); }
     // The box of the points, control points included.
     NSRect bounds() const;
     NSRect controlPointBounds() const { return bounds(); }
@@ -67,13 +67,10 @@ public:
     void setClip() const;
 
 private:
-    enum class Op { Move, Line, Curve, Close };
-    struct Element {
-        Op op;
-        NSPoint p[3];
-    };
-    void replay(void *cr) const;
-    std::vector<Element> elements_;
+    corvex::gfx::FillRule fillRule() const;
+    // The current point goes back to where the last subpath started.
+    void backToSubpathStart();
+    corvex::gfx::Path path_;
     NSPoint current_;
     CGFloat lineWidth_ = defaultLineWidth_;
     NSWindingRule windingRule_ = NSWindingRuleNonZero;

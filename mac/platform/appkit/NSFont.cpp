@@ -1,7 +1,6 @@
 #include "mac/platform/appkit/NSFont.h"
 
 #include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
 
 #include <cstdlib>
 #include <map>
@@ -105,33 +104,6 @@ corvex::gfx::Font NSFont::gfxFont() const {
     return f;
 }
 
-namespace {
-
-struct Metrics {
-    double ascent, descent, height;
-};
-
-Metrics MetricsOf(const corvex::gfx::Font &f) {
-    PangoFontMap *map = pango_cairo_font_map_get_default();
-    PangoContext *context = pango_font_map_create_context(map);
-    PangoFontDescription *desc = pango_font_description_new();
-    pango_font_description_set_family(desc, f.family.c_str());
-    pango_font_description_set_absolute_size(desc, f.pixelSize * PANGO_SCALE);
-    pango_font_description_set_weight(desc, static_cast<PangoWeight>(f.weight));
-    pango_font_description_set_style(desc, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    PangoFontMetrics *m = pango_context_get_metrics(context, desc, nullptr);
-    Metrics out{pango_font_metrics_get_ascent(m) / double(PANGO_SCALE),
-                pango_font_metrics_get_descent(m) / double(PANGO_SCALE), 0};
-    int height = pango_font_metrics_get_height(m);
-    out.height = height > 0 ? height / double(PANGO_SCALE) : out.ascent + out.descent;
-    pango_font_metrics_unref(m);
-    pango_font_description_free(desc);
-    g_object_unref(context);
-    return out;
-}
-
-} // namespace
-
-CGFloat NSFont::ascender() const { return MetricsOf(gfxFont()).ascent; }
-CGFloat NSFont::descender() const { return -MetricsOf(gfxFont()).descent; }
-CGFloat NSFont::defaultLineHeight() const { return MetricsOf(gfxFont()).height; }
+CGFloat NSFont::ascender() const { return corvex::gfx::MetricsOf(gfxFont()).ascent; }
+CGFloat NSFont::descender() const { return -corvex::gfx::MetricsOf(gfxFont()).descent; }
+CGFloat NSFont::defaultLineHeight() const { return corvex::gfx::MetricsOf(gfxFont()).lineHeight; }

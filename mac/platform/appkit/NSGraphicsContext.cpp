@@ -1,7 +1,5 @@
 #include "mac/platform/appkit/NSGraphicsContext.h"
 
-#include <cairo.h>
-
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSImage.h"
 
@@ -16,15 +14,19 @@ NSGraphicsContextRef &Current() {
 
 } // namespace
 
-void corvex::appkit::SetCairoSource(cairo_t *cr, const NSColorRef &color) {
-    if (color)
-        cairo_set_source_rgba(cr, color->redComponent(), color->greenComponent(), color->blueComponent(),
-                              color->alphaComponent());
-    else
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+corvex::gfx::ColorF corvex::appkit::PaintColor(const NSColorRef &color) {
+    if (!color) return {0, 0, 0, 1};
+    return {color->redComponent(), color->greenComponent(), color->blueComponent(), color->alphaComponent()};
 }
 
-NSGraphicsContext::NSGraphicsContext(cairo_t *cr, BOOL flipped) : cr_(cr), flipped_(flipped) {
+corvex::gfx::Operator corvex::appkit::PaintOperator(NSUInteger op) {
+    return op == NSCompositingOperationCopy    ? corvex::gfx::Operator::Source
+           : op == NSCompositingOperationClear ? corvex::gfx::Operator::Clear
+                                               : corvex::gfx::Operator::Over;
+}
+
+NSGraphicsContext::NSGraphicsContext(corvex::gfx::Painter &painter, BOOL flipped)
+    : painter_(painter), flipped_(flipped) {
     state_.fill = NSColor::blackColor();
     state_.stroke = NSColor::blackColor();
 }
@@ -41,29 +43,27 @@ void NSGraphicsContext::restoreGraphicsState() {
 }
 
 void NSGraphicsContext::saveGraphicsStateOnContext() {
-    cairo_save(cr_);
+    painter_.Save();
     saved_.push_back(state_);
 }
 
 void NSGraphicsContext::restoreGraphicsStateOnContext() {
     if (saved_.empty()) return;  // unbalanced: nothing to restore
-    cairo_restore(cr_);
+    painter_.Restore();
     state_ = saved_.back();
     saved_.pop_back();
 }
 
+namespace {
+
+corvex::gfx::RectF ToRectF(NSRect r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
+
+} // namespace
+
 void NSRectFillUsingOperation(NSRect rect, NSUInteger op) {
     auto c = NSGraphicsContext::currentContext();
     if (!c || NSIsEmptyRect(rect)) return;
-    cairo_t *cr = c->cairo();
-    cairo_save(cr);
-    cairo_set_operator(cr, op == NSCompositingOperationCopy    ? CAIRO_OPERATOR_SOURCE
-                           : op == NSCompositingOperationClear ? CAIRO_OPERATOR_CLEAR
-                                                               : CAIRO_OPERATOR_OVER);
-    corvex::appkit::SetCairoSource(cr, c->fillColor());
-    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    c->painter().FillRect(ToRectF(rect), corvex::appkit::PaintColor(c->fillColor()), corvex::appkit::PaintOperator(op));
 }
 
 void NSRectFill(NSRect rect) {
@@ -74,21 +74,11 @@ void NSRectFill(NSRect rect) {
 void NSFrameRect(NSRect rect) {
     auto c = NSGraphicsContext::currentContext();
     if (!c || NSIsEmptyRect(rect)) return;
-    cairo_t *cr = c->cairo();
-    cairo_save(cr);
-    corvex::appkit::SetCairoSource(cr, c->fillColor());
-    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    NSRect inner = NSInsetRect(rect, 1, 1);
-    if (!NSIsEmptyRect(inner))
-        cairo_rectangle(cr, inner.origin.x, inner.origin.y, inner.size.width, inner.size.height);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    c->painter().FrameRect(ToRectF(rect), 1, corvex::appkit::PaintColor(c->fillColor()));
 }
 
 void NSRectClip(NSRect rect) {
     auto c = NSGraphicsContext::currentContext();
     if (!c) return;
-    cairo_rectangle(c->cairo(), rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(c->cairo());
+    c->painter().ClipRect(ToRectF(rect));
 }

@@ -1,8 +1,8 @@
 // NSGraphicsContext: where drawing goes. While a window draws a view, the
-// current context is a cairo context on the window's surface, set up with
-// the view's coordinates (bottom-left, y up, unless the view is flipped) and
-// clipped to the part being drawn. Outside drawing there is none, and the
-// drawing calls of the layer do nothing.
+// current context is a painter (platform/gfx) on the window's surface, set up
+// with the view's coordinates (bottom-left, y up, unless the view is flipped)
+// and clipped to the part being drawn. Outside drawing there is none, and
+// the drawing calls of the layer do nothing.
 #pragma once
 
 #include <memory>
@@ -10,8 +10,7 @@
 
 #include "mac/platform/appkit/NSGeometry.h"
 #include "mac/platform/objc.h"
-
-typedef struct _cairo cairo_t;
+#include "platform/gfx/painter.h"
 
 class NSColor;
 using NSColorRef = std::shared_ptr<NSColor>;
@@ -20,9 +19,9 @@ using NSGraphicsContextRef = std::shared_ptr<NSGraphicsContext>;
 
 class NSGraphicsContext : public NSObject {
 public:
-    // A context drawing through cr, whose user space is flipped (y down) when
-    // flipped is YES. The context does not own cr.
-    NSGraphicsContext(cairo_t *cr, BOOL flipped);
+    // A context drawing through the painter, whose user space is flipped
+    // (y down) when flipped is YES. The context does not own the painter.
+    NSGraphicsContext(corvex::gfx::Painter &painter, BOOL flipped);
     const char *className() const override { return "NSGraphicsContext"; }
 
     static NSGraphicsContextRef currentContext();
@@ -36,7 +35,7 @@ public:
 
     BOOL isFlipped() const { return flipped_; }
     void setFlipped(BOOL flipped) { flipped_ = flipped; }
-    cairo_t *cairo() const { return cr_; }
+    corvex::gfx::Painter &painter() const { return painter_; }
 
     // The state the NSColor and NSBezierPath calls read and write.
     NSColorRef fillColor() const { return state_.fill; }
@@ -49,7 +48,7 @@ private:
         NSColorRef fill;
         NSColorRef stroke;
     };
-    cairo_t *cr_;
+    corvex::gfx::Painter &painter_;
     BOOL flipped_;
     State state_;
     std::vector<State> saved_;
@@ -64,6 +63,9 @@ void NSFrameRect(NSRect rect);
 void NSRectClip(NSRect rect);
 
 namespace corvex::appkit {
-// The layer's own: makes the colour cairo's source (opaque black for nil).
-void SetCairoSource(cairo_t *cr, const NSColorRef &color);
+// The layer's own: the colour to paint with (opaque black for nil).
+corvex::gfx::ColorF PaintColor(const NSColorRef &color);
+// The painter's operator for an NSCompositingOperation: copy, clear, or
+// source over for the rest.
+corvex::gfx::Operator PaintOperator(NSUInteger compositingOperation);
 } // namespace corvex::appkit

@@ -1,7 +1,5 @@
 #include "mac/platform/appkit/NSImage.h"
 
-#include <cairo.h>
-
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -103,25 +101,18 @@ void NSImage::drawInRectFromRectOperationFraction(NSRect rect, NSRect fromRect, 
     double ph = fromRect.size.height * sy, py = pixels_.Height() - NSMaxY(fromRect) * sy;
     if (pw <= 0 || ph <= 0) return;
 
-    cairo_t *cr = c->cairo();
-    cairo_save(cr);
+    corvex::gfx::Painter &painter = c->painter();
+    painter.Save();
     // Upright in either kind of view: y down from the rectangle's top.
-    if (c->isFlipped()) {
-        cairo_translate(cr, rect.origin.x, rect.origin.y);
-    } else {
-        cairo_translate(cr, rect.origin.x, NSMaxY(rect));
-        cairo_scale(cr, 1, -1);
+    corvex::gfx::RectF to{rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+    if (!c->isFlipped()) {
+        painter.Translate(rect.origin.x, NSMaxY(rect));
+        painter.Scale(1, -1);
+        to.x = to.y = 0;
     }
-    cairo_rectangle(cr, 0, 0, rect.size.width, rect.size.height);
-    cairo_clip(cr);
-    cairo_scale(cr, rect.size.width / pw, rect.size.height / ph);
-    cairo_set_source_surface(cr, pixels_.Cairo(), -px, -py);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_set_operator(cr, op == NSCompositingOperationCopy    ? CAIRO_OPERATOR_SOURCE
-                           : op == NSCompositingOperationClear ? CAIRO_OPERATOR_CLEAR
-                                                               : CAIRO_OPERATOR_OVER);
-    cairo_paint_with_alpha(cr, std::min(1.0, fraction));
-    cairo_restore(cr);
+    painter.DrawSurface(pixels_, {px, py, pw, ph}, to, std::min(1.0, fraction), corvex::gfx::Interpolation::Good,
+                        corvex::appkit::PaintOperator(op));
+    painter.Restore();
 }
 
 void NSImage::drawInRect(NSRect rect) const {

@@ -1,7 +1,5 @@
 #include "mac/platform/appkit/NSView.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -408,78 +406,79 @@ void NSView::displayIfNeeded() {
 
 BOOL NSView::needsToDrawRect(NSRect rect) const { return NSIntersectsRect(rect, gDrawingRect); }
 
-// Draws a view tree into a cairo context whose user space is the
-// superview's coordinates; dirty is the device rectangle being drawn.
+// Draws a view tree with a painter whose user space is the superview's
+// coordinates; dirty is the device rectangle being drawn.
 class NSViewDrawing {
 public:
-    static void Draw(NSView &v, cairo_t *cr, NSRect dirty) {
+    static void Draw(NSView &v, corvex::gfx::Painter &painter, NSRect dirty) {
         if (v.hidden_ || v.alpha_ <= 0) return;
-        // A frame that is not a number would leave cairo in an error state
-        // for the rest of the window: such a view is not drawn.
+        // A frame that is not a number places the view nowhere: it is not
+        // drawn.
         for (CGFloat n : {v.frame_.origin.x, v.frame_.origin.y, v.frame_.size.width, v.frame_.size.height,
                           v.bounds_.origin.x, v.bounds_.origin.y, v.bounds_.size.width, v.bounds_.size.height})
             if (!std::isfinite(n)) return;
         auto keep = v.weak_from_this().lock();
-        cairo_save(cr);
         const NSRect &f = v.frame_;
         const NSRect &b = v.bounds_;
         CGFloat kx = b.size.width != 0 ? f.size.width / b.size.width : 1;
         CGFloat ky = b.size.height != 0 ? f.size.height / b.size.height : 1;
-        cairo_translate(cr, f.origin.x, f.origin.y);
+        // A frame without width or height shows nothing of its bounds.
+        if (kx == 0 || ky == 0) return;
+        painter.Save();
+        painter.Translate(f.origin.x, f.origin.y);
         if (v.mirrorsSuperview()) {
-            cairo_translate(cr, 0, f.size.height);
-            cairo_scale(cr, kx, -ky);
+            painter.Translate(0, f.size.height);
+            painter.Scale(kx, -ky);
         } else {
-            cairo_scale(cr, kx, ky);
+            painter.Scale(kx, ky);
         }
-        cairo_translate(cr, -b.origin.x, -b.origin.y);
+        painter.Translate(-b.origin.x, -b.origin.y);
 
         // The device box of the bounds, within the part being drawn.
         NSRect device = MapRect(b, [&](NSPoint p) {
-            double x = p.x, y = p.y;
-            cairo_user_to_device(cr, &x, &y);
-            return NSMakePoint(x, y);
+            const corvex::gfx::PointF d = painter.UserToDevice({p.x, p.y});
+            return NSMakePoint(d.x, d.y);
         });
         NSRect part = NSIntersectionRect(device, dirty);
         if (NSIsEmptyRect(part)) {
-            cairo_restore(cr);
+            painter.Restore();
             return;
         }
-        cairo_rectangle(cr, b.origin.x, b.origin.y, b.size.width, b.size.height);
-        cairo_clip(cr);
+        painter.ClipRect({b.origin.x, b.origin.y, b.size.width, b.size.height});
         bool group = v.alpha_ < 1;
-        if (group) cairo_push_group(cr);
+        if (group) painter.BeginGroup();
 
         NSRect local = NSIntersectionRect(MapRect(part,
                                                   [&](NSPoint p) {
-                                                      double x = p.x, y = p.y;
-                                                      cairo_device_to_user(cr, &x, &y);
-                                                      return NSMakePoint(x, y);
+                                                      const corvex::gfx::PointF u = painter.DeviceToUser({p.x, p.y});
+                                                      return NSMakePoint(u.x, u.y);
                                                   }),
                                           b);
         auto previous = NSGraphicsContext::currentContext();
-        NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(cr, v.isFlipped()));
+        NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(painter, v.isFlipped()));
         NSRect previousRect = gDrawingRect;
         gDrawingRect = local;
-        cairo_save(cr);
+        // Whatever state drawRect leaves saved is given back here, so that it
+        // cannot move or clip the views drawn after it.
+        const int depth = painter.Depth();
+        painter.Save();
         v.drawRect(local);
-        cairo_restore(cr);
+        painter.RestoreTo(depth);
         gDrawingRect = previousRect;
         NSGraphicsContext::setCurrentContext(previous);
         v.needsDisplay_ = NO;
 
-        for (auto &sub : std::vector<NSViewRef>(v.subviews_)) Draw(*sub, cr, part);
-        if (group) {
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, v.alpha_);
-        }
-        cairo_restore(cr);
+        for (auto &sub : std::vector<NSViewRef>(v.subviews_)) Draw(*sub, painter, part);
+        if (group) painter.EndGroup(v.alpha_);
+        painter.Restore();
     }
 };
 
 namespace corvex::appkit {
 
-void DrawViewTree(NSView &root, cairo_t *cr, NSRect deviceDirty) { NSViewDrawing::Draw(root, cr, deviceDirty); }
+void DrawViewTree(NSView &root, corvex::gfx::Painter &painter, NSRect deviceDirty) {
+    NSViewDrawing::Draw(root, painter, deviceDirty);
+}
 
 } // namespace corvex::appkit
 

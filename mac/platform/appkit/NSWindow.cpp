@@ -1,7 +1,5 @@
 #include "mac/platform/appkit/NSWindow.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -9,14 +7,16 @@
 #include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/appkit/NSColor.h"
 #include "mac/platform/appkit/NSCursor.h"
+#include "mac/platform/appkit/NSGraphicsContext.h"
 #include "mac/platform/NSNotification.h"
 #include "mac/platform/appkit/NSScreen.h"
 #include "mac/platform/appkit/NSTrackingArea.h"
 #include "platform/display/display.h"
+#include "platform/gfx/painter.h"
 #include "platform/gfx/surface.h"
 
 namespace corvex::appkit {
-void DrawViewTree(NSView &root, cairo_t *cr, NSRect deviceDirty);
+void DrawViewTree(NSView &root, corvex::gfx::Painter &painter, NSRect deviceDirty);
 }
 
 namespace {
@@ -682,28 +682,20 @@ void NSWindow::displayIfNeeded() {
     if (device.empty()) return;
     if (device.size() > kMaxDirtyRects) device = {all};
 
-    cairo_t *cr = cairo_create(surface_->Cairo());
-    for (const auto &d : device) {
-        cairo_save(cr);
-        cairo_rectangle(cr, d.x, d.y, d.width, d.height);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        if (background_)
-            cairo_set_source_rgba(cr, background_->redComponent(), background_->greenComponent(),
-                                  background_->blueComponent(), background_->alphaComponent());
-        else
-            cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        // The window's base coordinates: bottom left, y up.
-        cairo_matrix_t base;
-        cairo_matrix_init(&base, 1, 0, 0, -1, 0, height);
-        cairo_set_matrix(cr, &base);
-        if (contentView_)
-            corvex::appkit::DrawViewTree(*contentView_, cr, NSMakeRect(d.x, d.y, d.width, d.height));
-        cairo_restore(cr);
+    {
+        corvex::gfx::Painter painter(*surface_);
+        for (const auto &d : device) {
+            painter.Save();
+            painter.ClipRect({double(d.x), double(d.y), double(d.width), double(d.height)});
+            painter.Paint(background_ ? corvex::appkit::PaintColor(background_) : corvex::gfx::ColorF(0, 0, 0, 0),
+                          corvex::gfx::Operator::Source);
+            // The window's base coordinates: bottom left, y up.
+            painter.SetTransform({1, 0, 0, -1, 0, double(height)});
+            if (contentView_)
+                corvex::appkit::DrawViewTree(*contentView_, painter, NSMakeRect(d.x, d.y, d.width, d.height));
+            painter.Restore();
+        }
     }
-    cairo_destroy(cr);
     surface_->Flush();
     displayWindow_->Present(*surface_, all);
 }

@@ -2,6 +2,7 @@
 // coordinates, event dispatch, tracking areas, modal runs and screens.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -154,6 +155,45 @@ TEST(NSViewDrawing, FramesThatAreNotNumbersHarmNothing) {
     EXPECT_EQ(NSImage::initWithSize(NSMakeSize(nan, 1)), nullptr);
     EXPECT_EQ(NSImage::initWithSize(NSMakeSize(1e9, 1)), nullptr);
     w->close();
+}
+
+// Narrows the clip to one pixel inside states it saves and never restores.
+class UnbalancedView : public NSView {
+public:
+    using NSView::NSView;
+    void drawRect(NSRect) override {
+        NSGraphicsContext::saveGraphicsState();
+        NSRectClip(NSMakeRect(0, 0, 1, 1));
+        NSGraphicsContext::saveGraphicsState();
+    }
+};
+
+// A view drawn before a sibling cannot keep the sibling from drawing: not
+// by leaving its graphics state saved, nor by a frame without width under
+// bounds that have one.
+TEST(NSViewDrawing, NoViewStopsTheViewsDrawnAfterIt) {
+    struct Case {
+        const char *name;
+        std::function<NSViewRef()> make;
+    };
+    const std::vector<Case> cases = {
+        {"state left saved", [] { return std::make_shared<UnbalancedView>(NSMakeRect(0, 0, 5, 5)); }},
+        {"frame without width",
+         [] {
+             auto v = std::make_shared<ColorView>(NSMakeRect(0, 0, 0, 50), NSColor::blackColor());
+             v->setBoundsSize(NSMakeSize(50, 50));
+             return v;
+         }},
+    };
+    for (const Case &c : cases) {
+        auto w = MakeWindow(NSMakeRect(0, 0, 50, 50));
+        w->contentView()->addSubview(c.make());
+        w->contentView()->addSubview(std::make_shared<ColorView>(NSMakeRect(10, 10, 30, 30), NSColor::redColor()));
+        Drain();
+        EXPECT_TRUE(IsColor(Pixel(w, 20, 20), 255, 0, 0)) << c.name;
+        EXPECT_TRUE(IsColor(Pixel(w, 5, 5), 255, 255, 255)) << c.name;
+        w->close();
+    }
 }
 
 TEST(NSViewHitTest, SkipsHiddenViewsAndTheirSubviews) {
