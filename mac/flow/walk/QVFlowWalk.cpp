@@ -171,12 +171,19 @@ bool Walker::ReachPage(int page, std::chrono::milliseconds limit) {
             return d && d->currentViewController() && d->currentViewIndex() == page;
         }, limit))
         return Fail("page " + std::to_string(page) + " did not come (page " + std::to_string(Page()) + " is shown)");
+    Arrived(page);
+    return true;
+}
+
+void Walker::Arrived(int page) {
     std::string name;
-    Sync([&] { name = Delegate()->currentViewController()->className(); });
+    Sync([&] {
+        auto d = Delegate();
+        if (d && d->currentViewController()) name = d->currentViewController()->className();
+    });
     Say("page " + std::to_string(page) + " " + name);
     outcome_.page = page;
     Shown("page-" + std::to_string(page));
-    return true;
 }
 
 bool Walker::Search(const Plan &plan) {
@@ -231,7 +238,19 @@ bool Walker::Walk(const Plan &plan) {
         return false;
     if (!ReachPage(QVWizardPageHardware, 5s)) return false;
     if (!Click([] { return ButtonTitled("Next"); }, "Next")) return false;
-    if (!ReachPage(QVWizardPageSearch, 5s)) return false;
+    // Without a network the search page comes and goes at once, and the
+    // hardware page is back with its alert: that is where the search ends.
+    bool alertAlready = false;
+    if (!WaitUntil([&] {
+            auto d = Delegate();
+            if (!d) return false;
+            alertAlready = d->isAlertShown() && d->currentViewIndex() != QVWizardPageSearch;
+            return alertAlready || (d->currentViewController() && d->currentViewIndex() == QVWizardPageSearch);
+        }, 5s))
+        return Fail("page " + std::to_string(QVWizardPageSearch) + " did not come (page " + std::to_string(Page()) +
+                    " is shown)");
+    if (alertAlready) return Search(plan);
+    Arrived(QVWizardPageSearch);
     if (plan.closeDuringSearch) {
         if (!WaitUntil([] {
                 auto search = std::dynamic_pointer_cast<QVIpcSearchViewController>(Delegate()->currentViewController());

@@ -104,6 +104,8 @@ private:
     void Shown(const std::string &what);
     void Settle();
     bool ReachPage(int page, std::chrono::milliseconds limit);
+    // Reports a page that is shown (or was shown a moment ago).
+    void Arrived(int page);
     bool Search(const Plan &plan);
 
     Inject inject_;
