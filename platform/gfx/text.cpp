@@ -1,6 +1,7 @@
 #include "platform/gfx/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -99,23 +100,78 @@ Rect Place(PangoLayout *layout, const Rect &box, const TextStyle &style) {
     return {x, y, w, h};
 }
 
+// What the layouts measured last on this thread came to, by all that they
+// depend on: a text measured again and again (a clock's, a status line's)
+// is laid out by pango once.
+class Measured {
+public:
+    static Measured &OfThread() {
+        thread_local Measured measured;
+        return measured;
+    }
+    template <class Measure> Rect Get(const std::string &key, Measure measure) {
+        for (const Entry &e : entries_)
+            if (e.used && e.key == key) return e.rect;
+        Entry &e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        e.rect = measure();
+        e.key = key;
+        e.used = true;
+        return e.rect;
+    }
+
+private:
+    struct Entry {
+        bool used = false;
+        std::string key;
+        Rect rect;
+    };
+    std::array<Entry, 16> entries_;
+    std::size_t next_ = 0;
+};
+
+// `kind` keeps a size apart from a placement of the same layout.
+std::string LayoutKey(char kind, std::string_view text, const Font &font, const Rect &box, const TextStyle &style) {
+    std::string key(1, kind);
+    key.reserve(text.size() + font.family.size() + 64);
+    auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    put(font.pixelSize);
+    put(font.weight);
+    for (bool b : {font.italic, font.underline, font.strikeOut, style.singleLine, style.wordBreak, style.endEllipsis,
+                   style.noClip, style.expandTabs})
+        key += b ? '1' : '0';
+    put(style.hAlign);
+    put(style.vAlign);
+    for (int v : {box.x, box.y, box.width, box.height}) put(v);
+    key += font.family;
+    key += '\0';
+    key += text;
+    return key;
+}
+
 } // namespace
 
 Size MeasureText(std::string_view text, const Font &font, int wrapWidth) {
     TextStyle style;
     style.wordBreak = wrapWidth > 0;
-    PangoLayout *layout = MakeLayout(ScratchContext(), {0, 0, wrapWidth, 0}, text, font, style);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
-    return {w, h};
+    const Rect box{0, 0, wrapWidth, 0};
+    const Rect r = Measured::OfThread().Get(LayoutKey('s', text, font, box, style), [&] {
+        PangoLayout *layout = MakeLayout(ScratchContext(), box, text, font, style);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        g_object_unref(layout);
+        return Rect{0, 0, w, h};
+    });
+    return {r.width, r.height};
 }
 
 Rect LayoutText(const Rect &box, std::string_view text, const Font &font, const TextStyle &style) {
-    PangoLayout *layout = MakeLayout(ScratchContext(), box, text, font, style);
-    Rect r = Place(layout, box, style);
-    g_object_unref(layout);
-    return r;
+    return Measured::OfThread().Get(LayoutKey('p', text, font, box, style), [&] {
+        PangoLayout *layout = MakeLayout(ScratchContext(), box, text, font, style);
+        Rect r = Place(layout, box, style);
+        g_object_unref(layout);
+        return r;
+    });
 }
 
 Rect DrawText(const Canvas &dst, const Rect &box, std::string_view text, const Font &font, Color color,
