@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include <turbojpeg.h>
 
 #include <vector>
@@ -155,6 +158,47 @@ TEST(GfxText, MeasureWrapAndEllipsis) {
     Rect c = LayoutText({0, 0, 200, 40}, "camera", f, centred);
     EXPECT_NEAR(c.x, (200 - one.width) / 2, 1);
     EXPECT_NEAR(c.y, (40 - one.height) / 2, 1);
+}
+
+// Measurements are kept per thread for the texts measured last: asked
+// again, after more other texts than are kept, each gives what a thread
+// that never measured anything gives.
+TEST(GfxText, RepeatedMeasurementsAgreeWithFreshOnes) {
+    struct Ask {
+        std::string text;
+        Font font;
+        Rect box;
+        TextStyle style;
+        bool size;  // MeasureText (wrapped to box.width), else LayoutText
+    };
+    std::vector<Ask> asks;
+    const char *texts[] = {"12:00:01", "12:00:02", "camera", "a longer text to wrap around", "WWW"};
+    for (int i = 0; i < 40; ++i) {
+        Ask a;
+        a.text = texts[i % 5];
+        a.font.pixelSize = 10 + (i % 3) * 4;
+        a.font.weight = i % 7 == 0 ? 700 : 400;
+        a.box = {i % 4, 2, i % 2 ? 60 : -1, 30};
+        a.style.hAlign = i % 3 == 0 ? HAlign::Right : HAlign::Left;
+        a.style.wordBreak = i % 5 == 3;
+        a.size = i % 2 == 0;
+        asks.push_back(a);
+    }
+    auto ask = [](const Ask &a) {
+        if (!a.size) return LayoutText(a.box, a.text, a.font, a.style);
+        const Size s = MeasureText(a.text, a.font, a.box.width);
+        return Rect{0, 0, s.width, s.height};
+    };
+    std::vector<Rect> fresh;
+    std::thread other([&] {
+        for (const Ask &a : asks) fresh.push_back(ask(a));
+    });
+    other.join();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t n = 0; n < asks.size(); ++n) {
+            const std::size_t i = pass == 0 ? n : asks.size() - 1 - n;
+            EXPECT_EQ(ask(asks[i]), fresh[i]) << "pass " << pass << ", ask " << i;
+        }
 }
 
 TEST(GfxText, DrawsInsideTheBoxOnly) {
