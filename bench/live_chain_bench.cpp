@@ -77,8 +77,9 @@ void BM_LiveChain(benchmark::State &state)
                 DispatchMessageW(&msg);
             const double t1 = corvex::bench::ThreadCpuSeconds();
             state.PauseTiming();
+            const double b0 = corvex::bench::ThreadCpuSeconds(); // the bare decode alone, not the pause
             bare.Decode(f);
-            bareCpu += corvex::bench::ThreadCpuSeconds() - t1;
+            bareCpu += corvex::bench::ThreadCpuSeconds() - b0;
             state.ResumeTiming();
             chainCpu += t1 - t0;
             bytes += f.size();

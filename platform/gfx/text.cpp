@@ -149,6 +149,43 @@ std::string LayoutKey(char kind, std::string_view text, const Font &font, const 
     return key;
 }
 
+// The layouts drawn last on this thread, with their shaping, by all that
+// they depend on but their place: drawing a text again (a clock's, frame
+// after frame) only renders it. Each is brought up to its next context
+// first, which lays it out anew should anything there have changed.
+class Drawn {
+public:
+    static Drawn &OfThread() {
+        thread_local Drawn drawn;
+        return drawn;
+    }
+    ~Drawn() {
+        for (Entry &e : entries_)
+            if (e.layout) g_object_unref(e.layout);
+    }
+    template <class Make> PangoLayout *Get(cairo_t *cr, const std::string &key, Make make) {
+        for (Entry &e : entries_)
+            if (e.layout && e.key == key) {
+                pango_cairo_update_layout(cr, e.layout);
+                return e.layout;
+            }
+        Entry &e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        if (e.layout) g_object_unref(e.layout);
+        e.layout = make();
+        e.key = key;
+        return e.layout;
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        PangoLayout *layout = nullptr;
+    };
+    std::array<Entry, 8> entries_;
+    std::size_t next_ = 0;
+};
+
 } // namespace
 
 Size MeasureText(std::string_view text, const Font &font, int wrapWidth) {
@@ -181,14 +218,18 @@ Rect DrawText(const Canvas &dst, const Rect &box, std::string_view text, const F
         cairo_rectangle(c.cr, box.x, box.y, box.width, box.height);
         cairo_clip(c.cr);
     }
-    // Text is drawn with grey-scale antialiasing so it blends onto any skin.
-    cairo_font_options_t *opts = cairo_font_options_create();
-    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
-    PangoLayout *layout = MakeLayout(c.cr, box, text, font, style);
-    pango_cairo_context_set_font_options(pango_layout_get_context(layout), opts);
-    pango_layout_context_changed(layout);
-    cairo_font_options_destroy(opts);
+    const Rect size{0, 0, box.width, box.height};  // the place does not change the layout
+    PangoLayout *layout = Drawn::OfThread().Get(c.cr, LayoutKey('d', text, font, size, style), [&] {
+        // Text is drawn with grey-scale antialiasing so it blends onto any skin.
+        cairo_font_options_t *opts = cairo_font_options_create();
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+        PangoLayout *made = MakeLayout(c.cr, size, text, font, style);
+        pango_cairo_context_set_font_options(pango_layout_get_context(made), opts);
+        pango_layout_context_changed(made);
+        cairo_font_options_destroy(opts);
+        return made;
+    });
     Rect r = Place(layout, box, style);
     if (color.a > 0) {
         bool widthSet = pango_layout_get_width(layout) > 0;
@@ -196,7 +237,6 @@ Rect DrawText(const Canvas &dst, const Rect &box, std::string_view text, const F
         cairo_set_source_rgba(c.cr, color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0);
         pango_cairo_show_layout(c.cr, layout);
     }
-    g_object_unref(layout);
     return r;
 }
 

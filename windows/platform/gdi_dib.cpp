@@ -72,9 +72,11 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
                 // Eight pixels to a byte, the first in the high bit; a run of
                 // one colour (the most of a text mask) is judged once.
                 std::memset(d, 0, stride);
+                const int width = h.biWidth;
                 std::uint32_t last = 0;
                 bool lastWhite = false, any = false;
-                for (int x = 0; x < h.biWidth; ++x) {
+                unsigned bits8 = 0;
+                for (int x = 0; x < width; ++x) {
                     const std::uint32_t px = row[x];
                     if (!any || px != last) {
                         const corvex::gfx::Color c = Straight(px);
@@ -83,9 +85,14 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
                         last = px;
                         any = true;
                     }
-                    if (lastWhite)
-                        d[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+                    bits8 = (bits8 << 1) | (lastWhite ? 1u : 0u);
+                    if ((x & 7) == 7) {
+                        d[x / 8] = static_cast<BYTE>(bits8);
+                        bits8 = 0;
+                    }
                 }
+                if (width % 8)
+                    d[width / 8] = static_cast<BYTE>(bits8 << (8 - width % 8));
             } else {
                 const int bytes = h.biBitCount / 8;
                 for (int x = 0; x < h.biWidth; ++x) {

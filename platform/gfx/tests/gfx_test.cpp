@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -199,6 +201,38 @@ TEST(GfxText, RepeatedMeasurementsAgreeWithFreshOnes) {
             const std::size_t i = pass == 0 ? n : asks.size() - 1 - n;
             EXPECT_EQ(ask(asks[i]), fresh[i]) << "pass " << pass << ", ask " << i;
         }
+}
+
+// Drawn texts keep their layouts per thread: the same text drawn again,
+// elsewhere and on other surfaces, looks exactly as drawn the first time.
+TEST(GfxText, TextDrawnAgainLooksAsDrawnFirst) {
+    Font f;
+    f.pixelSize = 17;
+    struct Place {
+        int x, y;
+        Rect clip;  // in surface coordinates; empty: none
+    } places[] = {{3, 2, {}}, {11, 9, {}}, {0, 0, {}}, {7, 5, {7, 5, 200, 40}}};
+    const char *texts[] = {"2024-05-06 12:00:01", "Wg", "12:00:02"};
+    // The text's pixels, drawn at the place on white, read back from there.
+    auto draw = [&](const char *text, const Place &p) {
+        Surface s = Solid(260, 60, {255, 255, 255, 255});
+        Canvas c = Canvas::Of(s);
+        if (!p.clip.Empty()) c.clip = p.clip;
+        DrawText(c, {p.x, p.y, 240, 40}, text, f, {10, 20, 200, 255}, TextStyle{});
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 240; ++x) px.push_back(s.Pixel(p.x + x, p.y + y));
+        return px;
+    };
+    std::vector<std::vector<std::uint32_t>> first;
+    std::thread fresh([&] {
+        for (const char *t : texts) first.push_back(draw(t, places[0]));
+    });
+    fresh.join();
+    for (int round = 0; round < 2; ++round)
+        for (const Place &p : places)
+            for (std::size_t i = 0; i < std::size(texts); ++i)
+                EXPECT_EQ(draw(texts[i], p), first[i]) << texts[i] << " at " << p.x << "," << p.y << ", round " << round;
 }
 
 TEST(GfxText, DrawsInsideTheBoxOnly) {
