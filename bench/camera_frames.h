@@ -6,7 +6,10 @@
 #include <time.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "tests/camera/stream_jpeg.h"
@@ -59,7 +62,8 @@ public:
                       h_, TJPF_BGR, TJFLAG_BOTTOMUP);
         benchmark::DoNotOptimize(out_.data());
     }
-    // Thread CPU milliseconds per frame over `rounds` passes of the frames.
+    // Thread CPU milliseconds per frame over `rounds` passes of the frames,
+    // one right after the other (caches and predictors warm).
     double MillisPerFrame(const std::vector<std::vector<std::uint8_t>> &frames, int rounds)
     {
         const double t0 = ThreadCpuSeconds();
@@ -67,6 +71,28 @@ public:
             for (const auto &f : frames)
                 Decode(f);
         return 1000.0 * (ThreadCpuSeconds() - t0) / (static_cast<double>(rounds) * static_cast<double>(frames.size()));
+    }
+    // The same at a camera's pace: one frame every 1/fps seconds for the
+    // given time, the thread idle in between, as a live picture's decoder
+    // is (a frame decoded after a pause costs more than one of a tight
+    // loop: what it needs has left the caches meanwhile).
+    double PacedMillisPerFrame(const std::vector<std::vector<std::uint8_t>> &frames, double fps, double seconds)
+    {
+        if (fps <= 0 || frames.empty())
+            return 0;
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        const int count = std::max(1, static_cast<int>(fps * seconds));
+        double cpu = 0;
+        auto next = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            next += period;
+            std::this_thread::sleep_until(next);
+            const double t0 = ThreadCpuSeconds();
+            Decode(frames[static_cast<std::size_t>(i) % frames.size()]);
+            cpu += ThreadCpuSeconds() - t0;
+        }
+        return 1000.0 * cpu / count;
     }
 
 private:

@@ -9,6 +9,8 @@
 // the load of a busy machine changes least).
 //   build/release/bin/live_chain_bench
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "platform/gfx/paint.h"
 #include "platform/gfx/pixel_rows.h"
 #include "windows/platform/winuser_ui.h"
+#include "windows/viewer/filter_overlay.h"
 #include "windows/viewer/live_graph.h"
 
 namespace {
@@ -74,8 +77,9 @@ void BM_LiveChain(benchmark::State &state)
                 DispatchMessageW(&msg);
             const double t1 = corvex::bench::ThreadCpuSeconds();
             state.PauseTiming();
+            const double b0 = corvex::bench::ThreadCpuSeconds(); // the bare decode alone, not the pause
             bare.Decode(f);
-            bareCpu += corvex::bench::ThreadCpuSeconds() - t1;
+            bareCpu += corvex::bench::ThreadCpuSeconds() - b0;
             state.ResumeTiming();
             chainCpu += t1 - t0;
             bytes += f.size();
@@ -118,8 +122,31 @@ void BM_ScaleToWindow(benchmark::State &state)
     state.SetLabel(state.range(0) == 0 ? "libyuv" : "cairo");
 }
 
+// The time overlay's text mask, rendered anew for each frame's time text
+// (as the live chain does whether the overlay is on or off): a camera's
+// time of day in seconds, 25 frames a second.
+void BM_TimeOverlayMask(benchmark::State &state)
+{
+    COverlayController overlay;
+    overlay.m_nFontSize = 16;
+    int frame = 0;
+    for (auto _ : state) {
+        const int second = frame++ / 25;
+        wchar_t text[32];
+        std::swprintf(text, std::size(text), L"2024-05-06 12:%02d:%02d", (second / 60) % 60, second % 60);
+        overlay.SetText(text, static_cast<int>(std::wcslen(text)));
+        if (!overlay.RenderMask()) {
+            state.SkipWithError("the mask did not render");
+            break;
+        }
+    }
+    state.counters["text_w"] = overlay.m_nTextWidth;
+    state.counters["text_h"] = overlay.m_nTextHeight;
+}
+
 BENCHMARK(BM_BareDecode)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeOverlayMask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveChain)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 } // namespace

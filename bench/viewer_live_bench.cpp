@@ -10,8 +10,12 @@
 //                  at the offered rates only (flooded, the newest frame sent
 //                  says nothing of the one shown)
 //   bare_ms        libjpeg-turbo's bare decode of the same frames, thread CPU
-//                  per frame, measured in the same run just before
-//   x_bare         cpu_ms/frame in bare decodes
+//                  per frame, at the pace of the run (one frame every
+//                  1/delivered_fps seconds, idle in between, as the viewer's
+//                  decoder is), measured in the same run just after
+//   x_bare         cpu_ms/frame in such bare decodes
+//   bare_hot_ms    the bare decode in a tight loop (caches warm), just before
+//   x_bare_hot     cpu_ms/frame in those
 // next to libjpeg-turbo's bare decode of the same frames (BM_BareDecode).
 //   build/release/bin/viewer_live_bench [--benchmark_filter=...]
 #include <signal.h>
@@ -216,6 +220,18 @@ private:
         void Present(const corvex::gfx::Surface &surface, const corvex::gfx::Rect &dirty) override
         {
             inner_->Present(surface, dirty);
+            Note(surface);
+        }
+        bool PresentKept(const std::shared_ptr<const corvex::gfx::Surface> &picture,
+                         const corvex::gfx::Rect &dirty) override
+        {
+            if (!inner_->PresentKept(picture, dirty))
+                return false;
+            Note(*picture);
+            return true;
+        }
+        void Note(const corvex::gfx::Surface &surface)
+        {
             std::lock_guard lock(owner_->mutex_);
             owner_->presents_.push_back(Nanos(Clock::now()));
             if (surface.Valid() && surface.Width() > 8 && surface.Height() > 8)
@@ -264,13 +280,10 @@ void BM_ViewerLivePath(benchmark::State &state)
 {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int fps = static_cast<int>(state.range(2));
-    double bareMs = 0;
-    {
-        const auto frames = corvex::bench::CameraFrames(w, h);
-        corvex::bench::BareDecoder bare(w, h);
-        bare.MillisPerFrame(frames, 1); // warm
-        bareMs = bare.MillisPerFrame(frames, 8);
-    }
+    const auto frames = corvex::bench::CameraFrames(w, h);
+    corvex::bench::BareDecoder bare(w, h);
+    bare.MillisPerFrame(frames, 1); // warm
+    const double bareHotMs = bare.MillisPerFrame(frames, 8);
     for (auto _ : state) {
         CameraProcess camera(w, h, fps);
         if (camera.Port() <= 0) {
@@ -288,7 +301,7 @@ void BM_ViewerLivePath(benchmark::State &state)
         // A timer keeps the loop's waits short when no picture comes.
         HWND ticker = CreateWindowExW(0, L"ViewerLiveBench", L"ticker", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                       nullptr, nullptr);
-        SetTimer(ticker, 1, 20, nullptr);
+        SetTimer(ticker, 1, 250, nullptr);
         const std::wstring secret = AnsiToWide(corvex::simcam::StreamServer::Secret(kCredential));
         CCameraPlugin::CreateInstance(nullptr, preview, L"127.0.0.1", secret.c_str());
         CCameraPlugin *viewer = g_pCameraPlugin;
@@ -331,13 +344,19 @@ void BM_ViewerLivePath(benchmark::State &state)
         auto quantile = [&](double q) {
             return latency.empty() ? 0.0 : latency[static_cast<std::size_t>(q * static_cast<double>(latency.size() - 1))];
         };
+        const double deliveredFps = static_cast<double>(presents.size()) / seconds;
+        const double cpuMs = 1000.0 * cpu / static_cast<double>(presents.size());
+        const double bareMs = bare.PacedMillisPerFrame(frames, deliveredFps, 2.0);
         state.SetIterationTime(seconds);
         state.counters["offered_fps"] = static_cast<double>(offered) / seconds;
-        state.counters["delivered_fps"] = static_cast<double>(presents.size()) / seconds;
-        state.counters["cpu_ms/frame"] = 1000.0 * cpu / static_cast<double>(presents.size());
+        state.counters["delivered_fps"] = deliveredFps;
+        state.counters["cpu_ms/frame"] = cpuMs;
         state.counters["bare_ms"] = bareMs;
+        state.counters["bare_hot_ms"] = bareHotMs;
         if (bareMs > 0)
-            state.counters["x_bare"] = 1000.0 * cpu / static_cast<double>(presents.size()) / bareMs;
+            state.counters["x_bare"] = cpuMs / bareMs;
+        if (bareHotMs > 0)
+            state.counters["x_bare_hot"] = cpuMs / bareHotMs;
         // Flooded, the newest frame sent says nothing of the one shown.
         if (fps > 0) {
             state.counters["latency_ms"] = quantile(0.5);

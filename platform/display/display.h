@@ -127,6 +127,16 @@ public:
     // Shows the surface's rectangle (the whole surface when dirty is empty).
     // The surface has the window's size.
     virtual void Present(const gfx::Surface &surface, const gfx::Rect &dirty) = 0;
+    // Shows a whole picture of the window's size by keeping it instead of
+    // copying it: the window holds `picture` until it shows the next one
+    // (and then lets go of it at once, inside that call). Nobody writes to a
+    // picture while it is shared this way. False when the backend copies
+    // what it shows: it has then kept nothing and Present is the way.
+    virtual bool PresentKept(const std::shared_ptr<const gfx::Surface> &picture, const gfx::Rect &dirty) {
+        (void)picture;
+        (void)dirty;
+        return false;
+    }
     virtual void SetCursor(Cursor cursor) = 0;
     // While captured, mouse events keep coming to this window wherever the
     // mouse is.

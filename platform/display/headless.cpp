@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <utility>
 
 #include "platform/gfx/paint.h"
 
 namespace corvex::display {
 
 namespace {
+// A copy of a picture that is never drawn on with cairo (its rows are read
+// straight, without a flush, so that other readers may share it).
+gfx::Surface CopyRows(const gfx::Surface &picture) {
+    gfx::Surface out(picture.Width(), picture.Height());
+    if (!out.Valid()) return out;
+    for (int y = 0; y < out.Height(); ++y)
+        std::memcpy(out.Row(y), picture.Row(y), static_cast<std::size_t>(out.Width()) * 4);
+    out.MarkDirty();
+    return out;
+}
+
 bool IsMouse(EventType t) {
     return t == EventType::MouseMove || t == EventType::MouseDown || t == EventType::MouseUp ||
            t == EventType::MouseWheel;
@@ -21,7 +34,11 @@ struct HeadlessDisplay::State {
         bool visible = false;
         bool minimized = false;
         std::optional<gfx::Surface> shape;
+        // What the window shows: a picture it was given to keep, or else its
+        // own copy.
+        std::shared_ptr<const gfx::Surface> kept;
         gfx::Surface pixels;
+        const gfx::Surface &Shown() const { return kept ? *kept : pixels; }
         bool captured = false;
         Cursor cursor = Cursor::Arrow;
         int presents = 0;
@@ -110,8 +127,14 @@ public:
         state_->Find(id_)->shape = std::move(mask);
     }
     void Present(const gfx::Surface &surface, const gfx::Rect &dirty) override {
+        std::shared_ptr<const gfx::Surface> dropped;
         std::lock_guard lock(state_->mutex);
         auto &w = *state_->Find(id_);
+        if (w.kept) {
+            // Copies go on from the picture kept last.
+            if (w.kept->Dimensions() == surface.Dimensions()) w.pixels = CopyRows(*w.kept);
+            dropped = std::move(w.kept);
+        }
         if (!w.pixels.Valid() || w.pixels.Dimensions() != surface.Dimensions()) {
             w.pixels = surface.Clone();
         } else {
@@ -119,6 +142,16 @@ public:
             gfx::Copy(gfx::Canvas::Of(w.pixels), r.x, r.y, surface, r);
         }
         ++w.presents;
+    }
+    bool PresentKept(const std::shared_ptr<const gfx::Surface> &picture, const gfx::Rect &) override {
+        if (!picture || !picture->Valid()) return false;
+        std::shared_ptr<const gfx::Surface> dropped;
+        std::lock_guard lock(state_->mutex);
+        auto &w = *state_->Find(id_);
+        dropped = std::exchange(w.kept, picture);
+        w.pixels = gfx::Surface();
+        ++w.presents;
+        return true;
     }
     void SetCursor(Cursor cursor) override {
         With([&](auto &w) { w.cursor = cursor; return 0; });
@@ -290,8 +323,8 @@ std::vector<HeadlessWindowInfo> HeadlessDisplay::Windows() const {
 gfx::Surface HeadlessDisplay::Snapshot(WindowId id) const {
     std::lock_guard lock(state_->mutex);
     auto it = state_->windows.find(id);
-    if (it == state_->windows.end() || !it->second.pixels.Valid()) return {};
-    gfx::Surface out = it->second.pixels.Clone();
+    if (it == state_->windows.end() || !it->second.Shown().Valid()) return {};
+    gfx::Surface out = it->second.kept ? CopyRows(*it->second.kept) : it->second.pixels.Clone();
     if (const auto &mask = it->second.shape; mask && mask->Valid()) {
         for (int y = 0; y < out.Height(); ++y)
             for (int x = 0; x < out.Width(); ++x)

@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include "platform/gfx/pixel_rows.h"
+
 namespace corvex::gfx {
 
 namespace {
@@ -32,8 +34,8 @@ void Fill(const Canvas &dst, const Rect &rect, Color color) {
     Rect r = dst.ToSurface(rect);
     if (r.Empty()) return;
     dst.surface->Flush();
-    std::uint32_t p = color.Premultiplied();
-    for (int y = r.y; y < r.Bottom(); ++y) std::fill_n(dst.surface->Row(y) + r.x, r.width, p);
+    FillRows(reinterpret_cast<std::uint8_t *>(dst.surface->Row(r.y) + r.x), dst.surface->Stride(), r.width, r.height,
+             color.Premultiplied());
     dst.surface->MarkDirty();
 }
 

@@ -65,6 +65,12 @@ void BgrxToBgra(const std::uint8_t *src, int srcStride, std::uint8_t *dst, int d
             [width](const std::uint8_t *s, std::uint8_t *d) { OpaqueRow(s, d, width); });
 }
 
+void FillRows(std::uint8_t *dst, int dstStride, int width, int height, std::uint32_t value)
+{
+    if (width > 0 && height > 0)
+        libyuv::ARGBRect(dst, dstStride, 0, 0, width, height, value);
+}
+
 void CopyRows(const std::uint8_t *src, int srcStride, std::uint8_t *dst, int dstStride, int bytesPerRow, int height)
 {
     ForRows(src, srcStride, dst, dstStride, height, [bytesPerRow](const std::uint8_t *s, std::uint8_t *d) {

@@ -16,6 +16,8 @@ void BgrToBgra(const std::uint8_t *src, int srcStride, std::uint8_t *dst, int ds
 void BgraToBgr(const std::uint8_t *src, int srcStride, std::uint8_t *dst, int dstStride, int width, int height);
 // 32-bit rows copied with the fourth byte set to 255.
 void BgrxToBgra(const std::uint8_t *src, int srcStride, std::uint8_t *dst, int dstStride, int width, int height);
+// 32-bit rows set to one value.
+void FillRows(std::uint8_t *dst, int dstStride, int width, int height, std::uint32_t value);
 // Rows of the same width in bytes copied as they are.
 void CopyRows(const std::uint8_t *src, int srcStride, std::uint8_t *dst, int dstStride, int bytesPerRow, int height);
 // A 32-bit picture scaled bilinearly into another of the given size; false

@@ -1,6 +1,7 @@
 #include "platform/gfx/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -109,23 +110,115 @@ Rect Place(PangoLayout *layout, const Rect &box, const TextStyle &style) {
     return {x, y, w, h};
 }
 
+// What the layouts measured last on this thread came to, by all that they
+// depend on: a text measured again and again (a clock's, a status line's)
+// is laid out by pango once.
+class Measured {
+public:
+    static Measured &OfThread() {
+        thread_local Measured measured;
+        return measured;
+    }
+    template <class Measure> Rect Get(const std::string &key, Measure measure) {
+        for (const Entry &e : entries_)
+            if (e.used && e.key == key) return e.rect;
+        Entry &e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        e.rect = measure();
+        e.key = key;
+        e.used = true;
+        return e.rect;
+    }
+
+private:
+    struct Entry {
+        bool used = false;
+        std::string key;
+        Rect rect;
+    };
+    std::array<Entry, 16> entries_;
+    std::size_t next_ = 0;
+};
+
+// `kind` keeps a size apart from a placement of the same layout.
+std::string LayoutKey(char kind, std::string_view text, const Font &font, const Rect &box, const TextStyle &style) {
+    std::string key(1, kind);
+    key.reserve(text.size() + font.family.size() + 64);
+    auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    put(font.pixelSize);
+    put(font.weight);
+    for (bool b : {font.italic, font.underline, font.strikeOut, style.singleLine, style.wordBreak, style.endEllipsis,
+                   style.noClip, style.expandTabs})
+        key += b ? '1' : '0';
+    put(style.hAlign);
+    put(style.vAlign);
+    for (int v : {box.x, box.y, box.width, box.height}) put(v);
+    key += font.family;
+    key += '\0';
+    key += text;
+    return key;
+}
+
+// The layouts drawn last on this thread, with their shaping, by all that
+// they depend on but their place: drawing a text again (a clock's, frame
+// after frame) only renders it. Each is brought up to its next context
+// first, which lays it out anew should anything there have changed.
+class Drawn {
+public:
+    static Drawn &OfThread() {
+        thread_local Drawn drawn;
+        return drawn;
+    }
+    ~Drawn() {
+        for (Entry &e : entries_)
+            if (e.layout) g_object_unref(e.layout);
+    }
+    template <class Make> PangoLayout *Get(cairo_t *cr, const std::string &key, Make make) {
+        for (Entry &e : entries_)
+            if (e.layout && e.key == key) {
+                pango_cairo_update_layout(cr, e.layout);
+                return e.layout;
+            }
+        Entry &e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        if (e.layout) g_object_unref(e.layout);
+        e.layout = make();
+        e.key = key;
+        return e.layout;
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        PangoLayout *layout = nullptr;
+    };
+    std::array<Entry, 8> entries_;
+    std::size_t next_ = 0;
+};
+
 } // namespace
 
 Size MeasureText(std::string_view text, const Font &font, int wrapWidth) {
     TextStyle style;
     style.wordBreak = wrapWidth > 0;
-    PangoLayout *layout = MakeLayout(ScratchContext(), {0, 0, wrapWidth, 0}, text, font, style);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
-    return {w, h};
+    const Rect box{0, 0, wrapWidth, 0};
+    const Rect r = Measured::OfThread().Get(LayoutKey('s', text, font, box, style), [&] {
+        PangoLayout *layout = MakeLayout(ScratchContext(), box, text, font, style);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        g_object_unref(layout);
+        return Rect{0, 0, w, h};
+    });
+    return {r.width, r.height};
 }
 
 Rect LayoutText(const Rect &box, std::string_view text, const Font &font, const TextStyle &style) {
-    PangoLayout *layout = MakeLayout(ScratchContext(), box, text, font, style);
-    Rect r = Place(layout, box, style);
-    g_object_unref(layout);
-    return r;
+    return Measured::OfThread().Get(LayoutKey('p', text, font, box, style), [&] {
+        PangoLayout *layout = MakeLayout(ScratchContext(), box, text, font, style);
+        Rect r = Place(layout, box, style);
+        g_object_unref(layout);
+        return r;
+    });
 }
 
 Rect DrawText(const Canvas &dst, const Rect &box, std::string_view text, const Font &font, Color color,
@@ -135,14 +228,18 @@ Rect DrawText(const Canvas &dst, const Rect &box, std::string_view text, const F
         cairo_rectangle(c.cr, box.x, box.y, box.width, box.height);
         cairo_clip(c.cr);
     }
-    // Text is drawn with grey-scale antialiasing so it blends onto any skin.
-    cairo_font_options_t *opts = cairo_font_options_create();
-    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
-    PangoLayout *layout = MakeLayout(c.cr, box, text, font, style);
-    pango_cairo_context_set_font_options(pango_layout_get_context(layout), opts);
-    pango_layout_context_changed(layout);
-    cairo_font_options_destroy(opts);
+    const Rect size{0, 0, box.width, box.height};  // the place does not change the layout
+    PangoLayout *layout = Drawn::OfThread().Get(c.cr, LayoutKey('d', text, font, size, style), [&] {
+        // Text is drawn with grey-scale antialiasing so it blends onto any skin.
+        cairo_font_options_t *opts = cairo_font_options_create();
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+        PangoLayout *made = MakeLayout(c.cr, size, text, font, style);
+        pango_cairo_context_set_font_options(pango_layout_get_context(made), opts);
+        pango_layout_context_changed(made);
+        cairo_font_options_destroy(opts);
+        return made;
+    });
     Rect r = Place(layout, box, style);
     if (color.a > 0) {
         bool widthSet = pango_layout_get_width(layout) > 0;
@@ -150,7 +247,6 @@ Rect DrawText(const Canvas &dst, const Rect &box, std::string_view text, const F
         cairo_set_source_rgba(c.cr, color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0);
         pango_cairo_show_layout(c.cr, layout);
     }
-    g_object_unref(layout);
     return r;
 }
 

@@ -166,20 +166,19 @@ HDC AddDc(Dc dc) {
     return reinterpret_cast<HDC>(id);
 }
 
-// The canvas of a DC; lock held.
-bool Resolve(Dc &dc, gfx::Canvas &out, HWND *top) {
+// The canvas of a DC; lock held. `over`: a part of the canvas that the
+// caller paints every pixel of.
+bool Resolve(Dc &dc, gfx::Canvas &out, HWND *top, const gfx::Rect *over = nullptr) {
     if (top) *top = nullptr;
+    HWND window = nullptr;
     if (dc.window) {
         Placement p = PlacementOf(dc.hwnd);
         if (!p.top) return false;
-        gfx::Surface *surface = nullptr;
-        WithTopSurface(p.top, [&](gfx::Surface *s) { surface = s; });
-        if (!surface) return false;
-        out.surface = surface;
+        window = p.top;
+        out.surface = nullptr;
         out.origin = p.origin;
         out.clip = p.visible;
         if (dc.hasClientClip) out.clip = out.clip.Intersect(dc.clientClip.Offset(p.origin.x, p.origin.y));
-        if (top) *top = p.top;
     } else {
         Object *o = FindObject(dc.state.bitmap);
         if (!o || !std::holds_alternative<Bitmap>(o->value)) return false;
@@ -192,6 +191,13 @@ bool Resolve(Dc &dc, gfx::Canvas &out, HWND *top) {
     if (dc.state.clip) out.clip = out.clip.Intersect(dc.state.clip->Offset(out.origin.x, out.origin.y));
     out.origin.x += dc.state.viewport.x;
     out.origin.y += dc.state.viewport.y;
+    if (window) {
+        gfx::Surface *surface = nullptr;
+        WithTopSurface(window, over ? out.ToSurface(*over) : gfx::Rect{}, [&](gfx::Surface *s) { surface = s; });
+        if (!surface) return false;
+        out.surface = surface;
+        if (top) *top = window;
+    }
     return true;
 }
 
@@ -244,13 +250,15 @@ bool CanvasOf(HDC hdc, gfx::Canvas &out) {
     return dc && Resolve(*dc, out, nullptr);
 }
 
-bool Draw(HDC hdc, const std::function<void(const gfx::Canvas &)> &fn) {
+bool Draw(HDC hdc, const std::function<void(const gfx::Canvas &)> &fn) { return DrawOver(hdc, {}, fn); }
+
+bool DrawOver(HDC hdc, const gfx::Rect &area, const std::function<void(const gfx::Canvas &)> &fn) {
     std::lock_guard lock(g_gdi);
     Dc *dc = FindDc(hdc);
     if (!dc) return false;
     gfx::Canvas c;
     HWND top = nullptr;
-    if (!Resolve(*dc, c, &top)) return true;  // a window without surface: drawing goes nowhere
+    if (!Resolve(*dc, c, &top, &area)) return true;  // a window without surface: drawing goes nowhere
     fn(c);
     if (top) MarkDirty(top, c.clip);
     return true;

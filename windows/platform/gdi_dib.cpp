@@ -20,6 +20,14 @@ bool SaneHeader(const BITMAPINFOHEADER &h, bool allowOneBit)
            h.biHeight >= -16384 && h.biHeight <= 16384;
 }
 
+// A surface pixel as a straight colour; an opaque one is its own.
+corvex::gfx::Color Straight(std::uint32_t px)
+{
+    if ((px >> 24) == 0xff)
+        return {static_cast<BYTE>(px >> 16), static_cast<BYTE>(px >> 8), static_cast<BYTE>(px), 255};
+    return corvex::gfx::Color::FromPremultiplied(px);
+}
+
 } // namespace
 
 int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info, UINT)
@@ -60,20 +68,40 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
             const corvex::gfx::Surface &src = *s;
             const std::uint32_t *row = src.Row(y);
             BYTE *d = static_cast<BYTE *>(bits) + stride * (line - start);
-            if (h.biBitCount == 1)
+            if (h.biBitCount == 1) {
+                // Eight pixels to a byte, the first in the high bit; a run of
+                // one colour (the most of a text mask) is judged once.
                 std::memset(d, 0, stride);
-            for (int x = 0; x < h.biWidth; ++x) {
-                const corvex::gfx::Color c = corvex::gfx::Color::FromPremultiplied(row[x]);
-                if (h.biBitCount == 1) {
-                    const int l = Luma(c.r, c.g, c.b);
-                    if (std::abs(l - white) < std::abs(l - black))
-                        d[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
-                } else {
-                    BYTE *p = d + static_cast<std::size_t>(x) * (h.biBitCount / 8);
+                const int width = h.biWidth;
+                std::uint32_t last = 0;
+                bool lastWhite = false, any = false;
+                unsigned bits8 = 0;
+                for (int x = 0; x < width; ++x) {
+                    const std::uint32_t px = row[x];
+                    if (!any || px != last) {
+                        const corvex::gfx::Color c = Straight(px);
+                        const int l = Luma(c.r, c.g, c.b);
+                        lastWhite = std::abs(l - white) < std::abs(l - black);
+                        last = px;
+                        any = true;
+                    }
+                    bits8 = (bits8 << 1) | (lastWhite ? 1u : 0u);
+                    if ((x & 7) == 7) {
+                        d[x / 8] = static_cast<BYTE>(bits8);
+                        bits8 = 0;
+                    }
+                }
+                if (width % 8)
+                    d[width / 8] = static_cast<BYTE>(bits8 << (8 - width % 8));
+            } else {
+                const int bytes = h.biBitCount / 8;
+                for (int x = 0; x < h.biWidth; ++x) {
+                    const corvex::gfx::Color c = Straight(row[x]);
+                    BYTE *p = d + static_cast<std::size_t>(x) * bytes;
                     p[0] = c.b;
                     p[1] = c.g;
                     p[2] = c.r;
-                    if (h.biBitCount == 32)
+                    if (bytes == 4)
                         p[3] = 0;
                 }
             }
@@ -113,7 +141,8 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
     // kept per thread.
     thread_local std::vector<std::uint32_t> source, scaled;
     bool drawn = true;
-    corvex::win::ui::Draw(hdc, [&](const corvex::gfx::Canvas &c) {
+    // Every pixel of the destination is set: what the window showed there is not needed.
+    corvex::win::ui::DrawOver(hdc, {x, y, width, height}, [&](const corvex::gfx::Canvas &c) {
         const corvex::gfx::Rect target = c.ToSurface({x, y, width, height});
         if (target.Empty())
             return;

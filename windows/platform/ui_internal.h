@@ -30,6 +30,9 @@ std::recursive_mutex &UiMutex();
 // Runs fn with the surface of the top-level window (null when it has none
 // yet), under the surfaces' lock.
 void WithTopSurface(HWND top, const std::function<void(gfx::Surface *)> &fn);
+// The same for a caller that paints every pixel of `over` (surface
+// coordinates) anew: what the surface held there is not needed.
+void WithTopSurface(HWND top, const gfx::Rect &over, const std::function<void(gfx::Surface *)> &fn);
 // Marks a rectangle of a top-level window's surface for the next present.
 void MarkDirty(HWND top, const gfx::Rect &rect);
 // Where a window's client area lies in its top-level surface, and the part of
@@ -56,6 +59,9 @@ HDC NewWindowDc(HWND hwnd, const RECT *clip, bool paint);
 bool CanvasOf(HDC hdc, gfx::Canvas &out);
 // Runs fn with the canvas under the GDI lock, then marks the drawn part dirty.
 bool Draw(HDC hdc, const std::function<void(const gfx::Canvas &)> &fn);
+// The same for fn that sets every pixel of `area` (canvas coordinates)
+// inside the clip, whatever was there.
+bool DrawOver(HDC hdc, const gfx::Rect &area, const std::function<void(const gfx::Canvas &)> &fn);
 gfx::Font FontOf(HFONT font);
 gfx::Font DcFont(HDC hdc);
 COLORREF DcTextColor(HDC hdc);

@@ -2,9 +2,11 @@
 // rectangles, WM_PAINT when idle, paint and window device contexts, window
 // regions, presenting (see winuser_ui.h).
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -22,6 +24,11 @@ struct TopLevel {
     gfx::Surface surface;
     gfx::Rect dirty;
     HRGN region = nullptr;
+    // With a display that keeps the pictures it is given: the picture shown
+    // now (never written to while shown), and the part of the surface that
+    // is behind it (the surface is an older picture taken back).
+    std::shared_ptr<gfx::Surface> shown;
+    gfx::Rect behind;
 };
 
 struct PaintState {
@@ -89,12 +96,65 @@ HWND NextToPaint(HWND hwnd) {
     return nullptr;
 }
 
+// What is left of `r` beyond `cut`, as one rectangle (all of `r` unless
+// `cut` covers it, or a whole band across one of its ends).
+gfx::Rect Beyond(const gfx::Rect &r, const gfx::Rect &cut) {
+    const gfx::Rect both = r.Intersect(cut);
+    if (both.Empty()) return r;
+    if (both == r) return {};
+    if (both.x == r.x && both.width == r.width) {
+        if (both.y == r.y) return {r.x, both.Bottom(), r.width, r.Bottom() - both.Bottom()};
+        if (both.Bottom() == r.Bottom()) return {r.x, r.y, r.width, both.y - r.y};
+    }
+    if (both.y == r.y && both.height == r.height) {
+        if (both.x == r.x) return {both.Right(), r.y, r.Right() - both.Right(), r.height};
+        if (both.Right() == r.Right()) return {r.x, r.y, both.x - r.x, r.height};
+    }
+    return r;
+}
+
+// Brings the surface up to the picture shown, except where the caller is
+// about to paint every pixel anew (`over`). Lock held.
+void CatchUp(TopLevel &t, const gfx::Rect &over) {
+    t.behind = Beyond(t.behind, over);
+    if (t.behind.Empty()) return;
+    const gfx::Rect r = t.behind.Intersect(t.surface.Bounds());
+    t.behind = {};
+    if (r.Empty() || !t.shown || t.shown->Dimensions() != t.surface.Dimensions()) return;
+    // The shown picture's rows are read as they are: others may be reading
+    // it too, and nothing draws on it.
+    t.surface.Flush();
+    for (int y = r.y; y < r.Bottom(); ++y)
+        std::memcpy(t.surface.Row(y) + r.x, t.shown->Row(y) + r.x, static_cast<std::size_t>(r.width) * 4);
+    t.surface.MarkDirty();
+}
+
 void Present(HWND top) {
     std::lock_guard lock(g_ui);
     auto it = g_tops.find(top);
     if (it == g_tops.end() || it->second.dirty.Empty() || !it->second.window) return;
-    it->second.window->Present(it->second.surface, it->second.dirty);
-    it->second.dirty = {};
+    TopLevel &t = it->second;
+    CatchUp(t, {});
+    // The display keeps the surface as the picture shown, when it can;
+    // painting goes on in the picture shown before, once the display has
+    // let go of it, which lags behind the new one where this present
+    // changed it.
+    auto next = std::make_shared<gfx::Surface>(std::move(t.surface));
+    if (!t.window->PresentKept(next, t.dirty)) {
+        t.surface = std::move(*next);
+        t.window->Present(t.surface, t.dirty);
+        t.dirty = {};
+        return;
+    }
+    std::shared_ptr<gfx::Surface> old = std::exchange(t.shown, next);
+    if (old && old.use_count() == 1 && old->Dimensions() == next->Dimensions()) {
+        t.surface = std::move(*old);
+        t.behind = t.dirty;
+    } else {
+        t.surface = gfx::Surface(next->Width(), next->Height());
+        t.behind = t.surface.Bounds();
+    }
+    t.dirty = {};
 }
 
 // Whether the thread has a top-level window with a display window.
@@ -218,6 +278,7 @@ void Observe(HWND hwnd, corvex::win::WindowEvent event) {
                 t.window->Move(r.left, r.top);
                 gfx::Size size{std::max<int>(1, r.right - r.left), std::max<int>(1, r.bottom - r.top)};
                 if (size != t.surface.Dimensions()) {
+                    CatchUp(t, {});
                     gfx::Surface next(size.width, size.height);
                     gfx::Fill(gfx::Canvas::Of(next), next.Bounds(), {0, 0, 0, 255});
                     gfx::Copy(gfx::Canvas::Of(next), 0, 0, t.surface, t.surface.Bounds());
@@ -275,9 +336,12 @@ void Observe(HWND hwnd, corvex::win::WindowEvent event) {
 
 } // namespace
 
-void WithTopSurface(HWND top, const std::function<void(gfx::Surface *)> &fn) {
+void WithTopSurface(HWND top, const std::function<void(gfx::Surface *)> &fn) { WithTopSurface(top, {}, fn); }
+
+void WithTopSurface(HWND top, const gfx::Rect &over, const std::function<void(gfx::Surface *)> &fn) {
     std::lock_guard lock(g_ui);
     auto it = g_tops.find(top);
+    if (it != g_tops.end()) CatchUp(it->second, over);
     fn(it != g_tops.end() && it->second.surface.Valid() ? &it->second.surface : nullptr);
 }
 
@@ -500,7 +564,9 @@ std::uint32_t DisplayWindowOf(HWND top) {
 gfx::Surface PictureOf(HWND top) {
     std::lock_guard lock(g_ui);
     auto it = g_tops.find(top);
-    return it != g_tops.end() && it->second.surface.Valid() ? it->second.surface.Clone() : gfx::Surface();
+    if (it == g_tops.end()) return {};
+    CatchUp(it->second, {});
+    return it->second.surface.Valid() ? it->second.surface.Clone() : gfx::Surface();
 }
 } // namespace corvex::win
 

@@ -5,12 +5,122 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "windows/viewer/image_encoders.h"
+
+// Global memory blocks holding a BMP file's two headers and then a frame's
+// rows, by the address where their rows start.
+class CFrameBlocks {
+public:
+    static constexpr std::size_t kHeaders = 54;
+
+    // The block whose rows start at `rows`; null when there is none.
+    HGLOBAL Find(const BYTE *rows)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto &[start, block] : m_blocks)
+            if (start == rows)
+                return block;
+        return nullptr;
+    }
+    // A locked block with `rowBytes` bytes after the headers; null without
+    // memory.
+    HGLOBAL Make(std::size_t rowBytes, BYTE **rows)
+    {
+        HGLOBAL block = GlobalAlloc(GMEM_FIXED, kHeaders + rowBytes);
+        BYTE *base = block ? static_cast<BYTE *>(GlobalLock(block)) : nullptr;
+        if (!base) {
+            if (block)
+                GlobalFree(block);
+            return nullptr;
+        }
+        *rows = base + kHeaders;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_blocks.emplace_back(*rows, block);
+        return block;
+    }
+    void Free(HGLOBAL block)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::erase_if(m_blocks, [block](const auto &entry) { return entry.second == block; });
+        }
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<const BYTE *, HGLOBAL>> m_blocks;
+};
 
 namespace {
 
 constexpr LONG kMaxSide = 16384;
+
+// The decoder's output pool: each buffer is the rows part of a BMP block,
+// so that the frame that GDI+ saves into the block as a BMP is already in
+// the output sample and is not copied out of the block.
+class CFrameBlockPool final : public CMemAllocator {
+public:
+    explicit CFrameBlockPool(std::shared_ptr<CFrameBlocks> blocks)
+        : CMemAllocator(L"Frame block pool", nullptr, nullptr), m_blocks(std::move(blocks))
+    {
+    }
+
+protected:
+    BufferMemory AllocBufferMemory(std::size_t bytes) override
+    {
+        BYTE *rows = nullptr;
+        HGLOBAL block = m_blocks->Make(bytes, &rows);
+        if (!block)
+            return nullptr;
+        return BufferMemory(rows, [blocks = m_blocks, block](BYTE *) { blocks->Free(block); });
+    }
+
+private:
+    std::shared_ptr<CFrameBlocks> m_blocks;
+};
+
+// The decoder's output pin offers its pool of BMP blocks first; a
+// downstream pin that refuses it (or wants a prefix or an alignment, which
+// the rows right after the headers cannot give) gets the usual choice.
+class CJpgOutputPin final : public CTransformOutputPin {
+public:
+    CJpgOutputPin(CFilterJPGDecoder *filter, HRESULT *phr)
+        : CTransformOutputPin(L"Transform output pin", filter, phr, L"XForm Out"), m_decoder(filter)
+    {
+    }
+
+    HRESULT DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc) override
+    {
+        if (!pPin || !ppAlloc)
+            return E_POINTER;
+        *ppAlloc = nullptr;
+        ALLOCATOR_PROPERTIES prop{};
+        pPin->GetAllocatorRequirements(&prop);
+        if (prop.cbPrefix == 0 && prop.cbAlign <= 1 && m_decoder->m_pFrameBlocks) {
+            prop.cbAlign = 1;
+            IMemAllocator *pool = new (std::nothrow) CFrameBlockPool(m_decoder->m_pFrameBlocks);
+            if (pool) {
+                pool->AddRef();
+                if (SUCCEEDED(DecideBufferSize(pool, &prop)) && SUCCEEDED(pPin->NotifyAllocator(pool, FALSE))) {
+                    *ppAlloc = pool;
+                    return S_OK;
+                }
+                pool->Release();
+            }
+        }
+        return CTransformOutputPin::DecideAllocator(pPin, ppAlloc);
+    }
+
+private:
+    CFilterJPGDecoder *m_decoder;
+};
 
 bool FrameSize(const CMediaType &mt, LONG *width, LONG *height)
 {
@@ -28,7 +138,9 @@ bool FrameSize(const CMediaType &mt, LONG *width, LONG *height)
 
 } // namespace
 
-CFilterJPGDecoder::CFilterJPGDecoder(HRESULT *phr) : CTransformFilter(nullptr, nullptr, CLSID_FilterJPGDecoder)
+CFilterJPGDecoder::CFilterJPGDecoder(HRESULT *phr)
+    : CTransformFilter(nullptr, nullptr, CLSID_FilterJPGDecoder),
+      m_pFrameBlocks(std::shared_ptr<CFrameBlocks>(new (std::nothrow) CFrameBlocks))
 {
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
@@ -41,6 +153,13 @@ CFilterJPGDecoder::~CFilterJPGDecoder()
     if (m_hBmp)
         GlobalFree(m_hBmp);
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
+}
+
+void CFilterJPGDecoder::CreatePins()
+{
+    HRESULT hr = S_OK;
+    m_pInput = new CTransformInputPin(L"Transform input pin", this, &hr, L"XForm In");
+    m_pOutput = new CJpgOutputPin(this, &hr);
 }
 
 HRESULT CFilterJPGDecoder::CheckInputType(const CMediaType *mtIn)
@@ -136,16 +255,20 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
     }
     std::memcpy(jpegBlock, jpeg, static_cast<std::size_t>(length));
 
-    const std::size_t bmpBytes = frameBytes + 54;
-    if (m_hBmp && m_bmpBytes != bmpBytes) {
-        GlobalFree(m_hBmp);
-        m_hBmp = nullptr;
+    // An output buffer of our pool is the rows part of its own BMP block.
+    HGLOBAL hBmp = m_pFrameBlocks ? m_pFrameBlocks->Find(out) : nullptr;
+    if (!hBmp) {
+        const std::size_t bmpBytes = frameBytes + 54;
+        if (m_hBmp && m_bmpBytes != bmpBytes) {
+            GlobalFree(m_hBmp);
+            m_hBmp = nullptr;
+        }
+        if (!m_hBmp) {
+            m_hBmp = GlobalAlloc(GMEM_FIXED, bmpBytes);
+            m_bmpBytes = m_hBmp ? bmpBytes : 0;
+        }
+        hBmp = m_hBmp;
     }
-    if (!m_hBmp) {
-        m_hBmp = GlobalAlloc(GMEM_FIXED, bmpBytes);
-        m_bmpBytes = m_hBmp ? bmpBytes : 0;
-    }
-    HGLOBAL hBmp = m_hBmp;
     BYTE *bmpBlock = hBmp ? static_cast<BYTE *>(GlobalLock(hBmp)) : nullptr;
     IStream *bmpStream = nullptr;
     if (!bmpBlock || FAILED(CreateStreamOnHGlobal(hBmp, FALSE, &bmpStream))) {
@@ -167,7 +290,8 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
         image->GetWidth() == static_cast<UINT>(width) &&
         image->GetHeight() == static_cast<UINT>(height) && viewer_image::FindEncoder(L"image/bmp", &bmpEncoder) &&
         image->Save(bmpStream, &bmpEncoder, nullptr) == Gdiplus::Ok) {
-        std::memcpy(out, bmpBlock + 54, frameBytes);
+        if (out != bmpBlock + 54) // else the rows are in the output already
+            std::memcpy(out, bmpBlock + 54, frameBytes);
         produced = static_cast<int>(frameBytes);
     }
     delete image;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "windows/platform/dshow/streams.h"
 #include "windows/platform/gdiplus.h"
 
 DEFINE_GUID(CLSID_FilterJPGDecoder, 0x9ffe6c6f, 0x520b, 0x4e5a, 0xaf, 0xa4, 0x50, 0x25, 0x58, 0xeb, 0xa2, 0xc6);
+
+class CFrameBlocks;
 
 class CFilterJPGDecoder : public CTransformFilter {
 public:
@@ -26,11 +29,19 @@ public:
     int DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int outSize);
 
     ULONG_PTR m_gdiplusToken = 0;
-    // The BMP block the frames are saved into, kept from frame to frame
-    // while the frame size holds (a fresh multi-megabyte block per frame
-    // costs more than the decode at 720p).
+    // The BMP block the frames are saved into when the output buffer is not
+    // one of the blocks below, kept from frame to frame while the frame
+    // size holds (a fresh multi-megabyte block per frame costs more than the
+    // decode at 720p).
     HGLOBAL m_hBmp = nullptr;
     std::size_t m_bmpBytes = 0;
     LONG m_nWidth = 640;
     LONG m_nHeight = 480;
+    // The BMP blocks that the output pool's buffers are the pixel rows of
+    // (see the output pin): a frame saved into such a block is in its
+    // sample already.
+    std::shared_ptr<CFrameBlocks> m_pFrameBlocks;
+
+protected:
+    void CreatePins() override;
 };

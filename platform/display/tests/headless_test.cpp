@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "platform/display/headless.h"
@@ -88,6 +89,36 @@ TEST(HeadlessDisplay, SnapshotKeepsPresentedPixelsInsideTheShape) {
     EXPECT_EQ(snap.ColorAt(5, 5), (gfx::Color{10, 20, 30, 255})); // not presented again
     EXPECT_EQ(d.Windows().at(0).presents, 2);
     EXPECT_EQ(d.Screenshot().Dimensions(), d.ScreenSize());
+}
+
+// A picture given to keep is shown as it is and let go of at the next
+// present; a copying present afterwards goes on from it.
+TEST(HeadlessDisplay, KeptPicturesAreShownUntilTheNextPresent) {
+    HeadlessDisplay d;
+    auto w = d.CreateWindow({0, 0, 6, 4, "w", true});
+    w->Show(true);
+    auto picture = [](gfx::Color c) {
+        auto s = std::make_shared<gfx::Surface>(6, 4);
+        gfx::Fill(gfx::Canvas::Of(*s), s->Bounds(), c);
+        return s;
+    };
+    const gfx::Color red{200, 0, 0, 255}, blue{0, 0, 200, 255}, green{0, 200, 0, 255};
+    std::shared_ptr<gfx::Surface> first = picture(red), second = picture(blue);
+    ASSERT_TRUE(w->PresentKept(first, first->Bounds()));
+    EXPECT_EQ(first.use_count(), 2);  // the window holds it
+    EXPECT_EQ(d.Snapshot(w->Id()).ColorAt(5, 3), red);
+    ASSERT_TRUE(w->PresentKept(second, {0, 0, 1, 1}));
+    EXPECT_EQ(first.use_count(), 1);  // let go of inside the present
+    EXPECT_EQ(d.Snapshot(w->Id()).ColorAt(5, 3), blue);
+    EXPECT_FALSE(w->PresentKept(std::make_shared<gfx::Surface>(), {}));  // no picture: nothing kept
+
+    std::shared_ptr<gfx::Surface> third = picture(green);
+    w->Present(*third, {0, 0, 2, 2});
+    EXPECT_EQ(second.use_count(), 1);
+    gfx::Surface snap = d.Snapshot(w->Id());
+    EXPECT_EQ(snap.ColorAt(1, 1), green);  // the copied corner
+    EXPECT_EQ(snap.ColorAt(5, 3), blue);   // the rest as kept before
+    EXPECT_EQ(d.Windows().at(0).presents, 3);
 }
 
 TEST(HeadlessDisplay, CrossingsComeBeforeTheFirstEventOverAnotherWindow) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <thread>
+
 #include <turbojpeg.h>
 
 #include <vector>
@@ -155,6 +160,79 @@ TEST(GfxText, MeasureWrapAndEllipsis) {
     Rect c = LayoutText({0, 0, 200, 40}, "camera", f, centred);
     EXPECT_NEAR(c.x, (200 - one.width) / 2, 1);
     EXPECT_NEAR(c.y, (40 - one.height) / 2, 1);
+}
+
+// Measurements are kept per thread for the texts measured last: asked
+// again, after more other texts than are kept, each gives what a thread
+// that never measured anything gives.
+TEST(GfxText, RepeatedMeasurementsAgreeWithFreshOnes) {
+    struct Ask {
+        std::string text;
+        Font font;
+        Rect box;
+        TextStyle style;
+        bool size;  // MeasureText (wrapped to box.width), else LayoutText
+    };
+    std::vector<Ask> asks;
+    const char *texts[] = {"12:00:01", "12:00:02", "camera", "a longer text to wrap around", "WWW"};
+    for (int i = 0; i < 40; ++i) {
+        Ask a;
+        a.text = texts[i % 5];
+        a.font.pixelSize = 10 + (i % 3) * 4;
+        a.font.weight = i % 7 == 0 ? 700 : 400;
+        a.box = {i % 4, 2, i % 2 ? 60 : -1, 30};
+        a.style.hAlign = i % 3 == 0 ? HAlign::Right : HAlign::Left;
+        a.style.wordBreak = i % 5 == 3;
+        a.size = i % 2 == 0;
+        asks.push_back(a);
+    }
+    auto ask = [](const Ask &a) {
+        if (!a.size) return LayoutText(a.box, a.text, a.font, a.style);
+        const Size s = MeasureText(a.text, a.font, a.box.width);
+        return Rect{0, 0, s.width, s.height};
+    };
+    std::vector<Rect> fresh;
+    std::thread other([&] {
+        for (const Ask &a : asks) fresh.push_back(ask(a));
+    });
+    other.join();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t n = 0; n < asks.size(); ++n) {
+            const std::size_t i = pass == 0 ? n : asks.size() - 1 - n;
+            EXPECT_EQ(ask(asks[i]), fresh[i]) << "pass " << pass << ", ask " << i;
+        }
+}
+
+// Drawn texts keep their layouts per thread: the same text drawn again,
+// elsewhere and on other surfaces, looks exactly as drawn the first time.
+TEST(GfxText, TextDrawnAgainLooksAsDrawnFirst) {
+    Font f;
+    f.pixelSize = 17;
+    struct Place {
+        int x, y;
+        Rect clip;  // in surface coordinates; empty: none
+    } places[] = {{3, 2, {}}, {11, 9, {}}, {0, 0, {}}, {7, 5, {7, 5, 200, 40}}};
+    const char *texts[] = {"2024-05-06 12:00:01", "Wg", "12:00:02"};
+    // The text's pixels, drawn at the place on white, read back from there.
+    auto draw = [&](const char *text, const Place &p) {
+        Surface s = Solid(260, 60, {255, 255, 255, 255});
+        Canvas c = Canvas::Of(s);
+        if (!p.clip.Empty()) c.clip = p.clip;
+        DrawText(c, {p.x, p.y, 240, 40}, text, f, {10, 20, 200, 255}, TextStyle{});
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 240; ++x) px.push_back(s.Pixel(p.x + x, p.y + y));
+        return px;
+    };
+    std::vector<std::vector<std::uint32_t>> first;
+    std::thread fresh([&] {
+        for (const char *t : texts) first.push_back(draw(t, places[0]));
+    });
+    fresh.join();
+    for (int round = 0; round < 2; ++round)
+        for (const Place &p : places)
+            for (std::size_t i = 0; i < std::size(texts); ++i)
+                EXPECT_EQ(draw(texts[i], p), first[i]) << texts[i] << " at " << p.x << "," << p.y << ", round " << round;
 }
 
 TEST(GfxText, DrawsInsideTheBoxOnly) {

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 
+#include "platform/gfx/pixel_rows.h"
 #include "windows/platform/dshow/streams.h"
 
 // ---------------------------------------------------------------- CUnknown
@@ -180,9 +181,55 @@ ULONG CMediaSample::AddRef() { return static_cast<ULONG>(++m_cRef); }
 ULONG CMediaSample::Release()
 {
     LONG n = --m_cRef;
-    if (n == 0)
+    if (n == 0) {
+        DropDeferred(); // the source goes back to its pool with this one
         m_pAllocator->ReleaseBuffer(this);
+    }
     return static_cast<ULONG>(n);
+}
+
+void ConvertRows(const BYTE *src, BYTE *dst, const RowConversion &how)
+{
+    if (how.srcBits == how.dstBits)
+        corvex::gfx::CopyRows(src, how.srcStride, dst, how.dstStride, how.width * (how.srcBits / 8), how.rows);
+    else if (how.srcBits == 24)
+        corvex::gfx::BgrToBgra(src, how.srcStride, dst, how.dstStride, how.width, how.rows);
+    else
+        corvex::gfx::BgraToBgr(src, how.srcStride, dst, how.dstStride, how.width, how.rows);
+}
+
+void CMediaSample::Defer(IMediaSample *source, const RowConversion &how)
+{
+    source->AddRef();
+    std::lock_guard<std::mutex> lock(m_deferMutex);
+    m_deferred = how;
+    if (IMediaSample *old = m_pDeferred.exchange(source))
+        old->Release();
+}
+
+IMediaSample *CMediaSample::DeferredSource(RowConversion *how)
+{
+    if (!m_pDeferred.load(std::memory_order_acquire))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_deferMutex);
+    IMediaSample *source = m_pDeferred.load();
+    if (source) {
+        source->AddRef();
+        if (how)
+            *how = m_deferred;
+    }
+    return source;
+}
+
+void CMediaSample::DropDeferred()
+{
+    IMediaSample *source = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_deferMutex);
+        source = m_pDeferred.exchange(nullptr);
+    }
+    if (source)
+        source->Release();
 }
 
 void MakeSampleWritable(IMediaSample *pSample)
@@ -206,6 +253,19 @@ HRESULT CMediaSample::GetPointer(BYTE **ppBuffer)
 {
     if (!ppBuffer)
         return E_POINTER;
+    if (m_pDeferred.load(std::memory_order_acquire)) {
+        IMediaSample *source = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_deferMutex);
+            source = m_pDeferred.load();
+            BYTE *rows = nullptr;
+            if (source && SUCCEEDED(source->GetPointer(&rows)))
+                ConvertRows(rows, m_pBuffer, m_deferred);
+            m_pDeferred.store(nullptr, std::memory_order_release);
+        }
+        if (source)
+            source->Release();
+    }
     *ppBuffer = m_pBuffer;
     return S_OK;
 }
@@ -399,6 +459,11 @@ void CMemAllocator::FreeBuffers()
     m_memory.clear();
 }
 
+CMemAllocator::BufferMemory CMemAllocator::AllocBufferMemory(std::size_t bytes)
+{
+    return BufferMemory(new BYTE[bytes](), [](BYTE *memory) { delete[] memory; });
+}
+
 HRESULT CMemAllocator::Commit()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -413,7 +478,10 @@ HRESULT CMemAllocator::Commit()
         try {
             for (LONG i = 0; i < m_props.cBuffers; ++i) {
                 std::size_t bytes = static_cast<std::size_t>(m_props.cbPrefix) + m_props.cbBuffer + m_props.cbAlign;
-                m_memory.emplace_back(new BYTE[bytes]());
+                BufferMemory memory = AllocBufferMemory(bytes);
+                if (!memory)
+                    throw std::bad_alloc();
+                m_memory.push_back(std::move(memory));
                 BYTE *base = m_memory.back().get() + m_props.cbPrefix;
                 auto misalign = reinterpret_cast<std::uintptr_t>(base) % static_cast<std::uintptr_t>(m_props.cbAlign);
                 if (misalign)

@@ -1,9 +1,16 @@
 // The colour space converter: RGB24 or RGB32 pictures in, RGB32 (or RGB24)
 // out, same size and row order, converted a whole picture at a time.
+//
+// In front of the video renderer it converts nothing itself: each output
+// sample holds the input picture's rows (see CMediaSample::Defer), the
+// renderer paints them into its window as they are (the one pass that
+// converts them), and the output's own rows are made only for a reader that
+// asks for them. The input's pool has two buffers more for the pictures the
+// renderer holds.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
-#include "platform/gfx/pixel_rows.h"
 #include "windows/platform/dshow/streams.h"
 #include "windows/platform/dshow/system_filters.h"
 
@@ -101,6 +108,22 @@ public:
         return actual.cbBuffer < pProp->cbBuffer || actual.cBuffers < pProp->cBuffers ? E_FAIL : S_OK;
     }
 
+    // The renderer's latest picture, and one its window may be painting.
+    LONG KeptSamples() const override { return 2; }
+
+    HRESULT CompleteConnect(PIN_DIRECTION dir, IPin *pReceivePin) override
+    {
+        if (dir == PINDIR_OUTPUT)
+            m_bDefer = ConnectsToRenderer(pReceivePin);
+        return S_OK;
+    }
+    HRESULT BreakConnect(PIN_DIRECTION dir) override
+    {
+        if (dir == PINDIR_OUTPUT)
+            m_bDefer = false;
+        return S_OK;
+    }
+
     HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override
     {
         const VIDEOINFOHEADER *vi = VideoInfo(&InputPin()->CurrentMediaType());
@@ -127,18 +150,30 @@ public:
         // Rows are converted in bulk; a negative height turns the picture
         // over when the two row orders differ.
         const bool flip = (vi->bmiHeader.biHeight > 0) != (vo->bmiHeader.biHeight > 0);
-        const int w = static_cast<int>(width);
-        const int rows = static_cast<int>(flip ? -height : height);
-        const int si = static_cast<int>(inStride), so = static_cast<int>(outStride);
-        if (inBits == outBits)
-            corvex::gfx::CopyRows(src, si, dst, so, w * (inBits / 8), rows);
-        else if (inBits == 24)
-            corvex::gfx::BgrToBgra(src, si, dst, so, w, rows);
+        const RowConversion how{static_cast<int>(width), static_cast<int>(flip ? -height : height),
+                                static_cast<int>(inStride), static_cast<int>(outStride), inBits, outBits};
+        auto *out = dynamic_cast<CMediaSample *>(pOut);
+        if (m_bDefer && out)
+            out->Defer(pIn, how);
         else
-            corvex::gfx::BgraToBgr(src, si, dst, so, w, rows);
+            ConvertRows(src, dst, how);
         pOut->SetActualDataLength(static_cast<LONG>(outStride * height));
         return S_OK;
     }
+
+private:
+    static bool ConnectsToRenderer(IPin *pin)
+    {
+        PIN_INFO info{};
+        if (!pin || FAILED(pin->QueryPinInfo(&info)) || !info.pFilter)
+            return false;
+        CLSID clsid{};
+        const bool renderer = SUCCEEDED(info.pFilter->GetClassID(&clsid)) && clsid == CLSID_VideoRenderer;
+        info.pFilter->Release();
+        return renderer;
+    }
+
+    std::atomic<bool> m_bDefer{false};
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -194,6 +195,19 @@ protected:
 // sample takes its copy first.
 void MakeSampleWritable(IMediaSample *pSample);
 
+// How one picture's rows become another's: 24- or 32-bit pixels to 24- or
+// 32-bit ones (the fourth byte 255), strides in bytes; `rows` negative reads
+// the source from its last row up (the two row orders differ).
+struct RowConversion {
+    int width = 0;
+    int rows = 0;
+    int srcStride = 0;
+    int dstStride = 0;
+    int srcBits = 0;
+    int dstBits = 0;
+};
+void ConvertRows(const BYTE *src, BYTE *dst, const RowConversion &how);
+
 class CMediaSample : public IMediaSample {
 public:
     CMediaSample(CMemAllocator *pAllocator, BYTE *pBuffer, LONG length);
@@ -203,6 +217,7 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
 
+    // A picture still held as another sample's rows is converted first.
     HRESULT GetPointer(BYTE **ppBuffer) override;
     LONG GetSize() override { return m_cbBuffer; }
     HRESULT GetTime(REFERENCE_TIME *pStart, REFERENCE_TIME *pEnd) override;
@@ -228,6 +243,16 @@ public:
     CSampleKeeper *TakeKeeper() { return m_pKeeper.exchange(nullptr); }
     bool IsKept() const { return m_pKeeper.load() != nullptr; }
 
+    // Holds the picture as `source`'s rows (with a reference, until the
+    // sample goes back to its pool) instead of converting them now: the
+    // first GetPointer converts them into the sample's own buffer and lets
+    // the source go. For a converter whose reader may take the rows as they
+    // are. Nothing may write to the source meanwhile.
+    void Defer(IMediaSample *source, const RowConversion &how);
+    // The source of a picture not converted yet, with a reference for the
+    // caller, and how it converts; null once the sample holds its own rows.
+    IMediaSample *DeferredSource(RowConversion *how);
+
 protected:
     enum : DWORD {
         Sample_SyncPoint = 0x01,
@@ -250,6 +275,12 @@ protected:
     CMemAllocator *m_pAllocator;
     std::atomic<LONG> m_cRef{0};
     std::atomic<CSampleKeeper *> m_pKeeper{nullptr};
+
+private:
+    void DropDeferred();
+    std::mutex m_deferMutex;
+    std::atomic<IMediaSample *> m_pDeferred{nullptr}; // a reference while set
+    RowConversion m_deferred;
 };
 
 // A fixed pool of samples in memory of its own, made at Commit and reused
@@ -272,6 +303,14 @@ public:
 
     static HRESULT Create(IMemAllocator **ppAllocator);
 
+protected:
+    // The memory of one buffer: `bytes` bytes (the prefix and the slack for
+    // the alignment included), with what gives it back. Zeroed heap memory
+    // here; a pool whose buffers must live in memory of some other kind
+    // makes them there. Called at Commit; null fails it.
+    using BufferMemory = std::unique_ptr<BYTE[], std::function<void(BYTE *)>>;
+    virtual BufferMemory AllocBufferMemory(std::size_t bytes);
+
 private:
     void FreeBuffers(); // under m_mutex, all samples back
     std::mutex m_mutex;
@@ -279,7 +318,7 @@ private:
     ALLOCATOR_PROPERTIES m_props{0, 0, 1, 0};
     bool m_bCommitted = false;
     bool m_bChanged = false;
-    std::vector<std::unique_ptr<BYTE[]>> m_memory;
+    std::vector<BufferMemory> m_memory;
     std::vector<CMediaSample *> m_all;
     std::vector<CMediaSample *> m_free;
 };
@@ -464,6 +503,7 @@ public:
     HRESULT CompleteConnect(IPin *pReceivePin) override;
     HRESULT CheckMediaType(const CMediaType *pmt) override;
     HRESULT SetMediaType(const CMediaType *pmt) override;
+    HRESULT NotifyAllocator(IMemAllocator *pAllocator, BOOL bReadOnly) override;
     HRESULT Receive(IMediaSample *pSample) override;
     HRESULT EndOfStream() override;
     HRESULT BeginFlush() override;
@@ -522,6 +562,11 @@ public:
     CTransformInputPin *InputPin() { GetPin(0); return m_pInput; }
     CTransformOutputPin *OutputPin() { GetPin(1); return m_pOutput; }
 
+    // Input samples this filter (or the filters after it) may hold beyond
+    // its Receive: the input asks its pool for that many more buffers, so
+    // that the filters upstream never wait for them.
+    virtual LONG KeptSamples() const { return 0; }
+
 protected:
     HRESULT InitializeOutputSample(IMediaSample *pSample, IMediaSample **ppOutSample);
     virtual void CreatePins();
@@ -552,10 +597,6 @@ public:
     HRESULT CompleteConnect(PIN_DIRECTION dir, IPin *pReceivePin) override;
 
     bool ModifiesData() const { return m_bModifiesData; }
-    // Samples this filter may keep beyond its Receive: the input asks its
-    // pool for that many more buffers, so that the filters upstream never
-    // wait for them.
-    virtual LONG KeptSamples() const { return 0; }
     // Whether Transform writes into this sample; the layer then makes it
     // writable first. A filter that decides per frame answers false and
     // calls MakeSampleWritable itself before it writes.

@@ -51,6 +51,18 @@ HRESULT CTransformInputPin::SetMediaType(const CMediaType *pmt)
     return m_pTransformFilter->SetMediaType(PINDIR_INPUT, pmt);
 }
 
+HRESULT CTransformInputPin::NotifyAllocator(IMemAllocator *pAllocator, BOOL bReadOnly)
+{
+    HRESULT hr = CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+    const LONG extra = m_pTransformFilter->KeptSamples();
+    ALLOCATOR_PROPERTIES props{}, actual{};
+    if (SUCCEEDED(hr) && extra > 0 && SUCCEEDED(pAllocator->GetProperties(&props)) && props.cbBuffer > 0) {
+        props.cBuffers += extra;
+        pAllocator->SetProperties(&props, &actual); // without: held samples make the filters upstream wait
+    }
+    return hr;
+}
+
 HRESULT CTransformInputPin::Receive(IMediaSample *pSample)
 {
     HRESULT hr = CBaseInputPin::Receive(pSample);
@@ -307,17 +319,6 @@ public:
         if (out->IsConnected() && out->GetConnected()->QueryAccept(pmt) != S_OK)
             return VFW_E_TYPE_NOT_ACCEPTED;
         return S_OK;
-    }
-    HRESULT NotifyAllocator(IMemAllocator *pAllocator, BOOL bReadOnly) override
-    {
-        HRESULT hr = CTransformInputPin::NotifyAllocator(pAllocator, bReadOnly);
-        const LONG extra = static_cast<CTransInPlaceFilter *>(m_pTransformFilter)->KeptSamples();
-        ALLOCATOR_PROPERTIES props{}, actual{};
-        if (SUCCEEDED(hr) && extra > 0 && SUCCEEDED(pAllocator->GetProperties(&props)) && props.cbBuffer > 0) {
-            props.cBuffers += extra;
-            pAllocator->SetProperties(&props, &actual); // without: kept samples are copied back
-        }
-        return hr;
     }
 };
 

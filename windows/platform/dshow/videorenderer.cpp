@@ -389,17 +389,31 @@ private:
     }
 
     // On the window's thread: draws the latest picture into the window's
-    // surface (or just validates the window while there is none).
+    // surface (or just validates the window while there is none). A picture
+    // that its converter left as the rows it came from is painted from
+    // those: the painting converts them.
     void Paint()
     {
         IMediaSample *sample = Latest();
         const BITMAPINFOHEADER *bih = Header();
-        BYTE *bits = nullptr;
-        if (sample)
-            sample->GetPointer(&bits);
         BITMAPINFOHEADER header = bih ? *bih : BITMAPINFOHEADER{};
-        corvex::dshow::PaintVideoFrame(m_hwnd, header, sample && bih ? bits : nullptr,
-                                       sample ? sample->GetActualDataLength() : 0);
+        RowConversion how{};
+        auto *own = dynamic_cast<CMediaSample *>(sample);
+        IMediaSample *source = own && bih ? own->DeferredSource(&how) : nullptr;
+        IMediaSample *shown = source ? source : sample;
+        LONG length = sample ? sample->GetActualDataLength() : 0;
+        if (source) {
+            header.biBitCount = static_cast<WORD>(how.srcBits);
+            if (how.rows < 0)
+                header.biHeight = -header.biHeight;
+            length = static_cast<LONG>(how.srcStride) * std::labs(header.biHeight);
+        }
+        BYTE *bits = nullptr;
+        if (shown)
+            shown->GetPointer(&bits);
+        corvex::dshow::PaintVideoFrame(m_hwnd, header, sample && bih ? bits : nullptr, length);
+        if (source)
+            source->Release();
         if (sample)
             sample->Release();
     }

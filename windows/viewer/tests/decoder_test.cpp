@@ -126,6 +126,42 @@ TEST(JpegDecoder, BottomUpBgrRows)
     }
 }
 
+// The decoder saves frames straight into the buffers of a pool of its own;
+// a downstream pin that insists on its own allocator gets the same rows
+// (copied out of the decoder's block).
+TEST(JpegDecoder, SameRowsInItsOwnPoolAndInTheSinks)
+{
+    const std::vector<BYTE> jpeg = MakeTwoToneJpeg(320, 240, {220, 30, 40}, {20, 60, 230});
+    std::vector<std::vector<BYTE>> rows;
+    for (bool sinkPool : {false, true}) {
+        SCOPED_TRACE(sinkPool ? "the sink's pool" : "the decoder's pool");
+        DecoderGraph g(320, 240);
+        IMemAllocator *own = nullptr;
+        if (sinkPool) {
+            CMemAllocator::Create(&own);
+            g.sink->OfferAllocator(own);
+        }
+        g.ConnectAndRun();
+        g.Push(jpeg);
+        g.Push(std::vector<BYTE>(3000, 0x5A)); // no picture in between
+        g.Push(jpeg);
+        auto s = g.sink->Samples();
+        ASSERT_EQ(s.size(), 3u);
+        EXPECT_EQ(s[1].bytes.size(), 0u);
+        for (std::size_t i : {0u, 2u}) {
+            EXPECT_EQ(s[i].size, 307200);
+            ASSERT_EQ(s[i].bytes.size(), 307200u);
+        }
+        // The picture's rows; what follows them is not defined.
+        const auto picture = [](const std::vector<BYTE> &b) { return std::vector<BYTE>(b.begin(), b.begin() + 230400); };
+        EXPECT_EQ(picture(s[0].bytes), picture(s[2].bytes));
+        rows.push_back(picture(s[2].bytes));
+        if (own)
+            own->Release();
+    }
+    EXPECT_EQ(rows[0], rows[1]);
+}
+
 TEST(JpegDecoder, BadFrameGivesNoPictureAndTheNextDecodes)
 {
     DecoderGraph g(320, 240);
