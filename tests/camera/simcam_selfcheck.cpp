@@ -52,7 +52,7 @@ int main()
                         Escape(f.name).c_str(), Escape(f.mac).c_str(), Escape(f.ip).c_str(),
                         f.wifiFlag == "0" ? "on Wi-Fi" : "on cable", f.cloudFlag == "0" ? "unbound" : "bound",
                         Escape(f.webPort).c_str());
-            auto login = [&](const std::string &password) -> int {
+            auto login = [&, &address = address](const std::string &password) -> int {
                 UdpProbe probe;
                 probe.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_LOGIN, *credential + "\r" + password, *key),
                            address);

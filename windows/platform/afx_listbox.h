@@ -7,6 +7,12 @@
 #include "windows/platform/afxwin.h"
 #include "windows/platform/winuser_listbox.h"
 
+// The classes keep the platform's shape: a control's Create hides CWnd's.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
+
 class CListBox : public CWnd {
     DECLARE_DYNAMIC(CListBox)
 public:
@@ -61,3 +67,7 @@ private:
         return static_cast<int>(SendMessage(message, wParam, lParam));
     }
 };
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

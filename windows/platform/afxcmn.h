@@ -3,6 +3,12 @@
 
 #include "windows/platform/afxwin.h"
 
+// The classes keep the platform's shape: a control's Create hides CWnd's.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
+
 class CToolTipCtrl : public CWnd {
 public:
     // A popup owned by the top-level window of parent.
@@ -56,3 +62,7 @@ private:
         return ti;
     }
 };
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

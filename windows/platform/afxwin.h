@@ -26,6 +26,12 @@
 #include "windows/platform/winuser_controls.h"
 #include "windows/platform/winuser_ui.h"
 
+// The classes keep the platform's shape: a control's Create hides CWnd's.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
+
 #define afx_msg
 
 class CCmdTarget;
@@ -601,3 +607,7 @@ BOOL AfxPreTranslateMessage(MSG *msg);
 int AfxWinMain();
 // Ends the process at once with the code (no clean-up).
 [[noreturn]] void ExitProcess(UINT code);
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

@@ -93,6 +93,9 @@ std::wstring VFormat(const wchar_t *format, va_list args)
     }
 }
 
+// Formats with the caller's format string, as CString::Format does.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 std::string VFormat(const char *format, va_list args)
 {
     std::string native = NativeNarrowFormat(format);
@@ -106,6 +109,7 @@ std::string VFormat(const char *format, va_list args)
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
+#pragma GCC diagnostic pop
 
 template <class Ch>
 bool IsSpace(Ch c)

@@ -18,6 +18,7 @@ public:
     CSampleGrabber() : CTransInPlaceFilter(L"SampleGrabber", nullptr, CLSID_SampleGrabber, nullptr, false) {}
 
     DECLARE_IUNKNOWN
+    using CTransInPlaceFilter::SetMediaType;  // the pins' call, beside ISampleGrabber's
 
     HRESULT NonDelegatingQueryInterface(REFIID riid, void **ppv) override
     {

@@ -113,7 +113,6 @@ TEST(UiThreads, InputGoesToEachWindowsThreadAndTheDisplayPassesOnWhenItsDriverHa
     HWND dialog = nullptr;
     DWORD workerThread = 0;
 
-    std::atomic<bool> frontClosed{false};
     std::vector<Click> whileBothShown, afterFrontClosed;
     bool settledBoth = false, settledAfter = false;
     std::shared_ptr<corvex::loop::Loop> driverWhileBoth, driverAfter;
