@@ -48,10 +48,11 @@ void ZovTools::windowSetCenteredInVisableScreen(const std::shared_ptr<NSWindow> 
     NSScreenRef screen = NSScreen::mainScreen();
     const NSRect v = screen ? screen->visibleFrame() : NSZeroRect;
     NSRect f = window->frame();
-    // Centred in the visible frame, its origin included on both axes, so the
-    // window lands on the screen it belongs to.
-    f.origin.x = v.origin.x + (v.size.width - f.size.width) / 2;
-    f.origin.y = v.origin.y + (v.size.height - f.size.height) / 2;
+    // Centred on the visible frame's width measured from the screen's left
+    // edge (a Dock at the left does not move it), and on its height above the
+    // visible frame's bottom (above a Dock at the bottom). The size stays.
+    f.origin.x = (v.size.width - f.size.width) / 2;
+    f.origin.y = (v.size.height - f.size.height) / 2 + v.origin.y;
     window->setFrameDisplay(f, YES);
 }
 

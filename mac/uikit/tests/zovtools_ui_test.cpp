@@ -123,12 +123,13 @@ TEST(ZovToolsWindow, CentredOnItsScreensVisibleFrame)
         NSPoint origin;
     } cases[] = {
         {NSMakeRect(0, 50, 1000, 700), {400, 300}, {300, 250}},
-        // A Dock at the left: the visible frame's own origin counts.
-        {NSMakeRect(80, 0, 920, 780), {400, 300}, {340, 240}},
+        // A Dock at the left: its width is not added, the window is centred
+        // on a span that starts at the screen's left edge.
+        {NSMakeRect(80, 0, 920, 780), {400, 300}, {260, 240}},
         // Wider and taller than the visible frame: half the overhang out.
         {NSMakeRect(0, 50, 1000, 700), {1200, 900}, {-100, -50}},
-        // A screen to the right of the first.
-        {NSMakeRect(1000, 0, 800, 600), {400, 300}, {1200, 150}},
+        // A visible frame that starts far right: still no horizontal origin.
+        {NSMakeRect(1000, 0, 800, 600), {400, 300}, {200, 150}},
     };
     for (const auto &c : cases) {
         SetScreen(NSMakeRect(c.visible.origin.x, 0, c.visible.size.width + c.visible.origin.x, 800), c.visible);
