@@ -32,7 +32,9 @@ protected:
         gallery->tick->stopAnimate();
         window->close();
     }
-    void Settle() { Spin([] { return false; }, 0.05); }
+    // The display's fence: every event injected before it has been handled
+    // and the windows painted and presented after it.
+    void Settle() { ASSERT_TRUE(corvex::loop::Loop::Settle(std::chrono::seconds(10))); }
     NSPoint Middle(const NSViewRef &v)
     {
         return v->convertPointToView(NSMakePoint(NSMidX(v->bounds()), NSMidY(v->bounds())), nullptr);

@@ -165,10 +165,18 @@ TEST(ZovToolsWindow, ResponderTrainSavedAndRestored)
     EXPECT_EQ(window->firstResponder(), std::static_pointer_cast<NSResponder>(field));
     EXPECT_EQ(field->nextResponder(), std::static_pointer_cast<NSResponder>(outer));
 
-    // One element: only the focus. Nothing, or no window: nothing.
-    ZovTools::windowSetFirstResponderTrain(window, {outer});
-    EXPECT_EQ(window->firstResponder(), std::static_pointer_cast<NSResponder>(window->firstResponder()));
+    // One element: only the focus moves to it, no link changes.
+    auto other = NSTextField::textFieldWithString("y");
+    other->setFrame(NSMakeRect(10, 50, 100, 24));
+    window->contentView()->addSubview(other);
+    const NSResponderRef otherNext = other->nextResponder();
+    ZovTools::windowSetFirstResponderTrain(window, {other});
+    EXPECT_EQ(window->firstResponder(), std::static_pointer_cast<NSResponder>(other));
+    EXPECT_EQ(other->nextResponder(), otherNext);
+    EXPECT_EQ(field->nextResponder(), std::static_pointer_cast<NSResponder>(outer));
+    // Nothing, or no window: nothing.
     ZovTools::windowSetFirstResponderTrain(window, {});
+    EXPECT_EQ(window->firstResponder(), std::static_pointer_cast<NSResponder>(other));
     EXPECT_TRUE(ZovTools::firstResponderTrainForWindow(nullptr).empty());
 }
 
