@@ -313,21 +313,15 @@ void QVAppDelegate::handWebLogin() {
     }
 }
 
-void QVAppDelegate::hubWelcome(const NSString &message) {
-    if (Is(message, "Next"))
-        loadViewAtIndex(QVWizardPageHardware);
-    else
-        internalError(message);
-}
+// The welcome page has one way: on to the hardware page, whatever it says.
+void QVAppDelegate::hubWelcome(const NSString &) { loadViewAtIndex(QVWizardPageHardware); }
 
 void QVAppDelegate::hubHardware(const NSString &message) {
     if (Is(message, "Next")) {
         setSearchLayout(NO);
         loadViewAtIndex(QVWizardPageSearch);
-    } else if (Is(message, "Prev")) {
-        loadViewAtIndex(QVWizardPageWelcome);
     } else {
-        internalError(message);
+        loadViewAtIndex(QVWizardPageWelcome);
     }
 }
 
@@ -350,11 +344,10 @@ void QVAppDelegate::hubSearch(const NSString &message) {
         if (auto search = As<QVIpcSearchViewController>(_currentViewController)) search->setKesl(_kesl);
     } else if (Is(message, "Prev")) {
         loadViewAtIndex(QVWizardPageHardware);
-    } else if (Is(message, "Next")) {
+    } else {
+        // "Next", and whatever else the page says: its camera list goes on.
         if (auto search = As<QVIpcSearchViewController>(_currentViewController)) _deviceList = search->deviceList();
         loadViewAtIndex(QVWizardPageLogin);
-    } else {
-        internalError(message);
     }
 }
 
@@ -398,18 +391,13 @@ void QVAppDelegate::hubLogin(const NSString &message) {
         setSearchLayout(YES);
         loadViewAtIndex(QVWizardPageSearch);
         reAllocDeviceListView();
-    } else if (Is(message, "Failed") || Is(message, "BackupWebAccount")) {
-        _unblockUI();
     } else {
-        internalError(message);
+        // "Failed", "BackupWebAccount" and anything else: the page goes on.
+        _unblockUI();
     }
 }
 
-void QVAppDelegate::hubLoginFail(const NSString &message) {
-    if (!Is(message, "Retry")) {
-        internalError(message);
-        return;
-    }
+void QVAppDelegate::hubLoginFail(const NSString &) {
     loadViewAtIndex(QVWizardPageLogin);
     if (auto login = As<QVIpcLoginViewController>(_currentViewController)) {
         login->setUserName(_userName);
@@ -464,20 +452,13 @@ void QVAppDelegate::hubConnectionConfig(const NSString &message) {
     }
 }
 
-void QVAppDelegate::hubWifiSetting(const NSString &message) {
-    if (Is(message, "Next") || Is(message, "Prev"))
-        loadViewAtIndex(QVWizardPageWelcome);
-    else
-        internalError(message);
-}
+void QVAppDelegate::hubWifiSetting(const NSString &) { loadViewAtIndex(QVWizardPageWelcome); }
 
 void QVAppDelegate::hubMerivaneConnecting(const NSString &message) {
     if (Is(message, "Next to Cloud Connecting View"))
         loadViewAtIndex(QVWizardPageCloudLogin);
-    else if (Is(message, "Prev"))
-        loadViewAtIndex(QVWizardPageConnectionConfig);
     else
-        internalError(message);
+        loadViewAtIndex(QVWizardPageConnectionConfig);
 }
 
 void QVAppDelegate::hubCloudLogin(const NSString &message) {
@@ -596,10 +577,8 @@ void QVAppDelegate::hubFinalVerify(const NSString &message) {
         deviceLost();
     } else if (Is(message, "QVIpcFinalVerifyViewMsg_PrevToConn")) {
         loadViewAtIndex(QVWizardPageConnectionConfig);
-    } else if (Is(message, "Finish")) {
-        closeRootWindow();
     } else {
-        internalError(message);
+        closeRootWindow(); // "Finish", and whatever else a final page says
     }
 }
 
@@ -620,10 +599,8 @@ void QVAppDelegate::hubFinalMerivane(const NSString &message) {
         deviceLost();
     } else if (Is(message, "QVIpcFinalMerivaneViewMsg_PreToConn")) {
         loadViewAtIndex(QVWizardPageConnectionConfig);
-    } else if (Is(message, "Finish")) {
-        closeRootWindow();
     } else {
-        internalError(message);
+        closeRootWindow(); // "Finish", and whatever else a final page says
     }
 }
 
@@ -643,9 +620,7 @@ void QVAppDelegate::hubFinalWithoutInternet(const NSString &message) {
         deviceLost();
     } else if (Is(message, "QVIpcFinalWithoutInternetViewMsg_PrevToConn")) {
         loadViewAtIndex(QVWizardPageConnectionConfig);
-    } else if (Is(message, "Finish")) {
-        closeRootWindow();
     } else {
-        internalError(message);
+        closeRootWindow(); // "Finish", and whatever else a final page says
     }
 }

@@ -37,10 +37,11 @@ std::vector<Row> Table() {
     return {
         // Welcome and hardware.
         {0, "Next", 1, "", {}},
-        {0, "Prev", 0, kIE, {}},
+        {0, "Prev", 1, "", {}},
+        {0, "Finish", 1, "", {}},
         {1, "Next", 2, "", {"2.setUIAsHarwareConnectionStyle", "2.setKesl"}},
         {1, "Prev", 0, "", {}},
-        {1, "Finish", 1, kIE, {}},
+        {1, "Finish", 0, "", {}},
         // Search.
         {2, "QVIpcSearchView_NoNetwork", 1, "No Network Available_Title", {}},
         {2, "QVIpcSearchView_NoClient", 1, "Search Failed_Title", {}},
@@ -52,7 +53,8 @@ std::vector<Row> Table() {
         {2, "Prev", 1, "", {}},
         {2, "Next", 3, "", {}, Overlay::Any, nullptr,
          [](Wizard &w) { EXPECT_EQ(w.delegate->deviceList(), w.Page<Search>(2)->list); }},
-        {2, "Retry", 2, kIE, {}},
+        {2, "Retry", 3, "", {}, Overlay::Down, Blocked,
+         [](Wizard &w) { EXPECT_EQ(w.delegate->deviceList(), w.Page<Search>(2)->list); }},
         // Login.
         {3, "KESL", 3, "", {"3.setKesl"}},
         {3, "List", 3, "", {"3.setDeviceList"}},
@@ -81,10 +83,17 @@ std::vector<Row> Table() {
         {3, "Failed", 3, "", {}, Overlay::Down, Blocked},
         {3, "BackupWebAccount", 3, "", {}, Overlay::Down, Blocked},
         {3, "Timeout", 2, "", {"2.setUIAsDeviceLoginStyle", "2.setKesl"}, Overlay::Down, Blocked},
-        {3, "Retry", 3, kIE, {}},
+        {3, "Retry", 3, "", {}, Overlay::Down, Blocked},
         // Login-failed page (never shown).
         {4, "Retry", 3, "", {"3.setUserName ", "3.setPassword ", "3.setTargetIP "}},
-        {4, "Next", 4, kIE, {}},
+        // With a login taken before: the saved values go back to the login page.
+        {4, "Next", 3, "", {"3.setUserName admin", "3.setPassword secret", "3.setTargetIP 198.18.0.10"},
+         Overlay::Any,
+         [](Wizard &w) {
+             w.delegate->loadViewAtIndex(3);
+             w.Send("Next");
+             w.delegate->loadViewAtIndex(4);
+         }},
         // Connection page.
         {5, "QVIpcConnectionConfigViewMessage_Block", 5, "", {}, Overlay::Up},
         {5, "QVIpcConnectionConfigViewMessage_UnBlock", 5, "", {}, Overlay::Down, Blocked},
@@ -109,8 +118,10 @@ std::vector<Row> Table() {
         // The two status pages (never shown).
         {6, "Next", 0, "", {}},
         {6, "Prev", 0, "", {}},
+        {6, "Retry", 0, "", {}},
         {7, "Next to Cloud Connecting View", 8, "", {}},
         {7, "Prev", 5, "", {}},
+        {7, "Next", 5, "", {}},
         // Cloud page.
         {8, "QVIpcCloudLoginViewMsg_Block", 8, "", {}, Overlay::Up},
         {8, "QVIpcCloudLoginViewMsg_UnBlock", 8, "", {}, Overlay::Down, Blocked},
@@ -164,7 +175,7 @@ std::vector<Row> Table() {
         {11, "QVIpcViewGeneralMsg_DevLost", 11, "Camera Connection Lost_Title", {}, Overlay::Down, Blocked},
         {11, "QVIpcFinalVerifyViewMsg_PrevToConn", 5, "", {}},
         {11, "Finish", -1, "", {}},
-        {11, "Next", 11, kIE, {}},
+        {11, "Next", -1, "", {}},
         {12, "Merivane", 12, "", {"12.setEmail ann@example.com", "12.setKesl", "12.setDeviceInfo", "12.setWebAccount ",
                                   "12.setWebPassword "}, Overlay::Any, AccountSet},
         {12, "QVIpcFinalMerivaneViewMsg_Block", 12, "", {}, Overlay::Up},
@@ -172,7 +183,8 @@ std::vector<Row> Table() {
         {12, "QVIpcViewGeneralMsg_DevLost", 12, "Camera Connection Lost_Title", {}, Overlay::Down, Blocked},
         {12, "QVIpcFinalMerivaneViewMsg_PreToConn", 5, "", {}},
         {12, "Finish", -1, "", {}},
-        {12, "QVIpcFinalVerifyViewMsg_Block", 12, kIE, {}},
+        {12, "QVIpcFinalVerifyViewMsg_Block", -1, "", {}},
+        {12, "QVIpcFinalMerivaneViewMsg_Reset", -1, "", {}},
         {13, "QVIpcFinalWithoutInternetViewMsg_DevInfo", 13, "",
          {"13.setDeviceInfo", "13.setKesl", "13.setWebAccount ", "13.setWebPassword "}},
         {13, "QVIpcFinalWithoutInternetViewMsg_Block", 13, "", {}, Overlay::Up},
@@ -180,7 +192,7 @@ std::vector<Row> Table() {
         {13, "QVIpcViewGeneralMsg_DevLost", 13, "Camera Connection Lost_Title", {}, Overlay::Down, Blocked},
         {13, "QVIpcFinalWithoutInternetViewMsg_PrevToConn", 5, "", {}},
         {13, "Finish", -1, "", {}},
-        {13, "Merivane", 13, kIE, {}},
+        {13, "Merivane", -1, "", {}},
     };
 }
 
