@@ -86,7 +86,7 @@ std::int64_t MillisecondsLeft(Clock::time_point deadline)
 }
 
 QVKeslDeviceInfoRef WaitForAnswer(QVKesl &kesl, const NSString &ip, int type, int subType,
-                                  Clock::time_point deadline)
+                                  Clock::time_point deadline, bool strayEnds)
 {
     for (;;) {
         const std::int64_t left = MillisecondsLeft(deadline);
@@ -97,6 +97,7 @@ QVKeslDeviceInfoRef WaitForAnswer(QVKesl &kesl, const NSString &ip, int type, in
         QVKeslDeviceInfoRef info = kesl.getResponceAndDecryptFromIpTimeout(ip, left);
         if (!info) return nullptr; // silent, or the receive failed
         const QVKeslStatus status = kesl.status();
+        if (strayEnds && status == QVKeslStatusIPNotMatch) return nullptr;
         if ((status == QVKeslStatusSuccess || status == QVKeslStatusMD5Error) &&
             IsReplyHeader(RawBytes(info), type, subType))
             return info;
@@ -208,11 +209,15 @@ BOOL QVIpcCameraExistanceTool::_loginWithIPAddress(const NSString &ip)
     for (int tries = 0; tries < kLoginTries; ++tries) {
         answer = nullptr;
         if (!qvipc::SendText(*_kesl, ip, text, qvipc::kTypeConfig, qvipc::kSubLogin)) continue;
+        // A datagram from another sender is never the camera's answer, but it
+        // fails the try: the login goes again while tries remain. The last
+        // try waits out its half second for the camera's own answer.
+        const bool moreTries = tries + 1 < kLoginTries;
         answer = qvipc::WaitForAnswer(*_kesl, ip, qvipc::kTypeConfig, qvipc::kSubLogin,
-                                      qvipc::Clock::now() + std::chrono::milliseconds(kLoginWaitMs));
+                                      qvipc::Clock::now() + std::chrono::milliseconds(kLoginWaitMs), moreTries);
         if (!answer) {
             if (_kesl->status() == QVKeslStatusNoResponce) break; // one silent wait ends the login
-            continue;                                             // the receive failed: try again
+            continue; // another sender, or the receive failed: try again
         }
         // An answer whose payload failed to decrypt ends the tries only with
         // ReplyInfo 0.

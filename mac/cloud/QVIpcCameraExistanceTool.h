@@ -52,9 +52,10 @@ std::int64_t MillisecondsLeft(Clock::time_point deadline);
 // holding at least the 28-byte header, with Code 2 and the request's type and
 // subtype. Anything else is dropped and the wait goes on, never past the
 // deadline. nullptr when the deadline passes or a receive fails; the client's
-// status then says which.
+// status then says which. With strayEnds, a datagram from another sender
+// ends the wait at once: nullptr with the client's status 8.
 QVKeslDeviceInfoRef WaitForAnswer(QVKesl &kesl, const NSString &ip, int type, int subType,
-                                  Clock::time_point deadline);
+                                  Clock::time_point deadline, bool strayEnds = false);
 
 // ReplyInfo of an answer's datagram (byte 3 of "rawData"); -1 without one.
 int ReplyInfoOf(const QVKeslDeviceInfoRef &answer);
@@ -95,7 +96,10 @@ inline constexpr int kSubWifiCheck = 0x1c;
 class QVIpcCameraExistanceTool : public NSObject {
 public:
     // Search passes, each ending at its first silent 500 ms wait or at its
-    // deadline; login tries of 500 ms each; the drain after the login.
+    // deadline; login tries of 500 ms each; the drain after the login. The
+    // pass and drain deadlines hold against a sender that never lets 500 ms
+    // go by without a datagram: without them such a flood would hold the
+    // caller's thread (and the blocked window) for as long as it lasts.
     static constexpr int kSearchPasses = 10;
     static constexpr std::int64_t kSearchWaitMs = 500;
     static constexpr std::chrono::milliseconds kSearchPassLimit{3000};

@@ -117,46 +117,77 @@ TEST(CameraFinderRig, LogsInWithTheCredentials)
     }
 }
 
-// Datagrams that are not the login's answer are passed over: the answer
-// behind them decides, and the login is sent once.
+// Datagrams of the camera's own address that are not the login's answer are
+// passed over: the answer behind them decides, and the login is sent once.
 TEST(CameraFinderRig, OnlyTheCamerasOwnAnswerCountsForTheLogin)
 {
     struct {
         const char *what;
         std::string before; // a reply line sent first for the login
-        bool found;
     } const cases[] = {
-        {"a stray sender accepting", "reply login from=198.18.0.99\n", true},
-        {"a short datagram", "reply login fault=short\n", true},
-        {"a datagram cut inside the header", "reply login cut=27\n", true},
-        {"a late search answer", "reply login sub=0x12\n", true},
-        {"a request echoed back", "reply login code=1\n", true},
-        {"an answer of another type", "reply login type=1\n", true},
+        {"a short datagram", "reply login fault=short\n"},
+        {"a datagram cut inside the header", "reply login cut=27\n"},
+        {"a late search answer", "reply login sub=0x12\n"},
+        {"a request echoed back", "reply login code=1\n"},
+        {"an answer of another type", "reply login type=1\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        // The stray datagram says "accepted"; the camera's own answer refuses.
+        // The first datagram says "accepted"; the camera's own answer refuses.
         SimCamera cam(Camera(c.before + "reply login also info=1 delay=150\n"));
         QVIpcCameraExistanceTool tool(Client());
         tool.setUsernamePassword("kelpo", "kelpo");
         EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
         EXPECT_EQ(Count(cam, "login"), 1u);
     }
-    // A stray sender alone: no answer within the half second, nothing resent.
-    SimCamera cam(Camera("reply login from=198.18.0.99\n"));
-    QVIpcCameraExistanceTool tool(Client());
-    tool.setUsernamePassword("kelpo", "kelpo");
-    EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
-    EXPECT_EQ(Count(cam, "login"), 1u);
 }
 
+// An answer from another sender never counts, but it fails the try: the
+// login goes again, at most ten times in all.
+TEST(CameraFinderRig, AStraySendersAnswerSendsTheLoginAgain)
+{
+    struct {
+        const char *what;
+        std::string replies;
+        bool found;
+        std::size_t logins;
+    } const cases[] = {
+        {"a stray acceptance, then the camera accepts", "reply login from=198.18.0.99\nreply login info=0\n", true, 2},
+        {"a stray acceptance, then the camera refuses", "reply login from=198.18.0.99\nreply login info=1\n", false,
+         2},
+        {"three strays, then the camera accepts",
+         "reply login from=198.18.0.99 count=3\nreply login info=0\n", true, 4},
+        {"only strays answer", "reply login from=198.18.0.99\n", false, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SimCamera cam(Camera(c.replies));
+        QVIpcCameraExistanceTool tool(Client());
+        tool.setUsernamePassword("kelpo", "kelpo");
+        auto info = tool.deviceInfoWithMacAddress(kMac);
+        EXPECT_EQ(info != nullptr, c.found);
+        // The drain has read what came for the last send: every login is in
+        // the camera's log.
+        EXPECT_EQ(Count(cam, "login"), c.logins);
+        for (const LogEntry &e : cam.Log())
+            if (e.dir == "in" && e.kind == "login") {
+                EXPECT_EQ(e.Text(), "kelpo\rkelpo");
+                EXPECT_EQ(e.dst, kCam);
+            }
+    }
+}
+
+// A stray sender that answers every login at once does not hide the camera's
+// own answer, which comes later.
 TEST(CameraFinderRig, AcceptedBehindAStrayAnswer)
 {
     SimCamera cam(Camera("reply login from=198.18.0.99 info=1\nreply login also delay=150\n"));
     QVIpcCameraExistanceTool tool(Client());
     tool.setUsernamePassword("kelpo", "kelpo");
     EXPECT_TRUE(tool.deviceInfoWithMacAddress(kMac));
-    EXPECT_EQ(Count(cam, "login"), 1u);
+    const std::size_t logins = Count(cam, "login");
+    EXPECT_GE(logins, 2u);
+    EXPECT_LE(logins, 10u);
 }
 
 TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)
