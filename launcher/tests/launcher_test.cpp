@@ -28,8 +28,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The portal address of the default build (launcher/portal.cmake), written
+// out here so that the launcher is held to it, not to its own constant. A
+// build configured with another address skips the tests that open it.
+constexpr const char *kPortal = "http://cloud.velmora.example/";
+#define SKIP_UNLESS_DEFAULT_PORTAL()                                                                     \
+    if (std::string(CORVEX_PORTAL_URL) != kPortal) GTEST_SKIP() << "built with the portal " CORVEX_PORTAL_URL
+
 TEST(Launcher, DelegateOpensThePortalOnceAndTerminatesWithoutAWindow)
 {
+    SKIP_UNLESS_DEFAULT_PORTAL();
     corvex::shell::Recorder recorder;
     NSWorkspace::setOpenerConfig(recorder.Config());
     int terminations = 0;
@@ -42,12 +50,11 @@ TEST(Launcher, DelegateOpensThePortalOnceAndTerminatesWithoutAWindow)
 
     delegate->applicationDidFinishLaunching(NSNotification("NSApplicationDidFinishLaunchingNotification", nullptr));
 
-    EXPECT_EQ(recorder.Opened(), std::vector<std::string>{CORVEX_PORTAL_URL});
+    EXPECT_EQ(recorder.Opened(), std::vector<std::string>{kPortal});
     EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(window->isVisible());
     for (const auto &w : NSApplication::sharedApplication()->windows()) EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(delegate->applicationShouldTerminateAfterLastWindowClosed(NSApplication::sharedApplication()));
-    EXPECT_TRUE(QVTarnPortalAddress().isEqualToString(CORVEX_PORTAL_URL));
     NSApplication::setTerminationHandler(nullptr);
 }
 
@@ -101,6 +108,7 @@ bool WaitForLines(const fs::path &file, std::size_t count)
 
 TEST(Launcher, DesktopCopyRunsFromThereAndOpensThePortalEachTime)
 {
+    SKIP_UNLESS_DEFAULT_PORTAL();
     const fs::path dir = fs::temp_directory_path() / ("merivane-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "Desktop");
@@ -117,11 +125,11 @@ TEST(Launcher, DesktopCopyRunsFromThereAndOpensThePortalEachTime)
     const fs::path program = copy / "Contents" / "MacOS" / "Merivane";
     ASSERT_EQ(RunLauncher(program, opener, dir), 0);
     ASSERT_TRUE(WaitForLines(record, 1));
-    EXPECT_EQ(Lines(record), std::vector<std::string>{CORVEX_PORTAL_URL});
+    EXPECT_EQ(Lines(record), std::vector<std::string>{kPortal});
 
     ASSERT_EQ(RunLauncher(program, opener, dir), 0);
     ASSERT_TRUE(WaitForLines(record, 2));
-    EXPECT_EQ(Lines(record), (std::vector<std::string>{CORVEX_PORTAL_URL, CORVEX_PORTAL_URL}));
+    EXPECT_EQ(Lines(record), (std::vector<std::string>{kPortal, kPortal}));
     fs::remove_all(dir);
 }
 
