@@ -9,12 +9,20 @@ namespace zov_help {
 
 NSMutableAttributedStringRef TextOfKey(const NSString &key)
 {
-    auto text = std::make_shared<NSMutableAttributedString>(zov::Localized(key));
-    // The field's own font and alignment stay: only the colour of the parts
-    // changes, so the text starts in the default text colour.
-    text->addAttributeValueRange(NSForegroundColorAttributeName, ZovTools::colorWithRedGreenBlue(38, 38, 38),
-                                 NSMakeRange(0, text->length()));
-    return text;
+    // No attributes of its own: only the highlighted words get any, the rest
+    // takes the field's look when it is shown (ShowStyled).
+    return std::make_shared<NSMutableAttributedString>(zov::Localized(key));
+}
+
+void ShowStyled(const NSTextFieldRef &field, const NSAttributedString &text)
+{
+    if (!field) return;
+    // The whole text in the field's own font, colour and alignment first,
+    // then the styled text's attributes over the words they belong to.
+    field->setStringValue(text.string());
+    NSMutableAttributedStringRef shown = field->attributedStringValue()->mutableCopy();
+    for (const NSAttributedString::Run &run : text.runs()) shown->addAttributesRange(run.attributes, run.range);
+    field->setAttributedStringValue(shown);
 }
 
 void Highlight(const NSMutableAttributedStringRef &text, const NSString &partKey, Occurrence which, BOOL underline)
@@ -35,6 +43,7 @@ void Highlight(const NSMutableAttributedStringRef &text, const NSString &partKey
 
 using zov_help::Highlight;
 using zov_help::Occurrence;
+using zov_help::ShowStyled;
 using zov_help::TextOfKey;
 
 // ---- reset, step 1 ---------------------------------------------------------
@@ -51,7 +60,7 @@ void QVIpcResetAlertViewController::oneTimeInit()
     auto text = TextOfKey("Registed_Text");
     Highlight(text, "Registed_Link", Occurrence::First, YES);
     Highlight(text, "Registed_Button", Occurrence::Last, NO);
-    if (auto label = labelTextStep01.lock()) label->setAttributedStringValue(text);
+    ShowStyled(labelTextStep01.lock(), *text);
     if (auto label = labelTitleStep01.lock()) label->setStringValue(zov::Localized("Registed_Title"));
     if (auto button = buttonStep01.lock()) button->setTitle(zov::Localized("Registed_Button"));
     if (auto link = labelLinkToStep02.lock()) {
@@ -127,8 +136,7 @@ void QVIpcResetDescriptionViewController::_updateUI()
         zov::DispatchMain([me] { me->_updateUI(); });
         return;
     }
-    if (auto label = labelText.lock())
-        label->setAttributedStringValue(std::make_shared<NSAttributedString>(*_attrStringToShow));
+    ShowStyled(labelText.lock(), *_attrStringToShow);
     if (auto button = buttonRetry.lock()) button->setHidden(!_shouldShowResetButton);
 }
 

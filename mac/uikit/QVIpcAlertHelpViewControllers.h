@@ -20,13 +20,16 @@ using QVIpcResetDescriptionViewControllerRef = std::shared_ptr<QVIpcResetDescrip
 class QVIpcAlertCameraUnlistedViewController;
 using QVIpcAlertCameraUnlistedViewControllerRef = std::shared_ptr<QVIpcAlertCameraUnlistedViewController>;
 
-// A styled text: the text of textKey with the first (or last) occurrence of
-// the text of partKey in the highlight colour (33, 165, 221), underlined
-// when asked. A part that does not occur leaves the text as it is.
+// A styled text: the text of a key (TextOfKey) with the first (or last)
+// occurrence of the text of partKey in the highlight colour (33, 165, 221),
+// underlined when asked (Highlight). A part that does not occur leaves the
+// text as it is. ShowStyled puts it into a field: the words outside the
+// highlighted parts keep the field's own colour, font and alignment.
 namespace zov_help {
 enum class Occurrence { First, Last };
 void Highlight(const NSMutableAttributedStringRef &text, const NSString &partKey, Occurrence which, BOOL underline);
 NSMutableAttributedStringRef TextOfKey(const NSString &key);
+void ShowStyled(const NSTextFieldRef &field, const NSAttributedString &text);
 } // namespace zov_help
 
 class QVIpcResetAlertViewController : public QVIpcViewController {

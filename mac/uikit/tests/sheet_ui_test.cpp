@@ -265,6 +265,66 @@ TEST_F(SheetTest, ResetStepOneReturnAndDescriptionWithoutRetry)
     EXPECT_EQ(sheet->button().UTF8String(), "Registed_Button_Close");
 }
 
+// The colour, underline and font of every character of a help text: the
+// highlighted words (location, length, underlined) in (33, 165, 221), every
+// other character in the field's own colour and font.
+struct Mark {
+    NSUInteger location, length;
+    const char *words;
+    bool underlined;
+};
+void ExpectStyled(const NSTextFieldRef &label, const char *text, const std::vector<Mark> &marks, Color rest,
+                  const std::string &name)
+{
+    ASSERT_TRUE(label) << name;
+    NSAttributedStringRef value = label->attributedStringValue();
+    ASSERT_EQ(value->string().UTF8String(), std::string(text)) << name;
+    for (const Mark &m : marks)
+        EXPECT_EQ(value->string().substringFromIndex(m.location).substringToIndex(m.length).UTF8String(),
+                  std::string(m.words)) << name;
+    for (NSUInteger i = 0; i < value->length(); ++i) {
+        const Mark *mark = nullptr;
+        for (const Mark &m : marks)
+            if (i >= m.location && i < m.location + m.length) mark = &m;
+        NSAttributeValue c = value->attributeAtIndexEffectiveRange(NSForegroundColorAttributeName, i, nullptr);
+        ASSERT_TRUE(std::holds_alternative<NSColorRef>(c)) << name << " at " << i;
+        const Color expected = mark ? Color{33, 165, 221, 255} : rest;
+        EXPECT_EQ(std::get<NSColorRef>(c)->gfxColor(), expected) << name << " at " << i;
+        NSAttributeValue u = value->attributeAtIndexEffectiveRange(NSUnderlineStyleAttributeName, i, nullptr);
+        EXPECT_EQ(std::holds_alternative<NSInteger>(u) && std::get<NSInteger>(u) == 1, mark && mark->underlined)
+            << name << " at " << i;
+        NSAttributeValue f = value->attributeAtIndexEffectiveRange(NSFontAttributeName, i, nullptr);
+        ASSERT_TRUE(std::holds_alternative<NSFontRef>(f)) << name << " at " << i;
+        EXPECT_EQ(std::get<NSFontRef>(f)->pointSize(), 14.0) << name << " at " << i;
+    }
+}
+
+TEST_F(SheetTest, HelpTextsHighlightOnlyTheirWords)
+{
+    const Color grey{38, 38, 38, 255};
+    Show("Registed_Title");
+    ExpectStyled(sheet->resetAlertViewController()->labelTextStep01.lock(),
+                 "This camera is bound to another cloud account.\nSee how to reset the camera\n"
+                 "To set it up for your account, reset it first. To leave it as it is, press Close.",
+                 {{47, 27, "See how to reset the camera", true}, {150, 5, "Close", false}}, grey, "step 1");
+
+    Show("Registed_Description", "Registed_Description", "OK");
+    auto description = sheet->resetDescriptionViewController();
+    const char *without = "This camera is bound to another cloud account. To bind it to yours, press and hold the "
+                          "camera's Reset button for about 10 seconds, then run the setup again.";
+    ExpectStyled(description->labelText.lock(), without, {{96, 12, "Reset button", false}}, grey, "without Retry");
+    description->setUIType_WithRetryButton();
+    ExpectStyled(description->labelText.lock(),
+                 "Press and hold the camera's Reset button for about 10 seconds, until its light starts to blink. "
+                 "Wait one minute for the camera to restart, then press Retry to look for it again.",
+                 {{28, 12, "Reset button", false}, {150, 5, "Retry", false}}, grey, "with Retry");
+    // The words around the highlight follow the field's colour, whatever it is.
+    ZovTools::setTextFieldTextColor(description->labelText.lock(), NSColor::redColor());
+    description->setUIType_WithoutRetryButton();
+    ExpectStyled(description->labelText.lock(), without, {{96, 12, "Reset button", false}}, Color{255, 0, 0, 255},
+                 "a red field");
+}
+
 TEST_F(SheetTest, CameraUnlistedKeepsItsSizeAndIgnoresKeys)
 {
     Show("Cannot Find Your Camera_Title");
