@@ -3,6 +3,11 @@
 #include "mac/platform/appkit/NSEvent.h"
 #include "mac/platform/appkit/NSCursor.h"
 
+QVLinkLabel::QVLinkLabel(NSRect frame) : NSTextField(frame)
+{
+    initAttributeString();
+}
+
 void QVLinkLabel::awakeFromNib()
 {
     NSTextField::awakeFromNib();
@@ -18,11 +23,36 @@ void QVLinkLabel::initAttributeString()
     _attrString->addAttributeValueRange(NSForegroundColorAttributeName, textColor(), NSMakeRange(0, text.length()));
     showKept();
     if (trackingArea_) removeTrackingArea(trackingArea_);
-    trackingArea_ = std::make_shared<NSTrackingArea>(bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways,
-                                                     std::static_pointer_cast<NSResponder>(shared_from_this()));
-    addTrackingArea(trackingArea_);
+    trackingArea_.reset();
+    trackingRect_ = bounds();
+    trackingPending_ = YES;
+    addPendingTrackingArea();
     linkDelegate_.reset();
     shouldShowUnderline_ = YES;
+}
+
+void QVLinkLabel::addPendingTrackingArea()
+{
+    if (!trackingPending_) return;
+    // Inside the constructor nothing owns the label yet.
+    const std::shared_ptr<NSObject> me = weak_from_this().lock();
+    if (!me) return;
+    trackingArea_ = std::make_shared<NSTrackingArea>(trackingRect_, NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways,
+                                                     std::static_pointer_cast<NSResponder>(me));
+    addTrackingArea(trackingArea_);
+    trackingPending_ = NO;
+}
+
+void QVLinkLabel::viewWillMoveToSuperview(const NSViewRef &newSuperview)
+{
+    NSTextField::viewWillMoveToSuperview(newSuperview);
+    addPendingTrackingArea();
+}
+
+void QVLinkLabel::viewWillMoveToWindow(const NSWindowRef &newWindow)
+{
+    NSTextField::viewWillMoveToWindow(newWindow);
+    addPendingTrackingArea();
 }
 
 void QVLinkLabel::showKept()

@@ -24,13 +24,22 @@ public:
 class QVLinkLabel : public NSTextField {
 public:
     QVLinkLabel() : QVLinkLabel(NSZeroRect) {}
-    explicit QVLinkLabel(NSRect frame) : NSTextField(frame) {}
+    // initWithFrame: runs initAttributeString, as awakeFromNib does for a
+    // label of a nib.
+    explicit QVLinkLabel(NSRect frame);
     const char *className() const override { return "QVLinkLabel"; }
 
-    // Made in code: call once it is owned by a shared_ptr (initWithFrame:
-    // runs this in the original; a nib's label gets it from awakeFromNib).
+    // Clears the mouse flags, keeps the field's text in its text colour and
+    // shows it, tracks the mouse over the bounds of this moment (entered and
+    // exited, always active), clears the link delegate and sets
+    // shouldShowUnderline. A label still being made has no owner to give its
+    // tracking area yet: the area is added as the label joins a view or a
+    // window.
     void initAttributeString();
     void awakeFromNib() override;
+    void viewWillMoveToSuperview(const NSViewRef &newSuperview) override;
+    void viewWillMoveToWindow(const NSWindowRef &newWindow) override;
+    NSTrackingAreaRef linkTrackingArea() const { return trackingArea_; }
 
     void setStringValue(const NSString &value) override;
     void setAttributedStringValue(const NSAttributedStringRef &value) override;
@@ -59,6 +68,7 @@ public:
 private:
     void showKept();
     void underline(BOOL on);
+    void addPendingTrackingArea();
 
     NSMutableAttributedStringRef _attrString;
     BOOL shouldShowUnderline_ = YES;
@@ -69,4 +79,6 @@ private:
     std::weak_ptr<NSObject> _theActionHolder;
     std::weak_ptr<NSObject> linkDelegate_;
     NSTrackingAreaRef trackingArea_;
+    NSRect trackingRect_ = NSZeroRect;
+    BOOL trackingPending_ = NO;
 };

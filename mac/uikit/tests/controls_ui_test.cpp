@@ -336,6 +336,49 @@ TEST_F(LinkLabelTest, ClicksAndEmptyText)
     EXPECT_TRUE(weak.expired());
 }
 
+TEST(LinkLabelInCode, MadeWithAFrameItIsSetUpLikeANibsLabel)
+{
+    auto window = MakeWindow(NSMakeRect(0, 0, 400, 100));
+    auto label = std::make_shared<QVLinkLabel>(NSMakeRect(10, 10, 200, 20));
+    ASSERT_TRUE(label->keptString());
+    EXPECT_TRUE(label->shouldShowUnderline());
+    EXPECT_FALSE(label->isMouseIn());
+    // The mouse is tracked over the bounds the label had when it was made.
+    label->setFrame(NSMakeRect(10, 10, 300, 20));
+    window->contentView()->addSubview(label);
+    ASSERT_EQ(label->trackingAreas().size(), 1u);
+    const NSTrackingAreaRef area = label->trackingAreas()[0];
+    EXPECT_EQ(area->rect(), NSMakeRect(0, 0, 200, 20));
+    EXPECT_EQ(area->options(), 0x81u);
+    EXPECT_EQ(area->owner(), std::static_pointer_cast<NSResponder>(label));
+    // Moving it elsewhere adds no second area.
+    label->removeFromSuperview();
+    window->contentView()->addSubview(label);
+    EXPECT_EQ(label->trackingAreas().size(), 1u);
+
+    // A text set in code keeps the field's colour; the mouse over the first
+    // 200 points underlines it, beyond them or away it is plain again.
+    label->setTextColor(NSColor::colorWithCalibratedRedGreenBlueAlpha(0, 0, 1, 1));
+    label->setStringValue("Support");
+    auto underlined = [&] {
+        NSAttributeValue u =
+            label->attributedStringValue()->attributeAtIndexEffectiveRange(NSUnderlineStyleAttributeName, 0, nullptr);
+        return std::holds_alternative<NSInteger>(u) && std::get<NSInteger>(u) == 1;
+    };
+    NSAttributeValue c =
+        label->attributedStringValue()->attributeAtIndexEffectiveRange(NSForegroundColorAttributeName, 0, nullptr);
+    ASSERT_TRUE(std::holds_alternative<NSColorRef>(c));
+    EXPECT_EQ(std::get<NSColorRef>(c)->gfxColor(), (Color{0, 0, 255, 255}));
+    EXPECT_FALSE(underlined());
+    window->sendEvent(Mouse(NSEventTypeMouseMoved, window, NSMakePoint(100, 20)));
+    EXPECT_TRUE(label->isMouseIn());
+    EXPECT_TRUE(underlined());
+    window->sendEvent(Mouse(NSEventTypeMouseMoved, window, NSMakePoint(250, 20)));
+    EXPECT_FALSE(label->isMouseIn());
+    EXPECT_FALSE(underlined());
+    EXPECT_EQ(label->stringValue().UTF8String(), "Support");
+}
+
 TEST(RoundedCornerView, FillsTheBoundsShapeClippedToTheDirtyPart)
 {
     auto window = MakeWindow(NSMakeRect(0, 0, 100, 100));
