@@ -2,6 +2,7 @@
 
 #include <openssl/md5.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/des_min_do.h"
@@ -89,18 +90,30 @@ std::uint16_t KeslPktId(const std::uint8_t *datagram, std::size_t received)
     return static_cast<std::uint16_t>(datagram[8] | datagram[9] << 8);
 }
 
-std::size_t KeslDecryptPayload(std::uint8_t *buffer, std::size_t bufferSize, const KeslKey &key)
+KeslPayload KeslDecryptReply(std::uint8_t *buffer, std::size_t bufferSize, std::size_t received, const KeslKey &key)
 {
-    if (bufferSize <= KESL_HEADER_SIZE) return 0;
+    if (received > bufferSize) received = bufferSize;
+    if (received < KESL_HEADER_SIZE) return {0, KeslPayloadError::NoHeader};
     const std::size_t room = bufferSize - KESL_HEADER_SIZE;
-    std::size_t length = KeslPktLength(buffer, bufferSize);
-    if (length > room) length = room;
-    // Decryption reads whole blocks: only the blocks that lie in the buffer.
-    length -= length % 8;
-    if (length == 0) return 0;
+    const std::size_t came = received - KESL_HEADER_SIZE;
+    const std::uint32_t wanted = KeslPktLength(buffer, received);
+    // Never more than came, and never a block that the buffer does not hold
+    // whole: des_min_do reads the last block whole.
+    std::size_t length = std::min<std::size_t>(wanted, came);
+    if ((length + 7) / 8 * 8 > room) length = room / 8 * 8;
+    length = std::min<std::size_t>(length, 0x7ffffff0); // des_min_do counts in int
+    KeslPayload result;
+    result.error = length < wanted ? KeslPayloadError::Incomplete : KeslPayloadError::None;
+    if (length == 0) return result;
     const int done = des_min_do(buffer + KESL_HEADER_SIZE, static_cast<int>(length), buffer + KESL_HEADER_SIZE,
                                 static_cast<int>(length + 8), key.data(), 0);
-    return done > 0 ? static_cast<std::size_t>(done) : 0;
+    result.plain = done > 0 ? static_cast<std::size_t>(done) : 0;
+    return result;
+}
+
+std::size_t KeslDecryptPayload(std::uint8_t *buffer, std::size_t bufferSize, const KeslKey &key)
+{
+    return KeslDecryptReply(buffer, bufferSize, bufferSize, key).plain;
 }
 
 std::string KeslReplyText(const std::uint8_t *datagram, std::size_t received)
@@ -179,17 +192,27 @@ bool KeslCloudTextIsOk(std::basic_string_view<Ch> text)
 }
 
 template <class Ch>
+int KeslCloudTextStatus(std::basic_string_view<Ch> text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return KESL_CLOUD_COMMAND_FAILED;
+    return KeslStrToInt(text);
+}
+
+template <class Ch>
 std::optional<int> KeslCloudSignUpResult(int requestResult, std::basic_string_view<Ch> text)
 {
     if (KeslCloudTextIsOk(text)) return std::nullopt;
-    return requestResult != 0 ? requestResult : KeslStrToInt(text);
+    return requestResult != 0 ? requestResult : KeslCloudTextStatus(text);
 }
 
 template <class Ch>
 int KeslCloudBindResult(int requestResult, std::basic_string_view<Ch> text)
 {
     if (requestResult != 0) return requestResult;
-    return KeslCloudTextIsOk(text) ? 0 : KeslStrToInt(text);
+    return KeslCloudTextIsOk(text) ? KESL_CLOUD_OK : KeslCloudTextStatus(text);
 }
 
 #define CORVEX_KESL_TEXT_ROUTINES(Ch)                                                                     \
@@ -197,6 +220,7 @@ int KeslCloudBindResult(int requestResult, std::basic_string_view<Ch> text)
     template std::vector<KeslWifiEntry<Ch>> KeslParseWifiList<Ch>(std::basic_string_view<Ch>);            \
     template int KeslStrToInt<Ch>(std::basic_string_view<Ch>);                                           \
     template bool KeslCloudTextIsOk<Ch>(std::basic_string_view<Ch>);                                      \
+    template int KeslCloudTextStatus<Ch>(std::basic_string_view<Ch>);                                    \
     template std::optional<int> KeslCloudSignUpResult<Ch>(int, std::basic_string_view<Ch>);               \
     template int KeslCloudBindResult<Ch>(int, std::basic_string_view<Ch>);
 CORVEX_KESL_TEXT_ROUTINES(char)

@@ -93,9 +93,30 @@ int KeslReplyInfo(const std::uint8_t *datagram, std::size_t received);
 std::uint32_t KeslPktLength(const std::uint8_t *datagram, std::size_t received);
 std::uint16_t KeslPktId(const std::uint8_t *datagram, std::size_t received);
 
-// Decrypts the reply's payload in place: PktLength bytes at offset 28, no
-// further than the buffer's payload room (bufferSize - 28). Returns the
-// number of bytes decrypted.
+// How a reply's payload was read.
+enum class KeslPayloadError {
+    None,
+    NoHeader,   // fewer than 28 bytes came
+    Incomplete, // PktLength asks for more payload than came whole
+};
+struct KeslPayload {
+    std::size_t plain = 0; // payload bytes decrypted in place at offset 28
+    KeslPayloadError error = KeslPayloadError::None;
+};
+
+// Decrypts a received reply's payload in place: PktLength bytes at offset 28.
+// The datagram's `received` bytes lie at the start of a buffer of
+// `bufferSize` bytes; the bytes behind them are the caller's (a receive
+// buffer zeroed before the read). A PktLength that ends inside a block
+// decrypts that block whole and keeps its leading bytes, so a payload of any
+// length comes out entire; its block is read as far as the buffer goes, never
+// further. Nothing past the received payload is decrypted: a PktLength beyond
+// it decrypts what came (whole blocks where the buffer ends first) and reports
+// Incomplete.
+KeslPayload KeslDecryptReply(std::uint8_t *buffer, std::size_t bufferSize, std::size_t received, const KeslKey &key);
+
+// KeslDecryptReply of a datagram that fills its buffer exactly; the count of
+// bytes decrypted.
 std::size_t KeslDecryptPayload(std::uint8_t *buffer, std::size_t bufferSize, const KeslKey &key);
 
 // The reply's text: the payload up to its first NUL, never past the bytes
@@ -127,14 +148,26 @@ std::vector<KeslWifiEntry<Ch>> KeslParseWifiList(std::basic_string_view<Ch> text
 template <class Ch>
 int KeslStrToInt(std::basic_string_view<Ch> text);
 
-// Cloud reply rules of the account commands.
+// Cloud statuses that the client itself gives.
+inline constexpr int KESL_CLOUD_OK = 0;
+inline constexpr int KESL_CLOUD_COMMAND_FAILED = 1004;
+
+// Cloud reply rules of the account commands, the one set that every reader of
+// a cloud reply uses. A reply is success only when its text says "OK" (or the
+// camera states the number 0); a text that says neither "OK" nor a number is
+// no success but a failure of the command.
 template <class Ch>
 bool KeslCloudTextIsOk(std::basic_string_view<Ch> text);
+// The status of a reply text that does not say "OK": the number at its start
+// (as KeslStrToInt reads it), or KESL_CLOUD_COMMAND_FAILED when it does not
+// start with a number.
+template <class Ch>
+int KeslCloudTextStatus(std::basic_string_view<Ch> text);
 // The result of a sign-up reply: nullopt when it says "OK" (go on to bind),
-// else the request result when not 0, else the number at the text's start.
+// else the request result when not 0, else KeslCloudTextStatus.
 template <class Ch>
 std::optional<int> KeslCloudSignUpResult(int requestResult, std::basic_string_view<Ch> text);
-// The result of a bind reply: the request result when not 0, else 0 when the
-// text says "OK", else the number at the text's start.
+// The result of a bind reply: the request result when not 0, else
+// KESL_CLOUD_OK when the text says "OK", else KeslCloudTextStatus.
 template <class Ch>
 int KeslCloudBindResult(int requestResult, std::basic_string_view<Ch> text);

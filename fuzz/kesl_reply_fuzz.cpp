@@ -1,8 +1,9 @@
 // Fuzz target: one received KESL datagram, read the way the clients read a
 // reply. The Windows client reads at most 1052 bytes into a zeroed 1052-byte
-// buffer and decrypts PktLength bytes within its payload room; the other path
-// decrypts within a buffer of exactly the received size. Then every text rule
-// runs on the reply text, as 8-bit text and as the wide text of the code page.
+// buffer and decrypts PktLength bytes of what came, a partial last block read
+// whole within the buffer; the other path decrypts within a buffer of exactly
+// the received size. Then every text rule runs on the reply text, as 8-bit
+// text and as the wide text of the code page.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,10 +36,17 @@ void ReadText(int replyInfo, std::basic_string_view<Ch> text)
 void ReadReply(std::uint8_t *buffer, std::size_t bufferSize, std::size_t received)
 {
     const int replyInfo = KeslReplyInfo(buffer, received);
-    (void)KeslPktLength(buffer, received);
     (void)KeslPktId(buffer, received);
-    const std::size_t decrypted = KeslDecryptPayload(buffer, bufferSize, Key());
-    if (decrypted > bufferSize - (bufferSize > KESL_HEADER_SIZE ? KESL_HEADER_SIZE : bufferSize)) __builtin_trap();
+    const std::uint32_t wanted = KeslPktLength(buffer, received);
+    const KeslPayload payload = KeslDecryptReply(buffer, bufferSize, received, Key());
+    // Never more than came, nor more than PktLength asks; anything less is
+    // reported.
+    const std::size_t came = received > KESL_HEADER_SIZE ? received - KESL_HEADER_SIZE : 0;
+    if (payload.plain > came || payload.plain > wanted) __builtin_trap();
+    const KeslPayloadError expected = received < KESL_HEADER_SIZE ? KeslPayloadError::NoHeader
+                                      : payload.plain < wanted     ? KeslPayloadError::Incomplete
+                                                                   : KeslPayloadError::None;
+    if (payload.error != expected) __builtin_trap();
     const std::string text = KeslReplyText(buffer, received);
     if (text.size() > (received > KESL_HEADER_SIZE ? received - KESL_HEADER_SIZE : 0)) __builtin_trap();
     ReadText<char>(replyInfo, text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "common/des_min_do.h"
@@ -69,6 +70,28 @@ TEST(KeslWire, EmptyPayloadDigestCoversHeaderOnly)
     EXPECT_EQ(0, std::memcmp(d.data() + 12, digest.data(), 16));
 }
 
+// Digests of known datagrams, worked out apart from this code (MD5 of the
+// plain datagram with a zero digest field, by python3 hashlib and openssl).
+TEST(KeslWire, DigestsOfKnownDatagrams)
+{
+    struct Known {
+        const char *what;
+        std::vector<std::uint8_t> datagram;
+        std::array<std::uint8_t, 16> digest;
+    };
+    const Known cases[] = {
+        {"search request", KeslBuildSearchRequest(kKey),
+         {0x36, 0xc7, 0x14, 0xd9, 0xbb, 0x20, 0x5d, 0xe9, 0x0d, 0x5f, 0x22, 0x1e, 0xcf, 0x83, 0x4b, 0x4c}},
+        {"internet status, no payload", KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_INTERNET_STATUS, "", kKey),
+         {0xcb, 0x61, 0xa0, 0xd4, 0xc5, 0xef, 0xbd, 0xd0, 0x20, 0x0f, 0x3c, 0x64, 0x6b, 0x14, 0xe5, 0x23}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_GE(c.datagram.size(), 28u) << c.what;
+        EXPECT_EQ(0, std::memcmp(c.datagram.data() + 12, c.digest.data(), 16)) << c.what;
+        EXPECT_EQ(KeslDigest(Decrypted(c.datagram).data(), c.datagram.size()), c.digest) << c.what;
+    }
+}
+
 TEST(KeslWire, MultiByteTextIsSentWhole)
 {
     corvex::Settings s = corvex::Settings::Load({});
@@ -114,6 +137,14 @@ TEST(KeslWire, ReadReplyTextAndStatus)
     EXPECT_EQ(partial.webPort, L"");
 }
 
+void SetPktLength(std::vector<std::uint8_t> &d, std::uint32_t v)
+{
+    d[4] = static_cast<std::uint8_t>(v >> 24);
+    d[5] = static_cast<std::uint8_t>(v >> 16);
+    d[6] = static_cast<std::uint8_t>(v >> 8);
+    d[7] = static_cast<std::uint8_t>(v);
+}
+
 TEST(KeslWire, HostileRepliesStayInBounds)
 {
     // Each case is a received datagram in a buffer exactly as large as the
@@ -123,28 +154,65 @@ TEST(KeslWire, HostileRepliesStayInBounds)
         std::vector<std::uint8_t> bytes;
         std::size_t wantDecrypted;
         std::string wantText;
+        KeslPayloadError wantError;
     };
     auto longLength = Reply(0, "abcdefgh");
     longLength[4] = 0xff; // PktLength far beyond the received bytes
     auto noNul = Reply(0, std::string(1024, 'x'));
     auto ragged = Reply(0, "abcdefghij");
     ragged.resize(28 + 13); // cut inside the second block
+    auto unpadded = Reply(0, "abcdefghijk");
+    SetPktLength(unpadded, 11);
+    unpadded.resize(28 + 11); // the last block did not come whole
     std::vector<Hostile> cases = {
-        {"shorter than a header", {2, 3, 2, 5, 0}, 0, ""},
-        {"header only", Reply(0, ""), 0, ""},
-        {"PktLength beyond buffer", longLength, 8, "abcdefgh"},
-        {"1024 bytes without NUL", noNul, 1024, std::string(1024, 'x')},
-        {"cut inside a block", ragged, 8, "abcdefgh"},
+        {"shorter than a header", {2, 3, 2, 5, 0}, 0, "", KeslPayloadError::NoHeader},
+        {"header only", Reply(0, ""), 0, "", KeslPayloadError::None},
+        {"PktLength beyond buffer", longLength, 8, "abcdefgh", KeslPayloadError::Incomplete},
+        {"1024 bytes without NUL", noNul, 1024, std::string(1024, 'x'), KeslPayloadError::None},
+        {"cut inside a block", ragged, 8, "abcdefgh", KeslPayloadError::Incomplete},
+        {"last block not whole in the buffer", unpadded, 8, "abcdefgh", KeslPayloadError::Incomplete},
     };
     for (auto &c : cases) {
         std::vector<std::uint8_t> buf = c.bytes;
-        std::size_t got = KeslDecryptPayload(buf.data(), buf.size(), kKey);
-        EXPECT_EQ(got, c.wantDecrypted) << c.what;
+        const KeslPayload got = KeslDecryptReply(buf.data(), buf.size(), buf.size(), kKey);
+        EXPECT_EQ(got.plain, c.wantDecrypted) << c.what;
+        EXPECT_EQ(got.error, c.wantError) << c.what;
         std::string text = KeslReplyText(buf.data(), buf.size());
         EXPECT_EQ(text.substr(0, c.wantText.size()), c.wantText) << c.what;
         EXPECT_LE(text.size(), buf.size() > 28 ? buf.size() - 28 : 0) << c.what;
         (void)KeslReplyInfo(buf.data(), buf.size());
+        // The three-argument form reads the same.
+        buf = c.bytes;
+        EXPECT_EQ(KeslDecryptPayload(buf.data(), buf.size(), kKey), c.wantDecrypted) << c.what;
     }
+}
+
+// A reply whose PktLength ends inside a block (8k + 3) keeps its last bytes,
+// in a buffer of exactly the datagram as in a larger zeroed receive buffer.
+TEST(KeslWire, PktLengthInsideTheLastBlockKeepsItsBytes)
+{
+    const std::string text = "Home\nWPA2\rCafe\nNone"; // 19 bytes = 2 * 8 + 3
+    auto d = Reply(0, text);
+    ASSERT_EQ(d.size(), 28u + 24u);
+    SetPktLength(d, 19);
+    for (std::size_t bufferSize : {d.size(), std::size_t{KESL_REPLY_BUFFER_SIZE}}) {
+        SCOPED_TRACE(bufferSize);
+        std::vector<std::uint8_t> buf(bufferSize, 0);
+        std::memcpy(buf.data(), d.data(), d.size());
+        const KeslPayload got = KeslDecryptReply(buf.data(), buf.size(), d.size(), kKey);
+        EXPECT_EQ(got.plain, 19u);
+        EXPECT_EQ(got.error, KeslPayloadError::None);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buf.data()) + 28, 19), text);
+    }
+
+    // The camera sent only the 19 bytes: the last block is read whole within
+    // a larger buffer, never past it.
+    std::vector<std::uint8_t> cut(d.begin(), d.begin() + 28 + 19);
+    std::vector<std::uint8_t> buf(28 + 24, 0);
+    std::memcpy(buf.data(), cut.data(), cut.size());
+    const KeslPayload got = KeslDecryptReply(buf.data(), buf.size(), cut.size(), kKey);
+    EXPECT_EQ(got.plain, 19u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buf.data()) + 28, 16), text.substr(0, 16));
 }
 
 TEST(KeslWire, WifiListRules)
@@ -176,16 +244,21 @@ TEST(KeslWire, CloudReplyTable)
         {0, "1008", 1008, 1008},
         {0, "  +1006 bound", 1006, 1006},
         {0, "-12", -12, -12},
-        {0, "error", 0, 0},                  // no number reads as 0
-        {0, "", 0, 0},
+        {0, "0", 0, 0},                      // the number 0 is the camera's own success
+        {0, "error", 1004, 1004},            // no number is no success: a failure of the command
+        {0, "", 1004, 1004},
+        {0, "+", 1004, 1004},
         {3, "1007", 3, 3},
+        {3, "", 3, 3},
+        {KESL_NO_REPLY, "", KESL_NO_REPLY, KESL_NO_REPLY},
         {0, "xx OK xx", std::nullopt, 0},
-        {0, "ok", 0, 0},                     // "OK" is case-sensitive
+        {0, "ok", 1004, 1004},               // "OK" is case-sensitive
     };
     for (const auto &c : cases) {
         EXPECT_EQ(KeslCloudSignUpResult<char>(c.requestResult, c.text), c.signUp) << c.text;
         EXPECT_EQ(KeslCloudBindResult<char>(c.requestResult, c.text), c.bind) << c.text;
         std::wstring wide(c.text, c.text + std::strlen(c.text));
+        EXPECT_EQ(KeslCloudSignUpResult<wchar_t>(c.requestResult, wide), c.signUp) << c.text;
         EXPECT_EQ(KeslCloudBindResult<wchar_t>(c.requestResult, wide), c.bind) << c.text;
     }
     EXPECT_EQ(KeslStrToInt<char>("99999999999"), static_cast<int>(99999999999ull & 0xffffffffu));

@@ -245,16 +245,6 @@ std::optional<in_addr> KeslCameraAddress(const CString &text)
     return address;
 }
 
-int KeslCloudTextStatus(const CString &text)
-{
-    std::size_t i = 0;
-    const auto v = text.view();
-    while (i < v.size() && (v[i] == L' ' || (v[i] >= L'\t' && v[i] <= L'\r'))) ++i;
-    if (i < v.size() && (v[i] == L'+' || v[i] == L'-')) ++i;
-    if (i >= v.size() || v[i] < L'0' || v[i] > L'9') return KESL_CLOUD_COMMAND_FAILED;
-    return KeslStrToInt(v);
-}
-
 HANDLE KeslStartWorker(LPTHREAD_START_ROUTINE routine, LPVOID parameter, bool markBusy, HANDLE *keep)
 {
     DWORD threadId = 0;
@@ -368,9 +358,11 @@ int NasKESL::SendRequest(BYTE type, const CString &cameraIp, const CString &payl
         return KESL_NO_REPLY;
     }
     if (replyBuffer) {
-        // Decrypt what was received, no more; nothing undecrypted stays.
-        const std::size_t plain = KeslDecryptPayload(replyBuffer, static_cast<std::size_t>(n), *key);
-        std::memset(replyBuffer + KESL_HEADER_SIZE + plain, 0, KESL_MAX_PAYLOAD - plain);
+        // PktLength bytes of what was received, a last partial block read
+        // whole within the zeroed buffer; nothing undecrypted stays.
+        const KeslPayload reply =
+            KeslDecryptReply(replyBuffer, KESL_REPLY_BUFFER_SIZE, static_cast<std::size_t>(n), *key);
+        std::memset(replyBuffer + KESL_HEADER_SIZE + reply.plain, 0, KESL_MAX_PAYLOAD - reply.plain);
     }
     return KeslReplyInfo(buffer, static_cast<std::size_t>(n));
 }
@@ -412,7 +404,7 @@ int NasKESL::CollectSearchReplies(NasKESL &client, BYTE *buffer)
         if (!key || received <= KESL_HEADER_SIZE) continue; // a header alone is no camera
 
         // Only the payload bytes that came are decrypted and read.
-        const std::size_t plain = KeslDecryptPayload(buffer, received, *key);
+        const std::size_t plain = KeslDecryptReply(buffer, KESL_REPLY_BUFFER_SIZE, received, *key).plain;
         std::memset(buffer + KESL_HEADER_SIZE + plain, 0, KESL_MAX_PAYLOAD - plain);
         const BYTE *payload = buffer + KESL_HEADER_SIZE;
         if (KeslPktId(buffer, received) != KESL_SEARCH_PKTID || KeslReplyInfo(buffer, received) != 0 || plain == 0 ||
@@ -561,15 +553,15 @@ DWORD NasKESL::CloudAccountThread(LPVOID parameter)
     if (request.nMode == 1) {
         const std::optional<CString> command = KeslRegisterText(userName, account, password);
         const int result = command ? SendCloudCommand(*command, buffer, text) : KESL_NO_REPLY;
-        if (KeslCloudTextIsOk(text.view())) bind = true;
-        else value = result != 0 ? result : KeslCloudTextStatus(text);
+        const std::optional<int> refused = KeslCloudSignUpResult(result, text.view());
+        if (refused) value = *refused;
+        else bind = true;
     }
     if (bind) {
         const std::optional<CString> command =
             KeslBindText(request.nMode == 1 ? userName : account, password, g_strCameraName);
         const int result = command ? SendCloudCommand(*command, buffer, text) : KESL_NO_REPLY;
-        if (result != 0) value = result;
-        else value = KeslCloudTextIsOk(text.view()) ? KESL_CLOUD_OK : KeslCloudTextStatus(text);
+        value = KeslCloudBindResult(result, text.view());
     }
     Report(request.pPage, WM_KESL_CLOUD_RESULT, KESL_CLOUD_PAGE_ID, static_cast<LPARAM>(value));
     ReleaseMark(mine);

@@ -46,9 +46,6 @@ enum KeslSearchStatus {
     KESL_SEARCH_FOUND = 2,      // at least one camera was found
 };
 
-// Cloud service statuses that the client itself gives.
-inline constexpr int KESL_CLOUD_OK = 0;
-inline constexpr int KESL_CLOUD_COMMAND_FAILED = 1004;
 // wParam of WM_KESL_CLOUD_RESULT: the cloud account page's dialog template id.
 inline constexpr WPARAM KESL_CLOUD_PAGE_ID = 263;
 
@@ -136,8 +133,3 @@ bool KeslTextFitsRequest(BYTE type, BYTE subType, const CString &text);
 // request may go to: dotted decimal, not 0.x, broadcast, multicast or
 // reserved, nor the network or broadcast address of a local subnet.
 std::optional<in_addr> KeslCameraAddress(const CString &text);
-
-// The cloud status that a reply text gives when its ReplyInfo is 0 and it
-// does not say "OK": the number at its start, or 1004 (failure of the
-// command) when it does not start with a number.
-int KeslCloudTextStatus(const CString &text);

@@ -150,6 +150,27 @@ TEST_F(KeslRig, TheReplyBufferHoldsOnlyWhatCame)
     EXPECT_EQ(text.rfind(corvex::simcam::kDefaultWifiList, 0), 0u);
 }
 
+TEST_F(KeslRig, APktLengthInsideTheLastBlockKeepsTheLastBytes)
+{
+    // "Home\nWPA2\rCafe\nNone" is 19 bytes (2 * 8 + 3): the camera sends three
+    // blocks and announces 19.
+    SimCamera cam(Scenario("reply wifi_scan text=\"Home\\nWPA2\\rCafe\\nNone\" pktlength=19\n"
+                           "reply cloud text=\"       1006\" pktlength=11\n"));
+    BYTE buffer[KESL_REPLY_BUFFER_SIZE];
+    ASSERT_EQ(NasKESL::SendRequest(3, g_strCameraIp, L"", 0x13, buffer), 0);
+    EXPECT_EQ(KeslReplyText(buffer, sizeof buffer), "Home\nWPA2\rCafe\nNone");
+    for (std::size_t i = 28 + 19; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0) << i;
+
+    // So the worker reads a cloud text of 11 bytes whole (the first 8 alone
+    // would read as 1).
+    CString account = L"a@b.c", password = L"pw";
+    g_strCameraName = L"Hall";
+    g_keslCloudRequest = {2, &askingPage, &account, &password, nullptr};
+    ASSERT_TRUE(RunWorker(&NasKESL::CloudAccountThread, &g_keslCloudRequest, askingPage, WM_KESL_CLOUD_RESULT, 30s,
+                          false));
+    EXPECT_EQ(askingPage.Of(WM_KESL_CLOUD_RESULT).at(0).lParam, 1006);
+}
+
 // ---------------------------------------------------------------------------
 // Reply waits, one case each
 

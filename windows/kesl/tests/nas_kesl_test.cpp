@@ -65,7 +65,7 @@ TEST(KeslTexts, CloudTextStatus)
     const std::pair<const wchar_t *, int> cases[] = {
         {L"1008", 1008}, {L"  1006 bound", 1006}, {L"-3", -3}, {L"0", 0}, {L"", 1004}, {L"error", 1004}, {L"+", 1004},
     };
-    for (const auto &[text, want] : cases) EXPECT_EQ(KeslCloudTextStatus(text), want) << CString(text).GetString();
+    for (const auto &[text, want] : cases) EXPECT_EQ(KeslCloudTextStatus<wchar_t>(text), want) << CString(text).GetString();
 }
 
 TEST(KeslAddress, OnlyUnicastTextsAreCameraAddresses)
