@@ -1,5 +1,6 @@
 #include "mac/uikit/QVAnimatedImageView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -18,6 +19,22 @@ QVAnimatedImageView::QVAnimatedImageView(NSRect frame) : NSImageView(frame)
 QVAnimatedImageView::~QVAnimatedImageView()
 {
     stopAnimate();
+}
+
+std::shared_ptr<QVAnimatedImageView> QVAnimatedImageView::initWithImageNameStartedExtensionCountCountStartedDelayTimeMSec(
+    const NSString &prefix, const NSString &extension, NSInteger count, NSInteger first, std::uint64_t delayMSec)
+{
+    auto view = std::make_shared<QVAnimatedImageView>();
+    view->setImageNameStartedExtensionCountCountStartedDelayTimeMSec(prefix, extension, count, first, delayMSec);
+    return view;
+}
+
+std::shared_ptr<QVAnimatedImageView> QVAnimatedImageView::initWithImageArrayDelayTimeMSec(const NSArray<NSImageRef> &images,
+                                                                                         std::uint64_t delayMSec)
+{
+    auto view = std::make_shared<QVAnimatedImageView>();
+    view->setImageArrayDelayTimeMSec(images, delayMSec);
+    return view;
 }
 
 void QVAnimatedImageView::awakeFromNib()
@@ -53,6 +70,53 @@ void QVAnimatedImageView::setImageNameStartedExtensionCountCountStartedDelayTime
 void QVAnimatedImageView::addImageDelayTimeMSec(const NSImageRef &image, std::uint64_t delayMSec)
 {
     imageArray_.push_back(std::make_shared<QVAnimatedImageItem>(image, delayMSec));
+}
+
+void QVAnimatedImageView::setImageArrayDelayTimeMSec(const NSArray<NSImageRef> &images, std::uint64_t delayMSec)
+{
+    imageArray_.clear();
+    addImageArrayDelayTimeMSec(images, delayMSec);
+}
+
+void QVAnimatedImageView::addImageArrayDelayTimeMSec(const NSArray<NSImageRef> &images, std::uint64_t delayMSec)
+{
+    insertImageArrayDelayTimeMSecIndex(images, delayMSec, imageArray_.size());
+}
+
+void QVAnimatedImageView::insertImageArrayDelayTimeMSecIndex(const NSArray<NSImageRef> &images, std::uint64_t delayMSec,
+                                                             NSUInteger index)
+{
+    Frames frames;
+    for (const NSImageRef &image : images)
+        if (image) frames.push_back(std::make_shared<QVAnimatedImageItem>(image, delayMSec));
+    const std::size_t at = std::min<std::size_t>(index, imageArray_.size());
+    imageArray_.insert(imageArray_.begin() + static_cast<std::ptrdiff_t>(at), frames.begin(), frames.end());
+}
+
+void QVAnimatedImageView::insertImageDelayTimeMSecIndex(const NSImageRef &image, std::uint64_t delayMSec,
+                                                        NSUInteger index)
+{
+    if (index > imageArray_.size()) return;
+    imageArray_.insert(imageArray_.begin() + static_cast<std::ptrdiff_t>(index),
+                       std::make_shared<QVAnimatedImageItem>(image, delayMSec));
+}
+
+void QVAnimatedImageView::removeImageAtIndex(NSUInteger index)
+{
+    if (index >= imageArray_.size()) return;
+    imageArray_.erase(imageArray_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void QVAnimatedImageView::removeLastImage()
+{
+    if (!imageArray_.empty()) imageArray_.pop_back();
+}
+
+void QVAnimatedImageView::setImageAtIndex(NSUInteger index)
+{
+    if (index >= imageArray_.size()) return;
+    setImage(imageArray_[index]->image());
+    setNeedsDisplay(YES);
 }
 
 void QVAnimatedImageView::setDelayTimeIndex(std::uint64_t delayMSec, NSUInteger index)

@@ -40,6 +40,12 @@ public:
     ~QVAnimatedImageView() override;
     const char *className() const override { return "QVAnimatedImageView"; }
 
+    // init, then the frames as the setters of the same names load them.
+    static std::shared_ptr<QVAnimatedImageView> initWithImageNameStartedExtensionCountCountStartedDelayTimeMSec(
+        const NSString &prefix, const NSString &extension, NSInteger count, NSInteger first, std::uint64_t delayMSec);
+    static std::shared_ptr<QVAnimatedImageView> initWithImageArrayDelayTimeMSec(const NSArray<NSImageRef> &images,
+                                                                                std::uint64_t delayMSec);
+
     void awakeFromNib() override;
     void selfInit();
 
@@ -50,8 +56,23 @@ public:
                                                                     NSInteger count, NSInteger first,
                                                                     std::uint64_t delayMSec);
     void addImageDelayTimeMSec(const NSImageRef &image, std::uint64_t delayMSec);
-    // An index that is not below the count changes nothing.
+    // One frame per picture of the array, all with the same time: in place
+    // of the list, after it, or in their order from the index on (an index
+    // past the count appends them). A nil entry is no picture and is left out.
+    void setImageArrayDelayTimeMSec(const NSArray<NSImageRef> &images, std::uint64_t delayMSec);
+    void addImageArrayDelayTimeMSec(const NSArray<NSImageRef> &images, std::uint64_t delayMSec);
+    void insertImageArrayDelayTimeMSecIndex(const NSArray<NSImageRef> &images, std::uint64_t delayMSec,
+                                            NSUInteger index);
+    // The index may be the count (at the end); past it nothing changes.
+    void insertImageDelayTimeMSecIndex(const NSImageRef &image, std::uint64_t delayMSec, NSUInteger index);
+    // An index that is not below the count changes nothing (and
+    // removeLastImage nothing on an empty list).
+    void removeImageAtIndex(NSUInteger index);
+    void removeLastImage();
     void setDelayTimeIndex(std::uint64_t delayMSec, NSUInteger index);
+    // Puts frame i up at once (main thread); past the end the picture on
+    // show stays.
+    void setImageAtIndex(NSUInteger index);
     // nil / 0 for an index past the end.
     NSImageRef imageAtIndex(NSUInteger index) const;
     std::uint64_t mSecAtIndex(NSUInteger index) const;
@@ -67,7 +88,7 @@ public:
     std::uint64_t currentFrame() const;
     std::uint64_t remainedAnimateLoop() const;
 
-    // Each picture change made on the main thread, in order (tests).
+    // Each picture change a run makes on the main thread, in order (tests).
     using FrameObserver = std::function<void(std::uint64_t frame)>;
     void setFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "mac/platform/NSBundle.h"
 #include "mac/platform/NSLog.h"
 #include "mac/uikit/QVAnimatedImageView.h"
+#include "mac/uikit/ZovMain.h"
 #include "mac/uikit/tests/uikit_harness.h"
 
 namespace {
@@ -33,8 +37,14 @@ protected:
         }
     }
     bool WaitEnd() { return Spin([&] { return view->isAnimateFinished(); }); }
-    // The main queue may still hold the last picture change.
-    void Drain() { Spin([] { return false; }, 0.1); }
+    // The main queue may still hold the last picture change: it was queued
+    // before the run ended, so a task queued now runs after it.
+    void Drain()
+    {
+        bool through = false;
+        zov::DispatchMain([&] { through = true; });
+        ASSERT_TRUE(Spin([&] { return through; }));
+    }
 
     std::shared_ptr<QVAnimatedImageView> view;
     std::vector<NSImageRef> pictures;
@@ -138,6 +148,102 @@ TEST_F(AnimationTest, ARunPlaysItsOwnCopyOfTheFrames)
     Drain();
     EXPECT_EQ(shown, (std::vector<std::uint64_t>{0, 1, 2}));
     EXPECT_EQ(view->image(), pictures[2]);
+}
+
+// The frame operations on a list of a (10 ms), b (20 ms), c (30 ms), with the
+// pictures x and y to add: the list after each, as picture and time.
+TEST(AnimationFrames, IndexRules)
+{
+    UseHeadlessDisplay();
+    const NSImageRef a = Solid({10, 0, 0, 255}), b = Solid({20, 0, 0, 255}), c = Solid({30, 0, 0, 255});
+    const NSImageRef x = Solid({0, 10, 0, 255}), y = Solid({0, 20, 0, 255});
+    const NSUInteger huge = std::numeric_limits<NSUInteger>::max();
+    using View = QVAnimatedImageView;
+    struct Case {
+        const char *name;
+        std::function<void(View &)> op;
+        const char *expected;  // picture letter and milliseconds per frame
+    } cases[] = {
+        {"set array", [&](View &v) { v.setImageArrayDelayTimeMSec({x, y}, 50); }, "x50 y50"},
+        {"set empty array", [&](View &v) { v.setImageArrayDelayTimeMSec({}, 50); }, ""},
+        {"set array with nil", [&](View &v) { v.setImageArrayDelayTimeMSec({x, nullptr, y}, 50); }, "x50 y50"},
+        {"add array", [&](View &v) { v.addImageArrayDelayTimeMSec({x, y}, 50); }, "a10 b20 c30 x50 y50"},
+        {"insert array at 0", [&](View &v) { v.insertImageArrayDelayTimeMSecIndex({x, y}, 50, 0); }, "x50 y50 a10 b20 c30"},
+        {"insert array at 1", [&](View &v) { v.insertImageArrayDelayTimeMSecIndex({x, y}, 50, 1); }, "a10 x50 y50 b20 c30"},
+        {"insert array at the count", [&](View &v) { v.insertImageArrayDelayTimeMSecIndex({x, y}, 50, 3); },
+         "a10 b20 c30 x50 y50"},
+        {"insert array past the count", [&](View &v) { v.insertImageArrayDelayTimeMSecIndex({x, y}, 50, 4); },
+         "a10 b20 c30 x50 y50"},
+        {"insert array far past", [&](View &v) { v.insertImageArrayDelayTimeMSecIndex({x, y}, 50, huge); },
+         "a10 b20 c30 x50 y50"},
+        {"insert one at 0", [&](View &v) { v.insertImageDelayTimeMSecIndex(x, 50, 0); }, "x50 a10 b20 c30"},
+        {"insert one at 2", [&](View &v) { v.insertImageDelayTimeMSecIndex(x, 50, 2); }, "a10 b20 x50 c30"},
+        {"insert one at the count", [&](View &v) { v.insertImageDelayTimeMSecIndex(x, 50, 3); }, "a10 b20 c30 x50"},
+        {"insert one past the count", [&](View &v) { v.insertImageDelayTimeMSecIndex(x, 50, 4); }, "a10 b20 c30"},
+        {"insert one far past", [&](View &v) { v.insertImageDelayTimeMSecIndex(x, 50, huge); }, "a10 b20 c30"},
+        {"remove first", [&](View &v) { v.removeImageAtIndex(0); }, "b20 c30"},
+        {"remove last by index", [&](View &v) { v.removeImageAtIndex(2); }, "a10 b20"},
+        {"remove at the count", [&](View &v) { v.removeImageAtIndex(3); }, "a10 b20 c30"},
+        {"remove far past", [&](View &v) { v.removeImageAtIndex(huge); }, "a10 b20 c30"},
+        {"remove last", [&](View &v) { v.removeLastImage(); }, "a10 b20"},
+        {"remove last four times",
+         [&](View &v) {
+             for (int i = 0; i < 4; ++i) v.removeLastImage();
+         },
+         ""},
+        {"time of the last", [&](View &v) { v.setDelayTimeIndex(99, 2); }, "a10 b20 c99"},
+        {"time at the count", [&](View &v) { v.setDelayTimeIndex(99, 3); }, "a10 b20 c30"},
+    };
+    const std::pair<NSImageRef, char> letters[] = {{a, 'a'}, {b, 'b'}, {c, 'c'}, {x, 'x'}, {y, 'y'}};
+    for (const Case &k : cases) {
+        auto view = std::make_shared<View>(NSMakeRect(0, 0, 20, 10));
+        view->addImageDelayTimeMSec(a, 10);
+        view->addImageDelayTimeMSec(b, 20);
+        view->addImageDelayTimeMSec(c, 30);
+        k.op(*view);
+        std::string list;
+        for (NSUInteger i = 0; i < view->imageCount(); ++i) {
+            char letter = '?';
+            for (const auto &[picture, l] : letters)
+                if (view->imageAtIndex(i) == picture) letter = l;
+            list += (i ? " " : "") + std::string(1, letter) + std::to_string(view->mSecAtIndex(i));
+        }
+        EXPECT_EQ(list, k.expected) << k.name;
+        // Past the end: no picture, no time.
+        EXPECT_EQ(view->imageAtIndex(view->imageCount()), nullptr) << k.name;
+        EXPECT_EQ(view->mSecAtIndex(huge), 0u) << k.name;
+    }
+}
+
+TEST(AnimationFrames, MadeWithFramesAndPutUpAtOnce)
+{
+    UseHeadlessDisplay();
+    const NSImageRef x = Solid({0, 10, 0, 255}), y = Solid({0, 20, 0, 255});
+    auto view = QVAnimatedImageView::initWithImageArrayDelayTimeMSec({x, y}, 40);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->imageCount(), 2u);
+    EXPECT_EQ(view->imageAtIndex(1), y);
+    EXPECT_EQ(view->mSecAtIndex(0), 40u);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->currentFrame(), 0u);
+    // Frame 1 at once; an index past the end leaves it on show.
+    view->setImageAtIndex(1);
+    EXPECT_EQ(view->image(), y);
+    view->setImageAtIndex(2);
+    EXPECT_EQ(view->image(), y);
+    view->setImageAtIndex(0);
+    EXPECT_EQ(view->image(), x);
+
+    NSBundle::setMainBundlePath(CORVEXMAC_BUNDLE);
+    NSLogCapture log;
+    // X_10, X_11 exist; X_12 does not.
+    auto named = QVAnimatedImageView::initWithImageNameStartedExtensionCountCountStartedDelayTimeMSec("X_", "png", 3, 10, 25);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->imageCount(), 2u);
+    EXPECT_EQ(named->mSecAtIndex(1), 25u);
+    EXPECT_TRUE(log.contains("Error: file \"X_12.png\" not found"));
+    EXPECT_FALSE(log.contains("X_11.png"));
+    EXPECT_FALSE(named->isAnimating());
 }
 
 } // namespace
