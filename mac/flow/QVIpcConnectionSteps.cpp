@@ -50,11 +50,16 @@ QVIpcScanPass QVIpcScanWifiOnce(QVKesl &kesl, const NSString &ip, const std::fun
 QVIpcReply QVIpcSendWifiSettings(QVKesl &kesl, const NSString &ip, const NSString &name, const NSString &password)
 {
     QVIpcReply last;
-    if (!QVIpcWifiNameIsUsable(name) || qvipc::HasLineBreakOrNul(password) ||
-        !QVIpcSendText(kesl, ip, kQVKeslSubTypeWifiSet, QVIpcJoinWithCarriageReturn(name, password))) {
+    const NSString text = QVIpcJoinWithCarriageReturn(name, password);
+    const NSData bytes = text.dataUsingEncoding(NSUTF8StringEncoding);
+    if (!QVIpcWifiNameIsUsable(name) || qvipc::HasLineBreakOrNul(password) || bytes.isNil() ||
+        bytes.length() > QVKesl::kMaxPayload) {
         last.status = QVKeslStatusParameterError;
         return last;
     }
+    // The send's own result is not read: settings that could not leave meet
+    // the silent wait, which ends as a time-out (no answer), not as an error.
+    (void)QVIpcSendText(kesl, ip, kQVKeslSubTypeWifiSet, text);
     for (int wait = 0; wait < kWifiSetWaits; ++wait) {
         last = QVIpcAwaitReply(kesl, ip, kQVKeslSubTypeWifiSet, kWifiSetWait);
         if (last.status == QVKeslStatusSuccess || last.status == QVKeslStatusNoResponce ||

@@ -29,9 +29,10 @@ QVIpcScanPass QVIpcScanWifiOnce(QVKesl &kesl, const NSString &ip, const std::fun
 
 // The Wi-Fi settings ("name\rpassword", UTF-8) to `ip`, then a wait of 10 s for
 // the answer; a receive failure waits again (at most 11 waits). The reply's
-// status: 0 or 6 with the answer, 4 when none came, another value for a
-// failure. A name or password that could change the request's shape (CR,
-// LF, NUL) or that does not fit is not sent: status 5.
+// status: 0 or 6 with the answer, 4 when none came (also when the request
+// could not be sent), another value for a receive failure. A name or
+// password that could change the request's shape (CR, LF, NUL) or that does
+// not fit is not sent: status 5.
 QVIpcReply QVIpcSendWifiSettings(QVKesl &kesl, const NSString &ip, const NSString &name, const NSString &password);
 
 // The connectivity check after accepted settings: an open network passes at

@@ -24,15 +24,16 @@ QVIpcProbeFlags QVIpcProbeDefaultCredential(QVKesl &kesl, const NSString &ip, co
 
 enum class QVIpcLoginOutcome {
     LoggedIn, // accepted, and the camera was found again afterwards
-    Refused,  // the camera refused the credentials (or the exchange failed)
+    Refused,  // the camera refused the credentials (or its answers kept failing)
     Lost,     // the camera was not found again, or never answered
 };
 
 // The login: up to seven runs. Each run reads the camera's address (`address`),
 // finds the camera again (`isAlive`), drops one search answer, sends the login
 // text once and waits 200 ms for the answer (again only after a receive
-// failure, at most 11 waits). A silent run leads to the next one; the verdict
-// of the last wait decides the rest. The text is the one taken when the user
+// failure, at most 11 waits). A silent run leads to the next one, also when
+// the send itself failed (a network failure is no refusal); the verdict of
+// the last wait decides the rest. The text is the one taken when the user
 // pressed Next, the same for every run.
 QVIpcLoginOutcome QVIpcRunLogin(QVKesl &kesl, const NSString &loginText, const std::function<NSString()> &address,
                                 const std::function<BOOL()> &isAlive);

@@ -187,6 +187,43 @@ TEST(ConnectionPageRig, SettingsUnanswered)
     EXPECT_NE(std::find(failed, timeout, "QVIpcConnectionConfigViewMessage_UnBlock"), timeout);
 }
 
+// Settings that cannot be sent (no route to the camera any more) are no
+// "Unknown error": the wait stays silent and the set-up ends as unanswered
+// settings do: Wi-Fi failed, overlay off, then the time-out.
+TEST(ConnectionPageRig, SettingsThatCannotBeSentEndAsUnanswered)
+{
+    SimCamera cam(Camera());
+    ConnectionStage s;
+    // Without a user name the finder only searches, and the search broadcast
+    // still reaches the camera once the route is gone.
+    s.hub->user = "";
+    s.Open();
+    s.ChooseWireless();
+    ASSERT_TRUE(s.WaitScan());
+    s.Type(s.page->inputPassword(), "s3cretpw");
+    ASSERT_TRUE(s.NextEnabled());
+    CutRouteToCameras();
+    s.page->actionNextClicked(nullptr);
+    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 40s));
+    const auto &m = s.hub->messages;
+    auto failed = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
+    auto timeout = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_Timeout");
+    ASSERT_NE(failed, m.end());
+    EXPECT_LT(failed, timeout);
+    EXPECT_NE(std::find(failed, timeout, "QVIpcConnectionConfigViewMessage_UnBlock"), timeout);
+    for (const std::string &message : m) {
+        EXPECT_EQ(message.rfind("Unknown error", 0), std::string::npos) << message;
+        EXPECT_NE(message, "QVIpcViewGeneralMsg_DevLost");
+    }
+    // The wireless layout is back with the password field, and Next is open.
+    EXPECT_TRUE(s.page->radioWireless()->isChecked());
+    EXPECT_FALSE(s.page->inputPassword()->isHidden());
+    EXPECT_TRUE(s.NextEnabled());
+    EXPECT_FALSE(s.Marked());
+    Fence(cam);
+    EXPECT_EQ(Count(cam, "in", "wifi_set"), 0u);
+}
+
 TEST(ConnectionPageRig, WirelessClickedAgainStaysWithoutAScan)
 {
     SimCamera cam(Camera());

@@ -147,6 +147,28 @@ TEST(LoginPageRig, SilentLoginLosesTheCamera)
     EXPECT_EQ(Count(cam, "in", "login"), 1u + 7u);
 }
 
+// The camera is found again by every search, but the login cannot be sent
+// (no route to it any more): not a refused password but seven silent runs,
+// then the camera counts as lost.
+TEST(LoginPageRig, LoginThatCannotBeSentLosesTheCameraAfterSevenRuns)
+{
+    SimCamera cam(Camera());
+    LoginStage s;
+    s.Open();
+    s.Pick(0);
+    s.WaitProbe();
+    ASSERT_TRUE(s.NextEnabled());
+    CutRouteToCameras();
+    EXPECT_EQ(s.Next(60s), "QVIpcViewGeneralMsg_DevLost");
+    EXPECT_FALSE(s.hub->Got("Failed"));
+    EXPECT_TRUE(s.page->labelInvalidPassword()->isHidden());
+    // Only the probe's login reached the camera; each of the seven runs
+    // searched for it (besides the first search that listed it).
+    Fence(cam);
+    EXPECT_EQ(Count(cam, "in", "login"), 1u);
+    EXPECT_GE(Count(cam, "in", "search"), 1u + 7u);
+}
+
 TEST(LoginPageRig, CameraInAnotherSubnetGetsNoLogin)
 {
     SimCamera cam("camera far\naddress 10.9.8.7\nmac 02:C0:0A:09:08:07\n");

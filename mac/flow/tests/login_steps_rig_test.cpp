@@ -124,6 +124,33 @@ TEST(LoginRunRig, SilentLoginIsLostAfterSevenRuns)
     EXPECT_EQ(Count(cam, "in", "login"), 7u);
 }
 
+// A login that cannot be sent (the list still names an address the computer
+// has no route to) is no refusal: the run meets a silent wait, and the next
+// run reads the address that finding the camera again brought and logs in.
+TEST(LoginRunRig, LoginThatCannotBeSentIsTriedAgainAtTheFreshAddress)
+{
+    SimCamera cam(Camera());
+    LoginHarness h;
+    h.finder.ip = "198.19.7.7"; // no route there in the rig
+    EXPECT_EQ(h.Run(QVIpcJoinWithCarriageReturn("kelpo", "kelpo")), QVIpcLoginOutcome::LoggedIn);
+    // Found again before each of the two runs, and after the accepted login.
+    EXPECT_EQ(h.finds(), 3);
+    EXPECT_EQ(Count(cam, "in", "login"), 1u);
+}
+
+// Nothing can be sent to the camera, though it answers every search: seven
+// silent runs, then the camera counts as lost.
+TEST(LoginRunRig, LoginThatNeverLeavesIsLostAfterSevenRuns)
+{
+    SimCamera cam(Camera());
+    LoginHarness h;
+    CutRouteToCameras();
+    EXPECT_EQ(h.Run(QVIpcJoinWithCarriageReturn("kelpo", "kelpo")), QVIpcLoginOutcome::Lost);
+    EXPECT_EQ(h.finds(), 7);
+    Fence(cam);
+    EXPECT_EQ(Count(cam, "in", "login"), 0u);
+}
+
 TEST(LoginRunRig, CameraNotFoundGetsNoLogin)
 {
     SimCamera cam(Camera("reply search silence\n"));

@@ -2,6 +2,7 @@
 // camera's scenario, the camera log, and finding the camera again by MAC.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,22 @@ inline std::vector<std::string> Requests(const SimCamera &cam)
         if (out.empty() || out.back() != what) out.push_back(what);
     }
     return out;
+}
+
+// Takes the computer's routes to the cameras away (the links' subnets and
+// the cameras' own addresses): a request to a camera can no longer be sent
+// (no route), while the search broadcast still leaves on pc0 and the
+// cameras' answers still come in. Only inside the rig's own network.
+inline void CutRouteToCameras()
+{
+    const char *rig = std::getenv("CORVEX_RIG");
+    ASSERT_TRUE(rig && std::string(rig) == "1") << "only inside the rig";
+    ASSERT_EQ(std::system("ip route flush root 198.18.0.0/15"), 0);
+    // A request to the camera fails at once now.
+    auto probe = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
+    const char byte = 0;
+    probe->encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(kCam, &byte, 1, 3, 0x11);
+    ASSERT_EQ(probe->status(), QVKeslStatusFailed);
 }
 
 // Finds the camera again by its MAC (without credentials) and keeps its
