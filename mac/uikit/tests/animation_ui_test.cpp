@@ -94,8 +94,11 @@ TEST_F(AnimationTest, RunWhileRunningAndStop)
     EXPECT_FALSE(view->isAnimating());
     const auto frameAtStop = view->image();
     const std::size_t count = shown.size();
-    // No step of the stopped run changes the picture any more.
-    Spin([] { return false; }, 0.5);
+    // No step of the stopped run changes the picture any more. A step thread
+    // and a queued picture change each hold the view: once the test holds
+    // the last reference, the run's step has ended and nothing of it is left
+    // to run.
+    ASSERT_TRUE(Spin([&] { return view.use_count() == 1; }));
     EXPECT_EQ(shown.size(), count);
     EXPECT_EQ(view->image(), frameAtStop);
 }
