@@ -54,6 +54,18 @@ struct ConnectionStage : Stage {
         return hub->FirstOf(kOutcomes);
     }
     bool NextEnabled() const { return page->buttonNext() && page->buttonNext()->isEnabled(); }
+    // Unanswered settings end so: Wi-Fi failed, overlay off, then the
+    // time-out, in this order.
+    void ExpectFailedUnblockedTimedOut() const
+    {
+        const auto &m = hub->messages;
+        auto failed = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
+        auto timeout = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_Timeout");
+        ASSERT_NE(failed, m.end());
+        ASSERT_NE(timeout, m.end());
+        EXPECT_LT(failed, timeout);
+        EXPECT_NE(std::find(failed, timeout, "QVIpcConnectionConfigViewMessage_UnBlock"), timeout);
+    }
     bool Marked() const { return hub->record->getExtInfoWithName(kQVExtInfoShouldRemoveCable) != nullptr; }
 };
 
@@ -178,13 +190,7 @@ TEST(ConnectionPageRig, SettingsUnanswered)
     s.Type(s.page->inputPassword(), "s3cretpw");
     s.page->actionNextClicked(nullptr);
     ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 30s));
-    // Wi-Fi failed, overlay off, then the timeout, in this order.
-    const auto &m = s.hub->messages;
-    auto failed = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
-    auto timeout = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_Timeout");
-    ASSERT_NE(failed, m.end());
-    EXPECT_LT(failed, timeout);
-    EXPECT_NE(std::find(failed, timeout, "QVIpcConnectionConfigViewMessage_UnBlock"), timeout);
+    s.ExpectFailedUnblockedTimedOut();
 }
 
 // Settings that cannot be sent (no route to the camera any more) are no
@@ -205,13 +211,8 @@ TEST(ConnectionPageRig, SettingsThatCannotBeSentEndAsUnanswered)
     CutRouteToCameras();
     s.page->actionNextClicked(nullptr);
     ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 40s));
-    const auto &m = s.hub->messages;
-    auto failed = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
-    auto timeout = std::find(m.begin(), m.end(), "QVIpcConnectionConfigViewMessage_Timeout");
-    ASSERT_NE(failed, m.end());
-    EXPECT_LT(failed, timeout);
-    EXPECT_NE(std::find(failed, timeout, "QVIpcConnectionConfigViewMessage_UnBlock"), timeout);
-    for (const std::string &message : m) {
+    s.ExpectFailedUnblockedTimedOut();
+    for (const std::string &message : s.hub->messages) {
         EXPECT_EQ(message.rfind("Unknown error", 0), std::string::npos) << message;
         EXPECT_NE(message, "QVIpcViewGeneralMsg_DevLost");
     }

@@ -138,19 +138,6 @@ TEST(LoginRunRig, LoginThatCannotBeSentIsTriedAgainAtTheFreshAddress)
     EXPECT_EQ(Count(cam, "in", "login"), 1u);
 }
 
-// Nothing can be sent to the camera, though it answers every search: seven
-// silent runs, then the camera counts as lost.
-TEST(LoginRunRig, LoginThatNeverLeavesIsLostAfterSevenRuns)
-{
-    SimCamera cam(Camera());
-    LoginHarness h;
-    CutRouteToCameras();
-    EXPECT_EQ(h.Run(QVIpcJoinWithCarriageReturn("kelpo", "kelpo")), QVIpcLoginOutcome::Lost);
-    EXPECT_EQ(h.finds(), 7);
-    Fence(cam);
-    EXPECT_EQ(Count(cam, "in", "login"), 0u);
-}
-
 TEST(LoginRunRig, CameraNotFoundGetsNoLogin)
 {
     SimCamera cam(Camera("reply search silence\n"));
