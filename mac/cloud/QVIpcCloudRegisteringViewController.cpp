@@ -1,6 +1,9 @@
 // Page 10: cloud registering (never shown).
 #include "mac/cloud/QVIpcCloudRegisteringViewController.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "mac/cloud/QVIpcCloudAccountSteps.h"
 #include "mac/platform/appkit/NSImage.h"
 #include "mac/uikit/ZovMain.h"
@@ -35,10 +38,22 @@ void QVIpcCloudRegisteringViewController::setTargetIP(const NSString &ip)
     _targetIP = ip;
 }
 
-void QVIpcCloudRegisteringViewController::_showBackground(const char *picture)
+namespace {
+
+// The spinner turns until the page hides it.
+constexpr std::uint64_t kSpinForever = std::numeric_limits<std::uint64_t>::max();
+
+} // namespace
+
+void QVIpcCloudRegisteringViewController::_showBackground(const char *name, const NSImageRef &picture)
 {
-    _backgroundName = picture;
-    if (auto bg = _background.lock()) bg->setImage(NSImage::imageNamed(picture));
+    _backgroundName = name;
+    if (auto bg = _background.lock()) bg->setImage(picture);
+}
+
+void QVIpcCloudRegisteringViewController::_stopSpinner()
+{
+    if (auto spin = _imageCircle.lock()) spin->stopAnimate();
 }
 
 void QVIpcCloudRegisteringViewController::addViewToSuperview(const NSViewRef &superview)
@@ -56,14 +71,25 @@ void QVIpcCloudRegisteringViewController::addViewToSuperview(const NSViewRef &su
             retry->setActionWithObject("actionRetryClick:", std::static_pointer_cast<NSObject>(shared_from_this()));
             retry->setImageNameMouseInMouseOutDisabledClicked("retry_on", "retry_n", "retry_n", "retry_p");
         }
+        if (auto spin = _imageCircle.lock())
+            spin->setImageNameStartedExtensionCountCountStartedDelayTimeMSec("Registering Spin_", "png", 12, 1, 80);
+        _pictureRegistering = NSImage::imageNamed("Registering");
+        _pictureBindedAlready = NSImage::imageNamed("Registration failed_2");
+        _pictureAccountError = NSImage::imageNamed("Registration failed_1");
+        _pictureMerivaneError = NSImage::imageNamed("Internet connection failed");
     }
-    if (auto spin = _imageCircle.lock()) spin->setHidden(NO);
+    if (auto spin = _imageCircle.lock()) {
+        spin->setHidden(NO);
+        // A stop followed by a new run plays the new run.
+        spin->stopAnimate();
+        spin->runAnimateForTimes(kSpinForever);
+    }
     if (auto failed = _imageFailed.lock()) {
         failed->stopAnimate();
         failed->setHidden(YES);
     }
     if (auto retry = _buttonRetry.lock()) retry->setHidden(YES);
-    _showBackground("Registering");
+    _showBackground("Registering", _pictureRegistering);
     sendMessageToDelegate("Merivane");
     sendMessageToDelegate("IP");
     sendMessageToDelegate("KESL");
@@ -113,20 +139,39 @@ void QVIpcCloudRegisteringViewController::threadSendMerivaneConfig()
     }
 }
 
-void QVIpcCloudRegisteringViewController::_showFailure(const char *picture)
+void QVIpcCloudRegisteringViewController::_showFailure(const char *name, const NSImageRef &picture)
 {
-    if (auto spin = _imageCircle.lock()) spin->setHidden(YES);
+    if (auto spin = _imageCircle.lock()) {
+        spin->setHidden(YES);
+        // Nobody sees a hidden spinner turn.
+        spin->stopAnimate();
+    }
     if (auto failed = _imageFailed.lock()) {
         failed->setHidden(NO);
         failed->runAnimateForTimes(1);
     }
     if (auto retry = _buttonRetry.lock()) retry->setHidden(NO);
-    _showBackground(picture);
+    _showBackground(name, picture);
 }
 
-void QVIpcCloudRegisteringViewController::setBindedAlready() { _showFailure("Registration failed_2"); }
-void QVIpcCloudRegisteringViewController::setAccountError() { _showFailure("Registration failed_1"); }
-void QVIpcCloudRegisteringViewController::setMerivaneError() { _showFailure("Internet connection failed"); }
+void QVIpcCloudRegisteringViewController::setBindedAlready()
+{
+    _showFailure("Registration failed_2", _pictureBindedAlready);
+}
+void QVIpcCloudRegisteringViewController::setAccountError()
+{
+    _showFailure("Registration failed_1", _pictureAccountError);
+}
+void QVIpcCloudRegisteringViewController::setMerivaneError()
+{
+    _showFailure("Internet connection failed", _pictureMerivaneError);
+}
+
+void QVIpcCloudRegisteringViewController::removeViewFromSuperview()
+{
+    _stopSpinner();
+    QVViewController::removeViewFromSuperview();
+}
 
 void QVIpcCloudRegisteringViewController::sendMessageInMainThread(const NSString &message)
 {

@@ -26,6 +26,8 @@ public:
     const char *className() const override { return "QVIpcCloudRegisteringViewController"; }
 
     void addViewToSuperview(const NSViewRef &superview) override;
+    // Stops the spinner, then the base's.
+    void removeViewFromSuperview() override;
 
     // ---- what the hub hands ------------------------------------------------------------
     virtual void setConfig(const std::shared_ptr<QVMerivaneConfig> &config);
@@ -45,6 +47,10 @@ public:
     void threadSendMerivaneConfig();
     // The background on screen (for the tests).
     NSString backgroundName() const { return _backgroundName; }
+    std::shared_ptr<NSImageView> background() const { return _background.lock(); }
+    std::shared_ptr<QVAnimatedImageView> imageCircle() const { return _imageCircle.lock(); }
+    std::shared_ptr<QVAnimatedImageView> imageFailed() const { return _imageFailed.lock(); }
+    std::shared_ptr<QVImagedButton> buttonRetry() const { return _buttonRetry.lock(); }
 
     CORVEX_OBJC(QVIpcCloudRegisteringViewController, QVViewController,
                 CORVEX_OUTLET("imageCircle", _imageCircle),
@@ -55,15 +61,21 @@ public:
                 CORVEX_ACTION("enterPressed", enterPressed))
 
 private:
-    void _showFailure(const char *picture);
-    void _showBackground(const char *picture);
+    void _showFailure(const char *name, const NSImageRef &picture);
+    void _showBackground(const char *name, const NSImageRef &picture);
+    void _stopSpinner();
 
-    std::weak_ptr<NSImageView> _imageCircle;
+    std::weak_ptr<QVAnimatedImageView> _imageCircle;
     std::weak_ptr<QVAnimatedImageView> _imageFailed;
     std::weak_ptr<QVImagedButton> _buttonRetry;
     std::weak_ptr<NSImageView> _background;
     BOOL _isAddSubviewBefore = NO;
     NSString _backgroundName;
+    // The four backgrounds, loaded on the first show.
+    NSImageRef _pictureRegistering;
+    NSImageRef _pictureBindedAlready;
+    NSImageRef _pictureAccountError;
+    NSImageRef _pictureMerivaneError;
 
     mutable std::mutex _lock;
     std::shared_ptr<QVMerivaneConfig> _config;

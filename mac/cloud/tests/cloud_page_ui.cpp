@@ -325,4 +325,52 @@ TEST(CloudPagesNeverShown, RegisteringWithoutARecordFailsAsAServerError)
     ASSERT_TRUE(Spin([&] { return page->backgroundName().isEqualToString("Internet connection failed"); }));
 }
 
+// Every show puts up the turning spinner over the "Registering" background;
+// the four backgrounds come from the first show and stay the page's own.
+TEST(CloudPagesNeverShown, RegisteringSpinnerAndTheBackgroundsOfTheFirstShow)
+{
+    Stage s;
+    auto page = QVIpcCloudRegisteringViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
+    page->setDelegate(s.hub);
+    page->addViewToSuperview(s.window->contentView());
+    // The worker's result comes through the main queue, which has not run
+    // yet.
+    auto spin = page->imageCircle();
+    ASSERT_TRUE(spin);
+    EXPECT_FALSE(spin->isHidden());
+    EXPECT_TRUE(spin->isAnimating());
+    EXPECT_EQ(spin->imageCount(), 12u);
+    EXPECT_TRUE(page->buttonRetry()->isHidden());
+    const char *names[] = {"Registering", "Registration failed_1", "Registration failed_2",
+                           "Internet connection failed"};
+    std::vector<NSImageRef> loaded;
+    for (const char *name : names) {
+        loaded.push_back(NSImage::imageNamed(name));
+        ASSERT_TRUE(loaded.back()) << name;
+    }
+    EXPECT_EQ(page->background()->image(), loaded[0]);
+
+    // Pictures read from the bundle from now on are other objects: the page
+    // shows the ones it loaded.
+    NSImage::clearNamedCache();
+    page->setAccountError();
+    EXPECT_EQ(page->background()->image(), loaded[1]);
+    EXPECT_TRUE(spin->isHidden());
+    EXPECT_FALSE(page->buttonRetry()->isHidden());
+    page->setBindedAlready();
+    EXPECT_EQ(page->background()->image(), loaded[2]);
+    page->setMerivaneError();
+    EXPECT_EQ(page->background()->image(), loaded[3]);
+    ASSERT_TRUE(Spin([&] { return !spin->isAnimating(); }));
+
+    // The next show turns it again; leaving the screen stops it.
+    page->removeViewFromSuperview();
+    page->addViewToSuperview(s.window->contentView());
+    EXPECT_FALSE(spin->isHidden());
+    EXPECT_TRUE(spin->isAnimating());
+    EXPECT_EQ(page->background()->image(), loaded[0]);
+    page->removeViewFromSuperview();
+    ASSERT_TRUE(Spin([&] { return !spin->isAnimating(); }));
+}
+
 } // namespace

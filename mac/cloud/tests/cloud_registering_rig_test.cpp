@@ -70,4 +70,62 @@ TEST(CloudRegisteringRig, RecordsAndAnswers)
     }
 }
 
+// The hub's answers to the page's requests, and every message.
+class RegisteringHub : public Recorder {
+public:
+    std::shared_ptr<QVMerivaneConfig> config;
+    std::shared_ptr<QVKesl> kesl;
+
+protected:
+    void Answer(const std::string &m, const std::shared_ptr<NSObject> &sender) override
+    {
+        auto page = std::dynamic_pointer_cast<QVIpcCloudRegisteringViewController>(sender);
+        if (!page) return;
+        if (m == "Merivane") page->setConfig(config);
+        if (m == "IP") page->setTargetIP("198.18.0.10");
+        if (m == "KESL") {
+            page->setKesl(kesl);
+            page->setConfig(config);
+        }
+    }
+};
+
+// Shown, the page's spinner turns until the camera's answer puts up the
+// failure.
+TEST(CloudRegisteringRig, TheSpinnerTurnsUntilTheAnswerComes)
+{
+    SimCamera cam("camera a\naddress 198.18.0.10\nreply cloud_bind delay=5000 text=1006\n");
+    uikit_test::UseHeadlessDisplay();
+    NSBundle::setMainBundlePath(CORVEXMAC_BUNDLE);
+    auto window = uikit_test::MakeWindow(NSMakeRect(100, 100, 640, 460));
+    window->makeKeyAndOrderFront(nullptr);
+    auto hub = std::make_shared<RegisteringHub>();
+    hub->kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
+    hub->config = QVMerivaneConfig::configWithTypeLoginNameUsernameEmailPasswordCameraName(
+        0, "bob", "bob", "bob@mail.example", "s3cret!", "Porch");
+    auto page = QVIpcCloudRegisteringViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
+    page->setDelegate(hub);
+    ASSERT_TRUE(page->view());
+    auto spin = page->imageCircle();
+    ASSERT_TRUE(spin);
+    std::vector<std::uint64_t> frames; // each picture change, on the main thread
+    spin->setFrameObserver([&frames](std::uint64_t frame) { frames.push_back(frame); });
+    const auto shown = [&spin] { return spin->image(); };
+
+    page->addViewToSuperview(window->contentView());
+    ASSERT_TRUE(uikit_test::Spin([&] { return frames.size() >= 3; }, 30)) << frames.size();
+    EXPECT_EQ(std::vector<std::uint64_t>(frames.begin(), frames.begin() + 3), (std::vector<std::uint64_t>{0, 1, 2}));
+    EXPECT_EQ(shown(), spin->imageAtIndex(frames.back()));
+    EXPECT_NE(spin->imageAtIndex(0), spin->imageAtIndex(1));
+
+    // The camera's answer: the failure over its background, the spinner
+    // hidden and still.
+    ASSERT_TRUE(uikit_test::Spin([&] { return page->backgroundName().isEqualToString("Registration failed_2"); }, 60));
+    EXPECT_TRUE(spin->isHidden());
+    EXPECT_FALSE(page->imageFailed()->isHidden());
+    ASSERT_TRUE(uikit_test::Spin([&] { return !spin->isAnimating(); }));
+    EXPECT_EQ(CloudTexts(cam), std::vector<std::string>{"BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:Porch\n"});
+    page->removeViewFromSuperview();
+}
+
 } // namespace
