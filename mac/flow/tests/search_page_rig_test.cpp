@@ -19,12 +19,25 @@ using namespace std::chrono_literals;
 namespace {
 
 
+// The real search page, which notes how many camera rows it had each time
+// it left the screen: rows come only while it is shown and go only when it
+// leaves, so the count at the hide is every row the show added.
+class WatchedSearch : public QVIpcSearchViewController {
+public:
+    using QVIpcSearchViewController::QVIpcSearchViewController;
+    void removeViewFromSuperview() override {
+        rowsAtHide.push_back(deviceCells().size());
+        QVIpcSearchViewController::removeViewFromSuperview();
+    }
+    std::vector<std::size_t> rowsAtHide;
+};
+
 // The wizard with the real search page.
 struct SearchWizard : Wizard {
-    SearchWizard() : Wizard(RealSearchPage()) { search = std::dynamic_pointer_cast<QVIpcSearchViewController>(delegate->pageAtIndex(2)); }
+    SearchWizard() : Wizard(RealSearchPage()) { search = std::dynamic_pointer_cast<WatchedSearch>(delegate->pageAtIndex(2)); }
     static PageMaker RealSearchPage() {
         return [](NSUInteger index, const std::shared_ptr<Log> &log) -> std::shared_ptr<QVViewController> {
-            if (index == 2) return QVIpcSearchViewController::initWithDefaultNibWithBundle(NSBundle::mainBundle());
+            if (index == 2) return std::make_shared<WatchedSearch>("Search", NSBundle::mainBundle());
             return MakeStandIn(index, log);
         };
     }
@@ -33,7 +46,7 @@ struct SearchWizard : Wizard {
         auto &loop = corvex::loop::Loop::Current();
         return loop.RunUntil(pred, corvex::loop::Clock::now() + limit);
     }
-    std::shared_ptr<QVIpcSearchViewController> search;
+    std::shared_ptr<WatchedSearch> search;
 };
 
 } // namespace
@@ -89,8 +102,15 @@ TEST(SearchPage, HardwareLayoutShowsNoRowsAndStillHandsOver) {
     EXPECT_TRUE(w.search->imageDummyTable()->isHidden());
     EXPECT_FALSE(w.search->imageHardwareConnection()->isHidden());
     ASSERT_TRUE(w.Until([&] { return w.delegate->currentViewIndex() == 3; }));
+    // The search found all three cameras and handed its own list over to the
+    // login page, which was shown and asked for nothing else.
+    ASSERT_TRUE(w.delegate->deviceList());
+    EXPECT_EQ(w.delegate->deviceList(), w.search->deviceList());
     EXPECT_EQ(w.delegate->deviceList()->size(), 3u);
-    EXPECT_TRUE(w.Calls("").size() >= 1u);
+    EXPECT_EQ(w.Calls("3."), (Log{"3.show"}));
+    EXPECT_EQ(w.Alert(), "");
+    // It left the screen once, at the hand-over, without a single row.
+    EXPECT_EQ(w.search->rowsAtHide, (std::vector<std::size_t>{0}));
 }
 
 TEST(SearchPage, HidingDuringTheSearchSendsNothingAndTheNextShowSearchesAfresh) {
