@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -240,6 +241,10 @@ QVKeslDeviceInfoRef QVKesl::getSearchResponceWithTimeout(std::int64_t timeoutMs)
         status_ = QVKeslStatusMD5Error;
         return info;
     }
+    // The payload is PktLength bytes: what follows it (the rest of a last
+    // block that the payload ends inside) is no text and stays no cipher.
+    std::fill(copy.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + length),
+              copy.begin() + static_cast<std::ptrdiff_t>(n), std::uint8_t{0});
     info->addExtInfo(RawDataRecord(copy.data(), n));
 
     const std::uint8_t *d = copy.data();

@@ -5,8 +5,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -112,6 +116,44 @@ TEST(QVKeslRig, PaddingAndPktLength)
     // A nil address broadcasts.
     Send(*kesl, NSString(), "x", 3, 0x1b);
     EXPECT_EQ(Request(cam, "internet").dst, "255.255.255.255");
+}
+
+// The datagrams as they leave the client, caught on the loopback of the
+// case's own network: their digests, worked out apart from this code (python3
+// hashlib, openssl) over the plain datagram with a zero digest field.
+TEST(QVKeslRig, DigestsOfSentRequests)
+{
+    const int catcher = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(catcher, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(1068);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(catcher, reinterpret_cast<sockaddr *>(&at), sizeof at), 0) << std::strerror(errno);
+    auto kesl = Client();
+    struct {
+        const char *what;
+        std::function<void()> send;
+        std::size_t length;
+        std::array<std::uint8_t, 16> digest;
+    } const cases[] = {
+        {"search", [&] { kesl->sendSearchRequestTo("127.0.0.1"); }, 60,
+         {0x36, 0xc7, 0x14, 0xd9, 0xbb, 0x20, 0x5d, 0xe9, 0x0d, 0x5f, 0x22, 0x1e, 0xcf, 0x83, 0x4b, 0x4c}},
+        {"internet status, 4 zero bytes", [&] { Send(*kesl, "127.0.0.1", std::string_view("\0\0\0\0", 4), 3, 0x1b); },
+         36, {0x6a, 0xd5, 0x0b, 0x14, 0x64, 0x57, 0x64, 0xfd, 0x10, 0xf9, 0xe6, 0xa8, 0x91, 0x10, 0xf8, 0xec}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.send();
+        ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+        std::uint8_t datagram[2048];
+        timeval wait{5, 0};
+        sockaddr_in from{};
+        ASSERT_EQ(simpleSocketReceiveFrom_udp(catcher, nullptr, &from, datagram, sizeof datagram, &wait),
+                  static_cast<long>(c.length));
+        EXPECT_EQ(0, std::memcmp(datagram + 12, c.digest.data(), 16));
+    }
+    close(catcher);
 }
 
 TEST(QVKeslRig, LoginRepliesAndTheirRecords)
@@ -223,6 +265,19 @@ TEST(QVKeslRig, SearchRejections)
 
 // A delegate that parses nothing.
 class MuteDelegate : public QVKeslProtocol {};
+
+// A device text of 42 bytes (5 * 8 + 2, sent as six blocks with its NUL),
+// announced as 42: the port at its end comes whole.
+TEST(QVKeslRig, SearchReplyWhosePktLengthEndsInsideABlock)
+{
+    SimCamera cam(Camera("reply search text=\"Cam\\r02:11:22:33:44:55\\r198.18.0.10\\r1\\r0\\r8080\" pktlength=42\n"));
+    auto kesl = Client();
+    kesl->sendSearchRequest();
+    auto info = kesl->getSearchResponceWithTimeout(2000);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_TRUE(info->deviceName().isEqualToString("Cam"));
+    EXPECT_EQ(info->deviceWebPort(), 8080u);
+}
 
 TEST(QVKeslRig, SearchWithoutAParser)
 {

@@ -188,6 +188,33 @@ TEST(Md5Interface, DigestMatchesMd5)
     }
 }
 
+// The packet digest of two requests as the macOS client builds them (PktID 7
+// in each), worked out apart from this code by python3 hashlib and openssl:
+// MD5 of the plain datagram with a zero digest field.
+TEST(Md5Interface, PacketDigestsOfKnownDatagrams)
+{
+    struct Known {
+        const char *what;
+        std::vector<std::uint8_t> header; // the first 12 bytes
+        std::string payload;              // padded
+        const char *digest;
+    };
+    const Known cases[] = {
+        {"search", {2, 3, 1, 0, 0, 0, 0, 0x20, 7, 0, 0x12, 0}, std::string("Velmora KX310 Search Packet\0\0\0\0\0", 32),
+         "36c714d9bb205de90d5f221ecf834b4c"},
+        {"internet status, 4 zero bytes", {2, 3, 1, 0, 0, 0, 0, 8, 7, 0, 0x1b, 0}, std::string(8, '\0'),
+         "6ad50b14645764fd10f9e6a89110f8ec"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::uint8_t> datagram = c.header;
+        datagram.resize(28, 0);
+        datagram.insert(datagram.end(), c.payload.begin(), c.payload.end());
+        unsigned char digest[16];
+        md5_make_digest(digest, datagram.data(), static_cast<std::uint32_t>(datagram.size()));
+        EXPECT_EQ(Hex(digest, 16), c.digest) << c.what;
+    }
+}
+
 TEST(Md5Interface, HmacMd5Rfc2202)
 {
     struct {
