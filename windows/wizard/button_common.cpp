@@ -24,7 +24,8 @@ void CopyParentPixels(CWnd *pControl, CDC *pParentDC, CDC **ppDC, CBitmap **ppBi
     *ppBitmap = bitmap;
 }
 
-void ComposeOnto(CWnd *pControl, CDC *pBackground, Gdiplus::Image *pImage, int x, int y, bool bFaint) {
+void ComposeOnto(CWnd *pControl, CDC *pBackground, Gdiplus::Image *pImage, int x, int y, bool bFaint,
+                 const std::function<void(CDC &, const CRect &)> &underPicture) {
     CRect rc;
     pControl->GetClientRect(&rc);
     CClientDC dc(pControl);
@@ -34,6 +35,7 @@ void ComposeOnto(CWnd *pControl, CDC *pBackground, Gdiplus::Image *pImage, int x
     bitmap.CreateCompatibleBitmap(&dc, rc.Width(), rc.Height());
     HGDIOBJ old = mem.SelectObject(bitmap.m_hObject);
     if (pBackground) mem.BitBlt(0, 0, rc.Width(), rc.Height(), pBackground, 0, 0, SRCCOPY);
+    if (underPicture) underPicture(mem, rc);
     if (pImage) {
         Gdiplus::Graphics g(mem.m_hDC);
         g.DrawImage(pImage, x, y, static_cast<INT>(pImage->GetWidth()), static_cast<INT>(pImage->GetHeight()));

@@ -1,5 +1,8 @@
 #include "windows/wizard/qv_button.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "windows/wizard/button_common.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/wizard_state.h"
@@ -59,14 +62,36 @@ void CQvButton::SaveBackground(CDC *pParentDC) {
     CopyParentPixels(this, pParentDC, &m_pBackground, &m_pBackgroundBitmap, &m_hOldBackgroundBitmap);
 }
 
+CSize CQvButton::TextExtent() {
+    CString text;
+    GetWindowText(text);
+    CClientDC dc(this);
+    CFont font;
+    font.CreatePointFont(m_nFontSize, m_strFontName.GetString(), &dc);
+    CFont *old = dc.SelectObject(&font);
+    CSize extent = dc.GetTextExtent(text);
+    dc.SelectObject(old);
+    return extent;
+}
+
 void CQvButton::FitToContent() {
     if (!m_hWnd) return;
     Gdiplus::Image *normal = m_pImages[QVBP_NORMAL];
-    if ((m_nKind == QVBK_PICTURE || m_nKind == QVBK_LATCHING || m_nKind == QVBK_SELECTED) && normal) {
-        SetWindowPos(nullptr, 0, 0, static_cast<int>(normal->GetWidth()) + 2, static_cast<int>(normal->GetHeight()) + 2,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CSize size;
+    if (m_nKind == QVBK_TEXT) {
+        CSize t = TextExtent();
+        size = CSize(t.cx + 2, t.cy + 2);
+    } else if ((m_nKind == QVBK_PICTURE || m_nKind == QVBK_LATCHING || m_nKind == QVBK_SELECTED) && normal) {
+        size = CSize(static_cast<int>(normal->GetWidth()) + 2, static_cast<int>(normal->GetHeight()) + 2);
+    } else if (m_nKind == QVBK_PICTURE_TEXT && normal && GetWindowTextLength() > 0) {
+        int w = static_cast<int>(normal->GetWidth()), h = static_cast<int>(normal->GetHeight());
+        CSize t = TextExtent();
+        size = m_nTextPosition == QVBT_BELOW ? CSize(std::max(w, static_cast<int>(t.cx)) + 2, h + t.cy + 3)
+                                             : CSize(w + t.cx + 3, std::max(h, static_cast<int>(t.cy)) + 2);
+    } else {
+        return;  // nothing to fit to
     }
-    // Kinds 0 and 2 (captions) are not used by any page of the wizard.
+    SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int CQvButton::ChoosePicture(int nKind, int nState, int nPrevState, BOOL bEnabled, BOOL bLatched, int nSelected) {
@@ -84,18 +109,122 @@ int CQvButton::ChoosePicture(int nKind, int nState, int nPrevState, BOOL bEnable
 
 bool CQvButton::DrawsFaint() const { return g_bFrameDimmed && !IsLiveWhileDimmed(GetParent()); }
 
+bool CQvButton::PicturePlace(const Gdiplus::Image *pImage, const CRect &rcClient, CPoint *pAt) {
+    int w = static_cast<int>(pImage->GetWidth()), h = static_cast<int>(pImage->GetHeight());
+    switch (m_nKind) {
+    case QVBK_PICTURE:
+    case QVBK_LATCHING:
+    case QVBK_SELECTED: *pAt = CPoint((rcClient.Width() - w) / 2, (rcClient.Height() - h) / 2); return true;
+    case QVBK_PICTURE_TEXT:
+        if (GetWindowTextLength() == 0) return false;
+        *pAt = m_nTextPosition == QVBT_BELOW ? CPoint((rcClient.Width() - w) / 2, 1)
+                                             : CPoint(1, (rcClient.Height() - h) / 2);
+        return true;
+    default: return false;  // text only, or nothing
+    }
+}
+
+namespace {
+
+// A rectangle's edge: top and left in one colour, right and bottom (with
+// both right-hand corners) in the other.
+void Edge(CDC &dc, const CRect &r, COLORREF crTopLeft, COLORREF crBottomRight) {
+    int w = r.Width(), h = r.Height();
+    if (w <= 0 || h <= 0) return;
+    dc.FillSolidRect(r.left, r.top, w - 1, 1, crTopLeft);
+    dc.FillSolidRect(r.left, r.top, 1, h - 1, crTopLeft);
+    dc.FillSolidRect(r.right - 1, r.top, 1, h, crBottomRight);
+    dc.FillSolidRect(r.left, r.bottom - 1, w, 1, crBottomRight);
+}
+
+// The dotted focus rectangle: every other pixel of the outline inverted.
+void FocusRect(CDC &dc, const CRect &r) {
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    auto invert = [&](int x, int y) {
+        if ((x + y) % 2 == 0) dc.SetPixel(x, y, dc.GetPixel(x, y) ^ 0xFFFFFF);
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        invert(x, r.top);
+        if (r.bottom - 1 != r.top) invert(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        invert(r.left, y);
+        if (r.right - 1 != r.left) invert(r.right - 1, y);
+    }
+}
+
+} // namespace
+
+void CQvButton::DrawBorder(CDC &dc, const CRect &rc) const {
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW), black = RGB(0, 0, 0);
+    CRect inner = rc;
+    inner.DeflateRect(1, 1);
+    if (!m_bFlat) {
+        if (m_nState == QVBS_PRESSED) {
+            Edge(dc, rc, black, light);
+            Edge(dc, inner, shadow, light);
+        } else if (m_nState >= QVBS_HOVER && m_nState <= QVBS_RELEASED) {
+            Edge(dc, rc, light, black);
+            Edge(dc, inner, light, shadow);
+        }
+        if (m_bFocus) {
+            CBrush frame(black);
+            dc.FrameRect(&rc, &frame);
+            dc.FillSolidRect(rc.right - 2, rc.top + 1, 1, rc.Height() - 2, black);
+            dc.FillSolidRect(rc.left + 1, rc.bottom - 2, rc.Width() - 2, 1, black);
+            CRect focus = rc;
+            focus.DeflateRect(4, 4);
+            FocusRect(dc, focus);
+        }
+    } else if (m_bEnabled) {
+        if (m_nState == QVBS_HOVER || m_nState == QVBS_RELEASED) Edge(dc, rc, light, shadow);
+        else if (m_nState == QVBS_PRESSED) Edge(dc, rc, shadow, light);
+    }
+}
+
+void CQvButton::DrawCaption(const Gdiplus::Image *pImage) {
+    CRect rc;
+    GetClientRect(&rc);
+    CClientDC dc(this);
+    CFont font;
+    font.CreatePointFont(m_nFontSize, m_strFontName.GetString(), &dc);
+    CFont *oldFont = dc.SelectObject(&font);
+    const CSize t = dc.GetTextExtent(m_strCaption);
+    const int tw = t.cx, th = t.cy;
+    CPoint at;
+    if (m_nKind == QVBK_TEXT) {
+        at.x = m_nTextAlign == QVBA_CENTER ? (rc.Width() - tw) / 2 : m_nTextAlign == QVBA_RIGHT ? rc.Width() - tw - 1 : 1;
+        at.y = (rc.Height() - th) / 2;
+    } else {
+        const int w = static_cast<int>(pImage->GetWidth()), h = static_cast<int>(pImage->GetHeight());
+        at = m_nTextPosition == QVBT_BELOW ? CPoint((rc.Width() - tw) / 2, (rc.Height() + h - th) / 2)
+                                           : CPoint((rc.Width() + w - tw) / 2, (rc.Height() - th) / 2);
+    }
+    const bool hot = m_bEnabled && (m_nState == QVBS_HOVER || m_nState == QVBS_PRESSED);
+    m_crText = hot ? m_crHoverText : m_crNormalText;
+    if (m_nState == QVBS_PRESSED) at.Offset(1, 1);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(m_crText);
+    dc.TextOut(at.x, at.y, m_strCaption);
+    dc.SelectObject(oldFont);
+}
+
 void CQvButton::Redraw() {
     if (!m_hWnd) return;
     for (Gdiplus::Image *p : m_pImages)
         if (!p) return;
-    if (m_nKind == QVBK_TEXT || m_nKind == QVBK_NONE || m_nKind == QVBK_PICTURE_TEXT) return;  // no page uses these
+    const bool captioned = m_nKind == QVBK_TEXT || m_nKind == QVBK_PICTURE_TEXT;
+    if (captioned) GetWindowText(m_strCaption);
     Gdiplus::Image *image = m_pImages[ChoosePicture(m_nKind, m_nState, m_nPrevState, m_bEnabled, m_bLatched, m_nSelected)];
     CRect rc;
     GetClientRect(&rc);
-    int x = (rc.Width() - static_cast<int>(image->GetWidth())) / 2;
-    int y = (rc.Height() - static_cast<int>(image->GetHeight())) / 2;
-    if (m_nState == QVBS_PRESSED || (m_nState == QVBS_NORMAL && m_nPrevState == QVBS_PRESSED)) ++x, ++y;
-    ComposeOnto(this, m_pBackground, image, x, y, DrawsFaint());
+    CPoint at;
+    const bool picture = PicturePlace(image, rc, &at);
+    if (m_nState == QVBS_PRESSED || (m_nState == QVBS_NORMAL && m_nPrevState == QVBS_PRESSED)) at.Offset(1, 1);
+    std::function<void(CDC &, const CRect &)> border;
+    if (m_bBorder) border = [this](CDC &dc, const CRect &r) { DrawBorder(dc, r); };
+    ComposeOnto(this, m_pBackground, picture ? image : nullptr, at.x, at.y, DrawsFaint(), border);
+    if (captioned && !m_strCaption.IsEmpty()) DrawCaption(image);
 }
 
 void CQvButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItem) {
