@@ -192,12 +192,7 @@ void CFinish::Layout(int nCode) {
     Place(m_btnEditName, v.edit);
     Place(m_btnConfirm, v.confirm);
     Place(m_btnCancel, v.cancel);
-    // Each showing starts with the name on view, not in the middle of an edit.
-    m_btnConfirm.ShowWindow(SW_HIDE);
-    m_btnCancel.ShowWindow(SW_HIDE);
-    m_editName.ShowWindow(SW_HIDE);
-    m_btnEditName.ShowWindow(SW_SHOW);
-    m_lblName.ShowWindow(SW_SHOW);
+    // The name controls only move: a rename under way stays open.
 
     if (v.nAccount == 0) {
         m_lblAccount.ShowWindow(SW_HIDE);

@@ -247,6 +247,35 @@ TEST_F(FinishPage, UncheckedCameraNameNeverComesBack) {
     EXPECT_EQ(Text(page_->m_editName), L"Ok");
 }
 
+// Showing the page again does not close a rename that is open: the field,
+// confirm and cancel stay, moved to the new variant's places, and the field
+// takes the camera's name of the moment.
+TEST_F(FinishPage, ShowingAgainKeepsAnOpenRenameOpen) {
+    Show(2);
+    ClickCenter(page_->m_btnEditName);
+    ASSERT_TRUE(Visible(page_->m_editName));
+    name_ = L"Porch";
+    Show(1);
+    EXPECT_TRUE(Visible(page_->m_editName));
+    EXPECT_TRUE(Visible(page_->m_btnConfirm));
+    EXPECT_TRUE(Visible(page_->m_btnCancel));
+    EXPECT_FALSE(Visible(page_->m_btnEditName));
+    EXPECT_FALSE(Visible(page_->m_lblName));
+    ExpectAt(Place(page_->m_editName), {158, 156, 120, 15}, "name field", 1);
+    ExpectAt(Place(page_->m_btnConfirm), {306, 154, 20, 19}, "confirm", 1);
+    ExpectAt(Place(page_->m_btnCancel), {330, 154, 19, 19}, "cancel", 1);
+    ExpectAt(Place(page_->m_lblName), {158, 156, 130, 15}, "name label", 1);
+    EXPECT_EQ(Text(page_->m_editName), L"Porch");
+    w_.Sync([&] { EXPECT_EQ(page_->m_nPicture, 367u); });
+    // The rename goes on from there: cancel shows the name again.
+    ClickCenter(page_->m_btnCancel);
+    EXPECT_FALSE(Visible(page_->m_editName));
+    EXPECT_FALSE(Visible(page_->m_btnConfirm));
+    EXPECT_TRUE(Visible(page_->m_btnEditName));
+    EXPECT_TRUE(Visible(page_->m_lblName));
+    EXPECT_EQ(Text(page_->m_lblName), L"Porch");
+}
+
 TEST_F(FinishPage, EmptyNameConfirmsAsCancel) {
     Show(1);
     ClickCenter(page_->m_btnEditName);
