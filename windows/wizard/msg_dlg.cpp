@@ -14,7 +14,8 @@ BEGIN_MESSAGE_MAP(CMsgDlg, CDialog)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CMsgDlg::CMsgDlg(UINT nPictureId, CWnd *pParent, int nType) : CDialog(IDD, pParent), m_nType(nType) {
+CMsgDlg::CMsgDlg(UINT nPictureId, CWnd *pParent, int nType)
+    : CDialog(IDD, pParent), m_nPictureId(nPictureId), m_nType(nType) {
     m_pPicture = GetImage(nPictureId, L"PNG");
 }
 

@@ -36,6 +36,7 @@ public:
     CMsgBoxButton m_btnFirst;   // IDOK
     CMsgBoxButton m_btnSecond;  // IDCANCEL
     int GetType() const { return m_nType; }
+    UINT GetPictureId() const { return m_nPictureId; }
 
 protected:
     void DoDataExchange(CDataExchange *pDX) override;
@@ -48,6 +49,7 @@ private:
     void ReleaseActive();
 
     Gdiplus::Image *m_pPicture = nullptr;
+    UINT m_nPictureId;
     int m_nType;
     CMsgDlg *m_pPrevActive = nullptr;  // the box that was active before this one
     bool m_bActive = false;

@@ -48,6 +48,11 @@ public:
         CMsgDlg *box = g_pActiveMsgBox;
         return box && ::IsWindow(box->m_hWnd) && ::IsWindowVisible(box->m_hWnd) ? box->GetType() : -1;
     }
+    // The message picture of the box shown now; 0 when none shows.
+    static UINT BoxPictureHere() {
+        CMsgDlg *box = g_pActiveMsgBox;
+        return box && ::IsWindow(box->m_hWnd) && ::IsWindowVisible(box->m_hWnd) ? box->GetPictureId() : 0;
+    }
     int BoxType() {
         int type = -1;
         OnUi([&] { type = BoxTypeHere(); });

@@ -17,6 +17,17 @@ std::string Camera(const std::string &id, int host, const std::string &more = {}
     return "camera " + id + "\naddress 198.18.0." + std::to_string(host) + "\n" + more;
 }
 
+// The message boxes of the camera list page and its rows: picture and button layout.
+struct Message {
+    UINT picture;
+    int type;
+};
+constexpr Message kUnreachable{388, 0};    // the camera did not answer
+constexpr Message kOtherSubnet{413, 0};    // camera and computer in different subnets
+constexpr Message kMissingCamera{352, 2};  // the help link's advice, with Rescan
+constexpr Message kBoundCamera{353, 1};    // bound to a cloud account: Close and the reset link
+constexpr Message kResetCamera{366, 4};    // how to reset it: Rescan and Close
+
 auto Login() {
     return [](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; };
 }
@@ -58,8 +69,19 @@ protected:
                    p.m_editPassword.GetWindowTextLength() == 0 && w_.BoxTypeHere() == -1;
         });
     }
-    bool BoxShows(int type) {
-        return w_.WaitUntil([&] { return w_.BoxTypeHere() == type; }, 40s);
+    ::testing::AssertionResult BoxShows(Message want) {
+        UINT picture = 0;
+        int type = -1;
+        if (w_.WaitUntil(
+                [&] {
+                    picture = w_.BoxPictureHere();
+                    type = w_.BoxTypeHere();
+                    return picture == want.picture && type == want.type;
+                },
+                40s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "wanted message picture " << want.picture << " of type " << want.type
+                                             << ", shown: picture " << picture << " of type " << type;
     }
     // Clicks a button of the message box shown now (IDOK or IDCANCEL).
     void ClickBox(int id) {
@@ -162,7 +184,7 @@ TEST_P(LoginResults, AsTheTableSays) {
         EXPECT_TRUE(PasswordAsked());
         break;
     case Kind::ProbeSilent:
-        ASSERT_TRUE(BoxShows(MSGBOX_CLOSE));
+        ASSERT_TRUE(BoxShows(kUnreachable));
         w_.OnUi([&] { EXPECT_FALSE(w_.Page().IsPasswordArea()); });
         Enter();
         EXPECT_TRUE(PasswordAsked());
@@ -171,7 +193,7 @@ TEST_P(LoginResults, AsTheTableSays) {
         ASSERT_TRUE(PasswordAsked());
         w_.Type("s3cret");
         Enter();
-        ASSERT_TRUE(BoxShows(MSGBOX_CLOSE));
+        ASSERT_TRUE(BoxShows(kUnreachable));
         ClickBox(IDOK);
         EXPECT_TRUE(w_.WaitUntil([&] { return w_.BoxTypeHere() == -1 && !g_bFrameDimmed; }));
         w_.OnUi([&] {
@@ -227,7 +249,7 @@ TEST_F(CameraListRig, AnAddressWithAPortCanBeChosenAnotherSubnetCannot) {
     EXPECT_EQ(logins[0].dst, "198.18.0.10");
 
     Tick(1);
-    ASSERT_TRUE(BoxShows(MSGBOX_CLOSE));  // camera and computer in different subnets
+    ASSERT_TRUE(BoxShows(kOtherSubnet));
     w_.OnUi([&] { EXPECT_FALSE(w_.Page().Row(1).IsTicked()); });
     ClickBox(IDOK);
     EXPECT_TRUE(w_.WaitUntil([&] { return w_.BoxTypeHere() == -1 && !g_bFrameDimmed; }));
@@ -241,7 +263,7 @@ TEST_F(CameraListRig, AnAddressWithAPortCanBeChosenAnotherSubnetCannot) {
 TEST_F(CameraListRig, BoundCameraCloseGoesOnWithIt) {
     Start(Camera("a", 10, "cloud yes\n"), 1);
     Tick(0);
-    ASSERT_TRUE(BoxShows(MSGBOX_CLOSE_LINK));
+    ASSERT_TRUE(BoxShows(kBoundCamera));
     EXPECT_TRUE(cam_->WaitForLogCount(Login(), 1, 300ms).empty()) << "no request before the user decides";
     ClickBox(IDOK);
     ASSERT_TRUE(LoggedIn());
@@ -251,9 +273,9 @@ TEST_F(CameraListRig, BoundCameraCloseGoesOnWithIt) {
 TEST_F(CameraListRig, BoundCameraEscapeThenRescanSearchesAgain) {
     Start(Camera("a", 10, "cloud yes\n"), 1);
     Tick(0);
-    ASSERT_TRUE(BoxShows(MSGBOX_CLOSE_LINK));
+    ASSERT_TRUE(BoxShows(kBoundCamera));
     w_.Key(corvex::display::key::kEscape);  // the reset link's answer
-    ASSERT_TRUE(BoxShows(MSGBOX_RESCAN_CLOSE));
+    ASSERT_TRUE(BoxShows(kResetCamera));
     const auto searchesBefore = cam_->Log().size();
     ClickBox(IDOK);  // Rescan
     EXPECT_TRUE(w_.WaitUntil([&] { return w_.BoxTypeHere() == -1 && g_hKeslWorker.load() != nullptr; }));
@@ -270,9 +292,9 @@ TEST_F(CameraListRig, BoundCameraEscapeThenRescanSearchesAgain) {
 TEST_F(CameraListRig, BoundCameraResetLinkThenCloseGoesOnWithIt) {
     Start(Camera("a", 10, "cloud yes\n"), 1);
     Tick(0);
-    ASSERT_TRUE(BoxShows(MSGBOX_CLOSE_LINK));
+    ASSERT_TRUE(BoxShows(kBoundCamera));
     ClickBox(IDCANCEL);  // the hot spot over the reset link
-    ASSERT_TRUE(BoxShows(MSGBOX_RESCAN_CLOSE));
+    ASSERT_TRUE(BoxShows(kResetCamera));
     ClickBox(IDCANCEL);  // Close
     ASSERT_TRUE(LoggedIn());
     w_.OnUi([&] { EXPECT_EQ(g_bCameraBound, 1); });
@@ -285,7 +307,7 @@ TEST_F(CameraListRig, HelpLinkShowsAdviceThenSearchesAgain) {
     HWND link = nullptr;
     w_.OnUi([&] { link = w_.Page().m_lnkHelp.m_hWnd; });
     w_.Click(link);
-    ASSERT_TRUE(BoxShows(MSGBOX_RESCAN));
+    ASSERT_TRUE(BoxShows(kMissingCamera));
     w_.OnUi([&] { EXPECT_TRUE(g_bFrameDimmed); });
     Enter();
     EXPECT_TRUE(w_.WaitUntil([&] { return w_.BoxTypeHere() == -1 && g_hKeslWorker.load() != nullptr; }));

@@ -103,6 +103,8 @@ TEST_F(HardwarePage, NoCameraShowsTheMessageOnceAndNextWorksAgain) {
         CMsgDlg *box = WaitForBox();
         ASSERT_NE(box, nullptr);
         w_.Sync([&] {
+            EXPECT_EQ(box->GetPictureId(), 349u);  // no camera found
+            EXPECT_EQ(box->GetType(), 0);          // Close only
             EXPECT_TRUE(g_bFrameDimmed);
             EXPECT_FALSE(::IsWindowVisible(page_->m_picSpinner.m_hWnd));
         });

@@ -15,6 +15,7 @@
 #include "windows/wizard/qv_button.h"
 #include "windows/wizard/resource_utils.h"
 #include "windows/wizard/wizard_state.h"
+#include "windows/wizard/tests/finish_sandbox.h"
 #include "windows/wizard/tests/wizard_run.h"
 
 using namespace corvex;
@@ -58,6 +59,54 @@ TEST(WizardShell, StartsWithTheWelcomePageAndClosesOnlyWithTheMarker) {
     ::PostMessageW(w.Frame(), WM_CLOSE, 100, 0);
     ASSERT_TRUE(w.WaitForEnd());
     EXPECT_EQ(w.ExitCode(), 0);
+}
+
+// The close button (string 136 "696,1,30,20", placed at y 0) ends the wizard
+// at once on any page, also while the frame is dimmed; the close requests
+// without the marker stay ignored.
+TEST(WizardShell, CloseButtonEndsTheWizardOnAnyPage) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    w.SwitchTo(261);
+    w.OnUi([&] {
+        g_bFrameDimmed = 1;
+        ::InvalidateRect(w.Frame(), nullptr, FALSE);
+    });
+    ::PostMessageW(w.Frame(), WM_CLOSE, 0, 0);
+    w.Settle();
+    ASSERT_FALSE(w.Done());
+    w.Click(w.Frame(), POINT{696 + 15, 10}, false);
+    ASSERT_TRUE(w.WaitForEnd());
+    EXPECT_EQ(w.ExitCode(), 0);
+}
+
+// The welcome page's second button (1124, no pictures, at its template
+// place) hands the current directory to the shell's "open".
+TEST(WizardShell, FolderButtonOpensTheCurrentDirectory) {
+    corvex::testing::FinishSandbox shell;  // an opener that writes down what it is handed
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::filesystem::path start =
+        std::filesystem::temp_directory_path() / ("corvexwin-start-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(start);
+    std::filesystem::current_path(start);
+    {
+        Wizard w;
+        ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+        HWND folder = nullptr;
+        RECT at{};
+        w.OnUi([&] {
+            folder = g_pMainFrame->m_pageWelcome.m_btnOpenFolder.m_hWnd;
+            ::GetWindowRect(folder, &at);
+        });
+        ASSERT_NE(folder, nullptr);
+        EXPECT_GT(at.right - at.left, 0);
+        w.Click(folder);
+        // The shell call records inside the click's handling, which Click waits for.
+        EXPECT_EQ(shell.Opened(), start.string() + "\n");
+        EXPECT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(start);
 }
 
 TEST(WizardShell, SwallowedKeysThenEnterLeadsToTheHardwarePage) {
