@@ -403,7 +403,10 @@ HRESULT CLiveGraph::SaveBmp(LPCWSTR fileName)
 
 HRESULT CLiveGraph::SaveJpeg(LPCWSTR fileName)
 {
-    if (!m_pSnapshot || !m_pGrabber || !fileName)
+    // A JPEG snapshot's file name has at most 256 characters: a longer one
+    // is refused rather than written under a cut name.
+    constexpr std::size_t kJpegNameChars = 256;
+    if (!m_pSnapshot || !m_pGrabber || !fileName || std::wcslen(fileName) > kJpegNameChars)
         return E_FAIL;
     AM_MEDIA_TYPE mt{};
     if (FAILED(m_pGrabber->GetConnectedMediaType(&mt)))

@@ -256,6 +256,18 @@ TEST(LiveGraph, SnapshotFiles)
     ASSERT_GT(jpeg.size(), 4u);
     EXPECT_EQ(jpeg[0], 0xFF);
     EXPECT_EQ(jpeg[1], 0xD8);
+
+    // A JPEG file name of 256 characters is written; one of 257 is refused
+    // and leaves no file.
+    for (const std::size_t chars : {256u, 257u}) {
+        SCOPED_TRACE(chars);
+        const std::string prefix = (dir / "").string();
+        const std::string name = prefix + std::string(chars - prefix.size() - 4, 'n') + ".jpg";
+        ASSERT_EQ(name.size(), chars);
+        const HRESULT hr = live.SaveJpeg(std::wstring(name.begin(), name.end()).c_str());
+        EXPECT_EQ(hr, chars == 256 ? 0 : E_FAIL);
+        EXPECT_EQ(std::filesystem::exists(name), chars == 256);
+    }
     std::filesystem::remove_all(dir);
 }
 
