@@ -244,7 +244,7 @@ int CCameraPlugin::GetMotionDetectionRegionOn(int nRegion) const
 
 int CCameraPlugin::OnRegionClick()
 {
-    if (!m_pLiveGraph || m_bMotionEditMode != 1 || !m_hViewerWnd)
+    if (!m_pLiveGraph || !m_bMotionEditMode || !m_hViewerWnd)
         return 0;
     RECT client{};
     POINT cursor{};

@@ -565,6 +565,19 @@ TEST_F(ScriptTest, ClicksOnThePictureToggleRegionsInEditMode)
     for (int region = 1; region <= 25; ++region)
         on += host->Call("GetMotionDetectionRegionOn", {V(region)}).value.i;
     EXPECT_EQ(on, 2);
+
+    // Every edit mode other than 0 is on for a click, also one that the
+    // filter is not given; mode 0 is off.
+    const struct {
+        int mode, region14;
+    } modes[] = {{2, 1}, {-1, 0}, {0, 0}, {7, 1}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE("edit mode " + std::to_string(m.mode));
+        viewer->SetMotionDetectionEditMode(m.mode);
+        click(200, 130);
+        EXPECT_EQ(host->Call("GetMotionDetectionRegionOn", {V(14)}).value, V(m.region14));
+        EXPECT_EQ(motion->m_nRegion[13].load(), m.region14);
+    }
 }
 
 TEST_F(ScriptTest, RecordIndicatorPlacement)
