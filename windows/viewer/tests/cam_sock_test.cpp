@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/camera/stream_jpeg.h"
 #include "tests/camera/stream_server.h"
 #include "windows/platform/stringapiset.h"
 #include "windows/platform/synchapi.h"
@@ -42,9 +44,12 @@ struct Camera {
     std::unique_ptr<StreamServer> server;
 
     Camera() : Camera(std::vector<std::pair<std::string, std::string>>{}) {}
-    explicit Camera(std::vector<std::pair<std::string, std::string>> keys)
+    // `frameSent` runs on the camera's thread after each whole part it sent.
+    explicit Camera(std::vector<std::pair<std::string, std::string>> keys,
+                    std::function<void(long frame)> frameSent = nullptr)
     {
         StreamConfig config;
+        config.frameSent = std::move(frameSent);
         config.address = "127.0.0.1";
         config.port = 0;
         config.user = kUser;
@@ -84,10 +89,48 @@ void Prepare(CQVCamSock &sock, std::uint16_t port, HWND notify = nullptr)
 struct Overlay : ITimeTextOverlay {
     std::mutex mutex;
     std::wstring text;
+    std::atomic<int> calls{0};
     void SetText(LPCWSTR t) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         text = t;
+        ++calls;
+    }
+};
+
+// A receiver that keeps every frame it is given and holds the delivering
+// thread inside the first one until it is released.
+struct HoldingReceiver : IFrameReceiver {
+    std::vector<BYTE> buffer = std::vector<BYTE>(CAMSTREAM_FRAME_SIZE);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::vector<BYTE>> frames;
+    bool released = false;
+
+    int AcquireFrameBuffer(BYTE **data) override
+    {
+        *data = buffer.data();
+        return static_cast<int>(buffer.size());
+    }
+    HRESULT DeliverFrame(int length) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        frames.emplace_back(buffer.begin(), buffer.begin() + length);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        return 0;
+    }
+    // Waits until `count` frames came (generous deadline).
+    bool WaitFrames(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return frames.size() >= count; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
     }
 };
 
@@ -285,11 +328,14 @@ TEST(CamSockThreads, FramesFlowToTheReceiverOnceTheLiveEventIsSet)
     ASSERT_TRUE(notify.WaitFor([&] { return notify.Count(WM_VIEWER_VIDEO_FORMAT) == 1; }));
     EXPECT_EQ(sock->GetWidth(), 640u);
     EXPECT_EQ(sock->GetHeight(), 480u);
-    // Before the live event nothing reaches the receiver.
-    Sleep(100);
-    EXPECT_EQ(receiver.frames, 0);
+    // Before the live event the frames are taken and dropped. The delivery
+    // thread writes a frame's time text before it decides whether the frame
+    // goes to the receiver: once the second text came after both links were
+    // made, it has decided about a frame with the receiver linked.
     sock->SetLiveReceiver(&receiver);
     sock->SetTimeOverlay(&overlay);
+    ASSERT_TRUE(notify.WaitFor([&] { return overlay.calls >= 2; }));
+    EXPECT_EQ(receiver.frames, 0);
     sock->SetLiveEvent();
     ASSERT_TRUE(notify.WaitFor([&] { return receiver.frames >= 5; }));
     EXPECT_GT(receiver.lastLength, 1000);
@@ -441,20 +487,44 @@ TEST(CamSockThreads, StalledCameraEndsTheReadAfterThirtySeconds)
 
 TEST(CamSockThreads, FloodKeepsTheNewestFrames)
 {
-    Camera camera({{"stream_fps", "0"}, {"stream_size", "64x48"}});
+    // The camera sends frame 0, waits until the receiver holds the delivery
+    // thread inside it, then sends frames 1 to 29 at once and ends the
+    // stream: they all pile up in the live ring.
+    constexpr long kFrames = 30;
+    HoldingReceiver receiver;
+    Camera camera({{"stream_fps", "0"}, {"stream_size", "64x48"}, {"stream_frames", std::to_string(kFrames)}},
+                  [&](long frame) {
+                      if (frame == 0)
+                          receiver.WaitFrames(1);
+                  });
     Notify notify;
-    Receiver receiver;
     CQVCamSock sock;
     Prepare(sock, camera.server->Port(), notify.hwnd);
-    ASSERT_EQ(1, sock.StartThreads());
-    ASSERT_TRUE(notify.WaitFor([&] { return notify.Count(WM_VIEWER_VIDEO_FORMAT) == 1; }));
     sock.SetLiveReceiver(&receiver);
     sock.SetLiveEvent();
-    ASSERT_TRUE(notify.WaitFor([&] { return receiver.frames >= 20; }));
-    EXPECT_LE(sock.VideoLiveQueue()->Slots(), 10);
+    ASSERT_EQ(1, sock.StartThreads());
+    ASSERT_TRUE(receiver.WaitFrames(1));
+    // The receive thread ends at the end of the stream: every frame has been
+    // pushed into the ring by then.
+    ASSERT_TRUE(notify.WaitFor([&] { return !sock.IsReceiving(); }));
+    receiver.Release();
+    // The ring of 10 slots kept the newest 9 frames, oldest first.
+    ASSERT_TRUE(receiver.WaitFrames(10));
     sock.SetRestartFlag(0);
-    sock.StopDelivery();
+    sock.StopDelivery(); // nothing is delivered after this
     sock.StopReceive();
+    corvex::simcam::TestPicture picture;
+    picture.width = 64;
+    picture.height = 48;
+    std::vector<long> delivered;
+    for (const auto &frame : receiver.frames) {
+        long which = -1;
+        for (long n = 0; n < kFrames && which < 0; ++n)
+            if (frame == corvex::simcam::MakeTestJpeg(picture, static_cast<unsigned>(n)))
+                which = n;
+        delivered.push_back(which);
+    }
+    EXPECT_EQ(delivered, (std::vector<long>{0, 21, 22, 23, 24, 25, 26, 27, 28, 29}));
 }
 
 TEST(CamSockThreads, AudioStreamReadsTheWaveFormat)
@@ -495,10 +565,16 @@ TEST(CamSockThreads, RecordDeliveryFeedsTheRecordReceiver)
     sock.StartRecordDelivery();
     ASSERT_TRUE(notify.WaitFor([&] { return record.frames >= 5; }));
     EXPECT_EQ(record.buffer[0], 0xFF);
+    // The stop joins the record thread, the only one that feeds the record
+    // receiver: the count is final from here on, while the stream goes on.
     sock.StopRecordDelivery();
     const int recorded = record.frames;
-    Sleep(200);
-    EXPECT_LE(record.frames, recorded + 1);
+    EXPECT_EQ(sock.VideoRecordQueue()->Count(), 0);
+    sock.SetLiveReceiver(&live);
+    sock.SetLiveEvent();
+    ASSERT_TRUE(notify.WaitFor([&] { return live.frames >= 3; }));
+    EXPECT_EQ(record.frames, recorded);
+    EXPECT_EQ(sock.VideoRecordQueue()->Count(), 0); // and nothing more is kept for it
     EXPECT_EQ(notify.Count(WM_VIEWER_RECORD_RESULT), 0); // the disk is not full
     sock.SetRestartFlag(0);
     sock.StopDelivery();

@@ -102,11 +102,22 @@ protected:
     }
 };
 
+// How far one input went: the result of the opening steps (open, header
+// lines and, for audio, the WAVE header), the length of each part or chunk
+// read, the result that ended the reading, and the picture size probed.
+struct StreamRun {
+    int open = CAMSOCK_E_CLOSED;
+    std::vector<int> reads;
+    int end = 0;
+    UINT width = 0, height = 0;
+};
+
 // Runs one input; never blocks: every connection ends after its bytes.
-inline void RunStreamInput(const std::uint8_t *data, std::size_t size)
+inline StreamRun RunStreamInput(const std::uint8_t *data, std::size_t size)
 {
+    StreamRun run;
     if (size < 3 || size > 200000)
-        return;
+        return run;
     const bool audio = data[0] & 1;
     const std::uint32_t seed = data[0];
     std::size_t first = static_cast<std::size_t>(data[1] | data[2] << 8);
@@ -123,12 +134,16 @@ inline void RunStreamInput(const std::uint8_t *data, std::size_t size)
         r = sock.SkipHeaderLines();
     if (r >= 0 && audio)
         r = sock.ReadWaveHeader();
+    run.open = r;
     std::unique_ptr<BYTE[]> frame(new BYTE[CAMSTREAM_FRAME_SIZE]);
     for (int part = 0; r >= 0 && part < 64; ++part) {
         char date[CAMSTREAM_TEXT_SIZE] = "", timestamp[CAMSTREAM_TEXT_SIZE] = "";
         r = audio ? sock.ReadAudioChunk(frame.get()) : sock.ReadVideoPart(frame.get(), date, timestamp);
-        if (r < 0)
+        if (r < 0) {
+            run.end = r;
             break;
+        }
+        run.reads.push_back(r);
         if (!audio) {
             if (std::strlen(date) >= CAMSTREAM_TEXT_SIZE || std::strlen(timestamp) >= CAMSTREAM_TEXT_SIZE)
                 __builtin_trap();
@@ -136,8 +151,11 @@ inline void RunStreamInput(const std::uint8_t *data, std::size_t size)
             sock.SkipHeaderLines();
         }
     }
-    if (sock.GetWidth() > CAMSTREAM_MAX_SIDE || sock.GetHeight() > CAMSTREAM_MAX_SIDE)
+    run.width = sock.GetWidth();
+    run.height = sock.GetHeight();
+    if (run.width > CAMSTREAM_MAX_SIDE || run.height > CAMSTREAM_MAX_SIDE)
         __builtin_trap();
+    return run;
 }
 
 // The pure parsers over the raw bytes.

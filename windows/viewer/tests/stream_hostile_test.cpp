@@ -145,15 +145,47 @@ TEST(StreamHostile, WaveHeaders)
     }
 }
 
-// The fuzz target's own entry, over a few seeds of its corpus.
-TEST(StreamHostile, FuzzHarnessRuns)
+// The fuzz target's input layout reaches every reader: a whole stream, with
+// and without the Digest login, video and audio, in two read patterns each,
+// is read to its end.
+TEST(StreamHostile, FuzzInputsReachEveryReader)
 {
-    const std::string stream = kOk + Part("Content-length: 4\r\nDate: 2026\r\n", "\xff\xd8\xff\xd9");
-    for (std::uint8_t mode : {0, 1, 2, 3}) {
-        std::string input(1, static_cast<char>(mode));
-        input += std::string("\x00\x00", 2) + stream;
-        corvex::streamfuzz::RunStreamInput(reinterpret_cast<const std::uint8_t *>(input.data()), input.size());
-        corvex::streamfuzz::RunParsers(reinterpret_cast<const std::uint8_t *>(input.data()), input.size());
+    const std::string jpeg = std::string("\xff\xd8\xff\xc0\x00\x11\x08\x00\x10\x00\x20\x03", 12) + std::string(20, 'j');
+    const std::string part = Part("Content-length: 32\r\nDate: 2026-01-02 03:04:05\r\n", jpeg);
+    const std::string audioOk = "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\n\r\n";
+    std::string wave = "RIFF\xff\xff\xff\xffWAVEfmt ";
+    wave += std::string("\x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00", 20);
+    wave += std::string("data\xff\xff\xff\xff", 8);
+    const std::string chunk(CAMSTREAM_AUDIO_CHUNK, '\x11');
+    const struct {
+        const char *what;
+        std::uint8_t mode; // bit 0: audio; the whole byte seeds the read sizes
+        std::string first, second;
+        int open;
+        std::vector<int> reads;
+        int end; // the stream's end: no further boundary line (video), or no further chunk (audio)
+        UINT width, height;
+    } cases[] = {
+        {"video after the Digest login", 0, kChallenge, kOk + part + part + part, 2, {32, 32, 32}, CAMSTREAM_E_FORMAT,
+         32, 16},
+        {"video at once", 2, kOk + part + part, "", 2, {32, 32}, CAMSTREAM_E_FORMAT, 32, 16},
+        {"audio after the Digest login", 3, kChallenge, audioOk + wave + chunk + chunk, 44,
+         {CAMSTREAM_AUDIO_CHUNK, CAMSTREAM_AUDIO_CHUNK}, CAMSOCK_E_CLOSED, 0, 0},
+        {"audio at once", 1, audioOk + wave + chunk, "", 44, {CAMSTREAM_AUDIO_CHUNK}, CAMSOCK_E_CLOSED, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input(1, static_cast<char>(c.mode));
+        input += static_cast<char>(c.first.size() & 0xff);
+        input += static_cast<char>(c.first.size() >> 8);
+        input += c.first + c.second;
+        const corvex::streamfuzz::StreamRun run =
+            corvex::streamfuzz::RunStreamInput(reinterpret_cast<const std::uint8_t *>(input.data()), input.size());
+        EXPECT_EQ(run.open, c.open);
+        EXPECT_EQ(run.reads, c.reads);
+        EXPECT_EQ(run.end, c.end);
+        EXPECT_EQ(run.width, c.width);
+        EXPECT_EQ(run.height, c.height);
     }
 }
 
