@@ -297,26 +297,35 @@ std::size_t BmpFileBytes(int width, int height) {
 namespace {
 
 // One decompressor per thread: a video decoder comes back every frame.
-tjhandle ThreadDecompressor() {
-    struct Handle {
-        tjhandle tj = tjInitDecompress();
-        ~Handle() {
-            if (tj) tjDestroy(tj);
-        }
-    };
-    thread_local Handle handle;
-    return handle.tj;
-}
+struct ThreadDecompressor {
+    tjhandle tj = tjInitDecompress();
+    ~ThreadDecompressor() {
+        if (tj) tjDestroy(tj);
+    }
+    // A header that fails to read leaves the decompressor inside it, where it
+    // would take the next picture's start for a second one and refuse every
+    // later header: a fresh one takes its place.
+    void Renew() {
+        if (tj) tjDestroy(tj);
+        tj = tjInitDecompress();
+    }
+    static ThreadDecompressor &Get() {
+        thread_local ThreadDecompressor handle;
+        return handle;
+    }
+};
 
 } // namespace
 
 bool JpegDimensions(std::span<const std::uint8_t> bytes, int &width, int &height) {
-    tjhandle tj = ThreadDecompressor();
+    ThreadDecompressor &d = ThreadDecompressor::Get();
     int w = 0, h = 0, sub = 0, cs = 0;
-    if (SniffImage(bytes) != ImageFormat::Jpeg || !tj ||
-        tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub, &cs) != 0 ||
-        w <= 0 || h <= 0 || w > 16384 || h > 16384)
+    if (SniffImage(bytes) != ImageFormat::Jpeg || !d.tj) return false;
+    if (tjDecompressHeader3(d.tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &sub, &cs) != 0) {
+        d.Renew();
         return false;
+    }
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
     width = w;
     height = h;
     return true;
@@ -332,7 +341,7 @@ bool DecodeJpegBmp(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> 
     const std::size_t stride = BmpStride(w), pad = stride - static_cast<std::size_t>(w) * 3;
     if (pad)
         for (int y = 0; y < h; ++y) std::memset(rows + stride * static_cast<std::size_t>(y) + stride - pad, 0, pad);
-    tjhandle tj = ThreadDecompressor();
+    tjhandle tj = ThreadDecompressor::Get().tj;
     // Damage that libjpeg-turbo only warns about still gives a picture.
     return tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), rows, w,
                          static_cast<int>(stride), h, TJPF_BGR, TJFLAG_BOTTOMUP) == 0 ||

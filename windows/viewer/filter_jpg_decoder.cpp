@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/image.h"
 #include "windows/viewer/image_encoders.h"
 
 // Global memory blocks holding a BMP file's two headers and then a frame's
@@ -243,6 +244,15 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
     const LONG width = m_nWidth;
     const LONG height = m_nHeight;
     const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
+    // The picture size is read from the JPEG's header first: a frame that is
+    // no JPEG, or one of another size than the connection's (whatever it
+    // declares, up to 65535 x 65535), is refused before anything is
+    // allocated or decoded.
+    int jpegWidth = 0, jpegHeight = 0;
+    if (frameBytes > static_cast<std::size_t>(outSize) ||
+        !corvex::gfx::JpegDimensions({jpeg, static_cast<std::size_t>(length)}, jpegWidth, jpegHeight) ||
+        jpegWidth != width || jpegHeight != height)
+        return 0;
 
     HGLOBAL hJpeg = GlobalAlloc(GMEM_FIXED, static_cast<std::size_t>(length));
     if (!hJpeg)
@@ -284,10 +294,9 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
     Gdiplus::Image *image = Gdiplus::Image::FromStream(jpegStream);
     CLSID bmpEncoder;
     // Only a picture of the connection's size fills the frame: anything else
-    // (a failed load, another size, a failed save) hands on no picture
-    // rather than whatever the block holds.
-    if (image && image->GetLastStatus() == Gdiplus::Ok && frameBytes <= static_cast<std::size_t>(outSize) &&
-        image->GetWidth() == static_cast<UINT>(width) &&
+    // (a failed load, a failed save) hands on no picture rather than
+    // whatever the block holds.
+    if (image && image->GetLastStatus() == Gdiplus::Ok && image->GetWidth() == static_cast<UINT>(width) &&
         image->GetHeight() == static_cast<UINT>(height) && viewer_image::FindEncoder(L"image/bmp", &bmpEncoder) &&
         image->Save(bmpStream, &bmpEncoder, nullptr) == Gdiplus::Ok) {
         if (out != bmpBlock + 54) // else the rows are in the output already

@@ -111,6 +111,35 @@ TEST(GfxCodec, JpegEncodesAtTheQualityAsked) {
     EXPECT_FALSE(EncodeJpeg(Surface(), 75, low));
 }
 
+// A header that cannot be read (here: a picture of no width, or of no
+// height) leaves the next picture's header readable.
+TEST(GfxCodec, JpegHeaderAfterABrokenOne) {
+    std::vector<std::uint8_t> good;
+    ASSERT_TRUE(EncodeJpeg(Solid(32, 16, {20, 200, 40, 255}), 90, good));
+    auto withSize = [&](int w, int h) {
+        std::vector<std::uint8_t> j = good;
+        for (std::size_t i = 0; i + 8 < j.size(); ++i)
+            if (j[i] == 0xFF && j[i + 1] == 0xC0) {
+                j[i + 5] = static_cast<std::uint8_t>(h >> 8);
+                j[i + 6] = static_cast<std::uint8_t>(h);
+                j[i + 7] = static_cast<std::uint8_t>(w >> 8);
+                j[i + 8] = static_cast<std::uint8_t>(w);
+                break;
+            }
+        return j;
+    };
+    std::vector<std::uint8_t> file(BmpFileBytes(32, 16));
+    for (const auto &broken : {withSize(0, 16), withSize(32, 0)}) {
+        int w = 0, h = 0;
+        EXPECT_FALSE(JpegDimensions(broken, w, h));
+        ASSERT_TRUE(JpegDimensions(good, w, h));
+        EXPECT_EQ(w, 32);
+        EXPECT_EQ(h, 16);
+        EXPECT_FALSE(DecodeJpegBmp(broken, file));
+        EXPECT_TRUE(DecodeJpegBmp(good, file));
+    }
+}
+
 TEST(GfxCodec, GifFrameOnTheScreenOrAtItsOwnSize) {
     std::vector<std::vector<GifPixelType>> rows = {{1, 2, 3}, {4, 5, 6}};
     std::vector<std::uint8_t> gif = MakeGif(6, 5, 2, 1, 3, 2, false, rows);

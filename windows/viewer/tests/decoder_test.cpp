@@ -1,6 +1,9 @@
 // JPEG decoder filter: types, buffers, output layout, bad frames.
 #include <gtest/gtest.h>
 
+#include "platform/gfx/image.h"
+#include "platform/gfx/surface.h"
+
 #include "windows/viewer/filter_jpg_decoder.h"
 #include "windows/viewer/filter_net_receiver.h"
 #include "windows/viewer/graph_control.h"
@@ -207,6 +210,8 @@ TEST(JpegDecoder, HostileFrames)
         {"other size than the connection", MakeTwoToneJpeg(640, 480, {1, 2, 3}, {4, 5, 6}), 0},
         {"one pixel", MakeTwoToneJpeg(1, 1, {1, 2, 3}, {4, 5, 6}), 0},
         {"bitmap instead of JPEG", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, 0},
+        {"declares 4000 x 4000", withSize(4000, 4000), 0},
+        {"PNG of the connection's size", corvex::gfx::EncodePng(corvex::gfx::Surface(320, 240)), 0},
         {"scan cut off halfway", std::vector<BYTE>(good.begin(), good.begin() + good.size() / 2), 307200},
         {"good", good, 307200},
     };
@@ -234,4 +239,8 @@ TEST(JpegDecoder, DecodeFrameIsBoundedByTheOutput)
     EXPECT_EQ(d->DecodeFrame(jpeg.data(), static_cast<int>(jpeg.size()), small.data(), 1000), 0);
     EXPECT_EQ(d->DecodeFrame(nullptr, 10, out.data(), 2048), 0);
     EXPECT_EQ(d->DecodeFrame(jpeg.data(), 0, out.data(), 2048), 0);
+    // A whole bitmap of the frame size is no JPEG either.
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(corvex::gfx::EncodeBmp(corvex::gfx::Surface(32, 16), bmp));
+    EXPECT_EQ(d->DecodeFrame(bmp.data(), static_cast<int>(bmp.size()), out.data(), static_cast<int>(out.size())), 0);
 }
