@@ -4,6 +4,9 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "mac/platform/SystemConfiguration.h"
 #include "mac/platform/appkit/NSImage.h"
 #include "mac/uikit/QVOutlets.h"
@@ -153,17 +156,22 @@ void QVIpcMerivaneConnectingViewController::threadCheckMerivaneNetwork(const std
 
 BOOL QVIpcMerivaneConnectingViewController::isInternetLinkable() {
     if (!ZovTools::localize("Merivane Check").uppercaseString().isEqualToString("YES")) return YES;
-    if (_hostName.isNil()) {
-        _hostName = NSBundle::mainBundle()->localizedStringForKeyValueTable("Merivane URL", "", NSString());
-        if (_hostName.isNil() || _hostName.length() == 0 || _hostName.isEqualToString("Merivane URL"))
-            _hostName = NSString::stringWithUTF8(corvex::Settings::Get().String(corvex::keys::kPortalHost));
+    NSString host;
+    {
+        std::lock_guard hold(_hostLock);
+        if (_hostName.isNil()) {
+            _hostName = NSBundle::mainBundle()->localizedStringForKeyValueTable("Merivane URL", "", NSString());
+            if (_hostName.isNil() || _hostName.length() == 0 || _hostName.isEqualToString("Merivane URL"))
+                _hostName = NSString::stringWithUTF8(corvex::Settings::Get().String(corvex::keys::kPortalHost));
+        }
+        host = _hostName;
     }
     // The check object is made for an address: a host given by its IPv4
     // text. A name is not looked up (that would ask a name server outside).
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    if (inet_pton(AF_INET, _hostName.UTF8String().c_str(), &address.sin_addr) != 1) {
-        NSLog("The cloud host \"%s\" is no address; it cannot be checked from here.", _hostName.UTF8String().c_str());
+    if (inet_pton(AF_INET, host.UTF8String().c_str(), &address.sin_addr) != 1) {
+        NSLog("The cloud host \"%s\" is no address; it cannot be checked from here.", host.UTF8String().c_str());
         return NO;
     }
     SCNetworkReachabilityRef check =
@@ -173,4 +181,80 @@ BOOL QVIpcMerivaneConnectingViewController::isInternetLinkable() {
     BOOL ok = SCNetworkReachabilityGetFlags(check, &flags) && (flags & kSCNetworkReachabilityFlagsReachable);
     CFRelease(check);
     return ok;
+}
+
+// ---- page 7: the host name from APP.conf ------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kHostNameMax = 253;
+
+std::string_view TrimBlanks(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\f\v";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A host name or an address: printable ASCII without blanks.
+bool IsHostText(std::string_view value) {
+    if (value.empty() || value.size() > kHostNameMax) return false;
+    for (unsigned char c : value)
+        if (c <= 0x20 || c >= 0x7f) return false;
+    return true;
+}
+
+} // namespace
+
+NSString QVIpcMerivaneConnectingViewController::hostNameInAppConf(std::string_view text) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
+    const NSString wanted = NSString("Merivane URL").uppercaseString();
+    NSString found;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = TrimBlanks(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const NSString key = NSString::stringWithUTF8(TrimBlanks(line.substr(0, equals)));
+        if (key.isNil() || !key.uppercaseString().isEqualToString(wanted)) continue;
+        const std::string_view value = TrimBlanks(line.substr(equals + 1));
+        if (!IsHostText(value)) {
+            NSLog("APP.conf: the value of \"Merivane URL\" is no host name (%zu bytes); the line is skipped.",
+                  value.size());
+            continue;
+        }
+        found = NSString::stringWithUTF8(value);
+    }
+    return found;
+}
+
+BOOL QVIpcMerivaneConnectingViewController::readAppConfOfBundle(const std::shared_ptr<NSBundle> &bundle) {
+    if (!bundle) return NO;
+    const NSString path = bundle->pathForResourceOfType("APP", "conf");
+    if (path.isNil()) return NO; // no such resource: the host name stays
+    std::error_code error;
+    const std::filesystem::path file(path.UTF8String());
+    if (!std::filesystem::is_regular_file(file, error)) return NO;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return NO;
+    std::string text(kAppConfMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kAppConfMaxBytes) {
+        NSLog("APP.conf is larger than %zu bytes; it is not read.", kAppConfMaxBytes);
+        return NO;
+    }
+    const NSString host = hostNameInAppConf(text);
+    if (host.isNil()) return NO;
+    std::lock_guard hold(_hostLock);
+    _hostName = host;
+    return YES;
+}
+
+NSString QVIpcMerivaneConnectingViewController::hostName() const {
+    std::lock_guard hold(_hostLock);
+    return _hostName;
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "mac/platform/NSBundle.h"
 #include "mac/platform/NSLog.h"
@@ -93,13 +95,30 @@ public:
     // The shared show, then a new test thread.
     void addViewToSuperview(const NSViewRef &view) override;
     // YES without a test unless the text of "Merivane Check" reads YES;
-    // otherwise whether the host ("Merivane URL", else the portal host of
-    // the settings) can be reached over the current network connection.
+    // otherwise whether the host (the one set before, else "Merivane URL",
+    // else the portal host of the settings) can be reached over the current
+    // network connection.
     BOOL isInternetLinkable();
+
+    // The reader of the bundle's resource "APP.conf" (nothing calls it):
+    // lines "key = value"; blank lines, lines beginning with "#" and lines
+    // without "=" are skipped; keys are compared in upper case with
+    // "MERIVANE URL", blanks around key and value dropped. The value of the
+    // last such line becomes the host name to test; YES when it did. A
+    // missing or unreadable file, one larger than kAppConfMaxBytes, or no
+    // usable line leaves the host name as it was.
+    static constexpr std::size_t kAppConfMaxBytes = 64 * 1024;
+    BOOL readAppConfOfBundle(const std::shared_ptr<NSBundle> &bundle);
+    // The host name a text of that form names; nil when none. A value counts
+    // only when it is 1 to 253 printable ASCII characters without blanks (a
+    // host name or an address); other values are skipped with a diagnostic.
+    static NSString hostNameInAppConf(std::string_view text);
+    NSString hostName() const;
 
 private:
     void threadCheckMerivaneNetwork(const std::shared_ptr<NSThread> &me);
 
+    mutable std::mutex _hostLock; // _hostName: the test thread and the reader's caller
     NSString _hostName;
     std::shared_ptr<NSThread> _testThread;
 };
