@@ -71,6 +71,7 @@ public:
     }
     BOOL isWorking() const { return _hdlThreadCheckNetwork || _hdlThreadSearching; }
     BOOL isSearching() const { return _hdlThreadSearching != nullptr; }
+    std::shared_ptr<NSThread> networkCheckThread() const { return _hdlThreadCheckNetwork; }
     // Whether the computer is on a local network (reachability of 0.0.0.0
     // says "local address").
     static BOOL isOnLocalNetwork();

@@ -168,9 +168,17 @@ TEST(SearchPage, LeavingDuringTheNetworkCheckStartsNoSearch) {
     SimCamera cam(kThreeCameras);
     SearchWizard w;
     w.delegate->loadViewAtIndex(2);
+    const auto checker = w.search->networkCheckThread();
+    ASSERT_TRUE(checker);
     w.delegate->loadViewAtIndex(1);
-    // Long enough for the check (10 ms) and a search's first answers.
-    w.Until([] { return false; }, 500ms);
+    // Only the check's answer starts a search, and the check hands it to the
+    // main queue before its thread ends: once the thread has ended and the
+    // queue has run past a task put behind that answer, no search can start.
+    ASSERT_TRUE(w.Until([&] { return checker->isFinished(); }));
+    bool drained = false;
+    dispatch_async(dispatch_get_main_queue(), [&drained] { drained = true; });
+    ASSERT_TRUE(w.Until([&] { return drained; }));
+    EXPECT_FALSE(w.search->isSearching());
     EXPECT_EQ(w.delegate->currentViewIndex(), 1);
     EXPECT_EQ(w.Alert(), "");
     EXPECT_FALSE(w.search->isWorking());
