@@ -64,8 +64,12 @@ QVBrovMTKMjpegStreamer::QVBrovMTKMjpegStreamer() : QVBrovMTKMjpegStreamer(std::m
 
 QVBrovMTKMjpegStreamer::QVBrovMTKMjpegStreamer(std::shared_ptr<QVMjpegTransport> transport)
     : transport_(transport ? std::move(transport) : std::make_shared<SocketTransport>()),
-      buffer_(new std::uint8_t[kBufferCapacity + 4]())
+      // Left uncleared: only the bytes before bufferSize_ (and the NUL behind
+      // them) are ever read, and clearing a whole MiB per streamer would cost
+      // more than a short-lived streamer does all its life.
+      buffer_(new std::uint8_t[kBufferCapacity + 4])
 {
+    emptyBuffer();
     std::call_once(g_seedOnce, [] {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
@@ -142,10 +146,14 @@ long QVBrovMTKMjpegStreamer::readMore(const timeval &timeout, std::size_t limit)
     return static_cast<long>(n);
 }
 
-bool QVBrovMTKMjpegStreamer::bufferHas(std::string_view text) const
+bool QVBrovMTKMjpegStreamer::bufferHas(std::string_view text, std::size_t from) const
 {
     std::string_view data(reinterpret_cast<const char *>(buffer_.get()), bufferSize_);
-    return Find(data, text) != std::string_view::npos;
+    // Bytes before `from` were searched already: look again only where a
+    // match could still end in the new ones.
+    from = from > text.size() ? from - text.size() + 1 : 0;
+    if (from >= data.size()) return false;
+    return Find(data.substr(from), text) != std::string_view::npos;
 }
 
 bool QVBrovMTKMjpegStreamer::parseChallenge()
@@ -235,7 +243,8 @@ BOOL QVBrovMTKMjpegStreamer::startStreamingWithTimeout(timeval timeout)
         return YES;
     }
     // 5: the whole challenge, up to "Connection: close".
-    while (!bufferHas("Connection: close")) {
+    for (std::size_t searched = 0; !bufferHas("Connection: close", searched);) {
+        searched = bufferSize_;
         if (readMore(timeout, kBufferCapacity) <= 0) return fail();
     }
     // 6: the challenge's values, copied out; then the buffer is free again.
@@ -286,13 +295,17 @@ NSData QVBrovMTKMjpegStreamer::fetchJpegDataWithTimeout(timeval timeout)
     // 2, 3: a whole part header, as ASCII text.
     std::size_t headerLength;
     NSString block;
-    for (;;) {
+    for (std::size_t searched = 0;;) {
         std::string_view data(reinterpret_cast<const char *>(buffer_.get()), bufferSize_);
-        std::size_t end = Find(data, "\r\n\r\n");
+        // Only where the end could lie in bytes not searched yet.
+        const std::size_t from = searched > 3 ? searched - 3 : 0;
+        std::size_t end = Find(data.substr(std::min(from, data.size())), "\r\n\r\n");
         if (end == std::string_view::npos) {
+            searched = bufferSize_;
             if (readMore(timeout, kBufferCapacity) <= 0) return NSData();
             continue;
         }
+        end += std::min(from, data.size());
         headerLength = end + 4;
         block = NSString::initWithBytesLengthEncoding(buffer_.get(), headerLength, NSASCIIStringEncoding);
         if (!block.isNil()) break;
@@ -301,6 +314,7 @@ NSData QVBrovMTKMjpegStreamer::fetchJpegDataWithTimeout(timeval timeout)
         std::size_t last = headerLength;
         while (buffer_[last - 1] < 0x80) --last;
         dropFront(last);
+        searched = 0;
     }
     NSMutableDictionary<NSString, NSString> fields;
     for (const NSString &line : block.lowercaseString().componentsSeparatedByString("\r\n")) {

@@ -96,7 +96,9 @@ private:
     long readMore(const timeval &timeout, std::size_t limit);
     void dropFront(std::size_t n);
     void emptyBuffer();
-    bool bufferHas(std::string_view text) const;
+    // The text in the buffer; `from`: the bytes before it were searched
+    // already and held no match.
+    bool bufferHas(std::string_view text, std::size_t from = 0) const;
     bool parseChallenge();
     std::string makeClientNonce();
 

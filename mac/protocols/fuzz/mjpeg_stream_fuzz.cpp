@@ -38,9 +38,12 @@ public:
         if (!current_) return -1;
         // A connection's first read brings the answer's whole header (the
         // streamer reads it once), later reads come in chunks.
-        std::size_t header = current_->find("\r\n\r\n");
-        std::size_t n = std::min({size, current_->size() - at_,
-                                  at_ == 0 && header != std::string::npos ? header + 4 : chunk_});
+        std::size_t piece = chunk_;
+        if (at_ == 0) {
+            const std::size_t header = current_->find("\r\n\r\n");
+            if (header != std::string::npos) piece = header + 4;
+        }
+        std::size_t n = std::min({size, current_->size() - at_, piece});
         std::memcpy(buffer, current_->data() + at_, n);
         at_ += n;
         return static_cast<long>(n);

@@ -71,7 +71,7 @@ TEST(QVBrovMTKMjpegStreamerReplay, ChallengeThenPicturesInReadsOfAnySize)
     const std::string challenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"cam\", qop=\"auth\", "
                                   "nonce=\"abc\", opaque=\"o\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     // (The picture's first two bytes come in one read, so reads are at least two bytes.)
-    for (std::size_t chunk : {std::size_t{2}, std::size_t{7}, std::size_t{100000}}) {
+    for (std::size_t chunk : {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{7}, std::size_t{100000}}) {
         SCOPED_TRACE(chunk);
         // The part right after the answer's header goes with the first read
         // when everything comes at once; the later ones are pictures.
