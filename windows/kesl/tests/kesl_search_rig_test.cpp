@@ -97,6 +97,15 @@ TEST_F(Search, TextsThatDifferOnlyAfterByte100AreOneCamera)
     EXPECT_EQ(found[0].substr(0, 100), head);
 }
 
+TEST_F(Search, ATextWhosePktLengthEndsInsideABlockComesWhole)
+{
+    // 42 bytes (5 * 8 + 2), sent with its NUL as six blocks, announced as 42.
+    SimCamera cam(Camera("a", 0, 10, "device_text Cam\\r02:C0:00:00:00:0A\\r198.18.0.10\\r1\\r0\\r8080\n"
+                                     "reply search pktlength=42\n"));
+    EXPECT_EQ(Run().lParam, KESL_SEARCH_FOUND);
+    EXPECT_EQ(Found(), (std::vector<std::string>{"Cam\r02:C0:00:00:00:0A\r198.18.0.10\r1\r0\r8080"}));
+}
+
 TEST_F(Search, AThirtyThirdCameraIsNotReported)
 {
     // Every camera answers each broadcast: the first 20 replies on link 0 are
