@@ -210,11 +210,10 @@ BOOL QVIpcCameraExistanceTool::_loginWithIPAddress(const NSString &ip)
         answer = nullptr;
         if (!qvipc::SendText(*_kesl, ip, text, qvipc::kTypeConfig, qvipc::kSubLogin)) continue;
         // A datagram from another sender is never the camera's answer, but it
-        // fails the try: the login goes again while tries remain. The last
-        // try waits out its half second for the camera's own answer.
-        const bool moreTries = tries + 1 < kLoginTries;
+        // fails the try: the login goes again while tries remain.
         answer = qvipc::WaitForAnswer(*_kesl, ip, qvipc::kTypeConfig, qvipc::kSubLogin,
-                                      qvipc::Clock::now() + std::chrono::milliseconds(kLoginWaitMs), moreTries);
+                                      qvipc::Clock::now() + std::chrono::milliseconds(kLoginWaitMs),
+                                      /*strayEnds=*/true);
         if (!answer) {
             if (_kesl->status() == QVKeslStatusNoResponce) break; // one silent wait ends the login
             continue; // another sender, or the receive failed: try again

@@ -177,17 +177,15 @@ TEST(CameraFinderRig, AStraySendersAnswerSendsTheLoginAgain)
     }
 }
 
-// A stray sender that answers every login at once does not hide the camera's
-// own answer, which comes later.
-TEST(CameraFinderRig, AcceptedBehindAStrayAnswer)
+// A stray sender that answers every login at once ends every try before the
+// camera's own acceptance comes: all ten tries fail, and so does the login.
+TEST(CameraFinderRig, AStraySenderAnsweringFirstUsesUpTheTries)
 {
-    SimCamera cam(Camera("reply login from=198.18.0.99 info=1\nreply login also delay=150\n"));
+    SimCamera cam(Camera("reply login from=198.18.0.99 info=0\nreply login also delay=150\n"));
     QVIpcCameraExistanceTool tool(Client());
     tool.setUsernamePassword("kelpo", "kelpo");
-    EXPECT_TRUE(tool.deviceInfoWithMacAddress(kMac));
-    const std::size_t logins = Count(cam, "login");
-    EXPECT_GE(logins, 2u);
-    EXPECT_LE(logins, 10u);
+    EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
+    EXPECT_EQ(Count(cam, "login"), 10u);
 }
 
 TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)
