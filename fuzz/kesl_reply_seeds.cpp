@@ -45,14 +45,18 @@ int main(int argc, char **argv)
         std::ofstream(std::string(argv[1]) + "/" + s.name, std::ios::binary)
             .write(reinterpret_cast<const char *>(d.data()), static_cast<std::streamsize>(d.size()));
     }
-    // Broken shapes: shorter than the header, PktLength past the datagram and
-    // past any buffer, and longer than 1052 bytes.
+    // Odd and broken shapes: shorter than the header, PktLength ending inside
+    // a block, past the datagram and past any buffer, and longer than 1052
+    // bytes.
     auto base = KeslBuildDatagram({KESL_TYPE_CONFIG, KESL_CODE_REPLY, 0, 7, KESL_SUB_SEARCH}, "Cam\r1\r2\r0\r0\r80", *key);
     auto write = [&](const char *name, std::vector<std::uint8_t> d) {
         std::ofstream(std::string(argv[1]) + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char *>(d.data()), static_cast<std::streamsize>(d.size()));
     };
     write("short", std::vector<std::uint8_t>(base.begin(), base.begin() + 20));
+    auto inside = base;
+    inside[7] = static_cast<std::uint8_t>(inside[7] - 3); // PktLength ends inside the last block
+    write("pktlength-inside-block", inside);
     auto over = base;
     over[6] = 0x01; // PktLength 256 + the real length: past the datagram
     write("pktlength-past-datagram", over);
