@@ -100,10 +100,12 @@ KeslPayload KeslDecryptReply(std::uint8_t *buffer, std::size_t bufferSize, std::
     // Never more than came, and never a block that the buffer does not hold
     // whole: des_min_do reads the last block whole.
     std::size_t length = std::min<std::size_t>(wanted, came);
+    const bool blocksCameWhole = (length + 7) / 8 * 8 <= came;
     if ((length + 7) / 8 * 8 > room) length = room / 8 * 8;
     length = std::min<std::size_t>(length, 0x7ffffff0); // des_min_do counts in int
     KeslPayload result;
-    result.error = length < wanted ? KeslPayloadError::Incomplete : KeslPayloadError::None;
+    result.error =
+        length < wanted || !blocksCameWhole ? KeslPayloadError::Incomplete : KeslPayloadError::None;
     if (length == 0) return result;
     const int done = des_min_do(buffer + KESL_HEADER_SIZE, static_cast<int>(length), buffer + KESL_HEADER_SIZE,
                                 static_cast<int>(length + 8), key.data(), 0);

@@ -97,7 +97,7 @@ std::uint16_t KeslPktId(const std::uint8_t *datagram, std::size_t received);
 enum class KeslPayloadError {
     None,
     NoHeader,   // fewer than 28 bytes came
-    Incomplete, // PktLength asks for more payload than came whole
+    Incomplete, // PktLength asks for more payload than came, or its last block came cut
 };
 struct KeslPayload {
     std::size_t plain = 0; // payload bytes decrypted in place at offset 28
@@ -109,10 +109,11 @@ struct KeslPayload {
 // `bufferSize` bytes; the bytes behind them are the caller's (a receive
 // buffer zeroed before the read). A PktLength that ends inside a block
 // decrypts that block whole and keeps its leading bytes, so a payload of any
-// length comes out entire; its block is read as far as the buffer goes, never
-// further. Nothing past the received payload is decrypted: a PktLength beyond
-// it decrypts what came (whole blocks where the buffer ends first) and reports
-// Incomplete.
+// length comes out entire; the block is read as far as the buffer goes, never
+// further. A datagram cut inside its last block still has that block
+// decrypted over the buffer's bytes behind it (those plain bytes are then no
+// text of the camera's) and reports Incomplete, as does a PktLength beyond
+// what came, of which only what came is decrypted.
 KeslPayload KeslDecryptReply(std::uint8_t *buffer, std::size_t bufferSize, std::size_t received, const KeslKey &key);
 
 // KeslDecryptReply of a datagram that fills its buffer exactly; the count of

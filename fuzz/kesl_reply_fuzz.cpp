@@ -39,12 +39,13 @@ void ReadReply(std::uint8_t *buffer, std::size_t bufferSize, std::size_t receive
     (void)KeslPktId(buffer, received);
     const std::uint32_t wanted = KeslPktLength(buffer, received);
     const KeslPayload payload = KeslDecryptReply(buffer, bufferSize, received, Key());
-    // Never more than came, nor more than PktLength asks; anything less is
-    // reported.
+    // Never more than came, nor more than PktLength asks; anything less, and
+    // a last block that came cut, is reported.
     const std::size_t came = received > KESL_HEADER_SIZE ? received - KESL_HEADER_SIZE : 0;
     if (payload.plain > came || payload.plain > wanted) __builtin_trap();
+    const bool cut = payload.plain < wanted || (payload.plain + 7) / 8 * 8 > came;
     const KeslPayloadError expected = received < KESL_HEADER_SIZE ? KeslPayloadError::NoHeader
-                                      : payload.plain < wanted     ? KeslPayloadError::Incomplete
+                                      : cut                        ? KeslPayloadError::Incomplete
                                                                    : KeslPayloadError::None;
     if (payload.error != expected) __builtin_trap();
     const std::string text = KeslReplyText(buffer, received);

@@ -205,13 +205,15 @@ TEST(KeslWire, PktLengthInsideTheLastBlockKeepsItsBytes)
         EXPECT_EQ(std::string(reinterpret_cast<char *>(buf.data()) + 28, 19), text);
     }
 
-    // The camera sent only the 19 bytes: the last block is read whole within
-    // a larger buffer, never past it.
+    // The camera sent only 19 bytes of its 24-byte cipher: the last block is
+    // read whole within a larger buffer, never past it, and the reply is
+    // reported as cut; the whole blocks before it are the camera's text.
     std::vector<std::uint8_t> cut(d.begin(), d.begin() + 28 + 19);
     std::vector<std::uint8_t> buf(28 + 24, 0);
     std::memcpy(buf.data(), cut.data(), cut.size());
     const KeslPayload got = KeslDecryptReply(buf.data(), buf.size(), cut.size(), kKey);
     EXPECT_EQ(got.plain, 19u);
+    EXPECT_EQ(got.error, KeslPayloadError::Incomplete);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf.data()) + 28, 16), text.substr(0, 16));
 }
 

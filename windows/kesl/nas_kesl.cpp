@@ -403,7 +403,8 @@ int NasKESL::CollectSearchReplies(NasKESL &client, BYTE *buffer)
         client.m_replySourceAddr = from;
         if (!key || received <= KESL_HEADER_SIZE) continue; // a header alone is no camera
 
-        // Only the payload bytes that came are decrypted and read.
+        // PktLength bytes of what came, a last partial block read whole
+        // within the zeroed buffer; nothing undecrypted stays.
         const std::size_t plain = KeslDecryptReply(buffer, KESL_REPLY_BUFFER_SIZE, received, *key).plain;
         std::memset(buffer + KESL_HEADER_SIZE + plain, 0, KESL_MAX_PAYLOAD - plain);
         const BYTE *payload = buffer + KESL_HEADER_SIZE;
