@@ -146,14 +146,20 @@ long QVBrovMTKMjpegStreamer::readMore(const timeval &timeout, std::size_t limit)
     return static_cast<long>(n);
 }
 
-bool QVBrovMTKMjpegStreamer::bufferHas(std::string_view text, std::size_t from) const
+std::size_t QVBrovMTKMjpegStreamer::findInBuffer(std::string_view text, std::size_t searched) const
 {
     std::string_view data(reinterpret_cast<const char *>(buffer_.get()), bufferSize_);
-    // Bytes before `from` were searched already: look again only where a
-    // match could still end in the new ones.
-    from = from > text.size() ? from - text.size() + 1 : 0;
-    if (from >= data.size()) return false;
-    return Find(data.substr(from), text) != std::string_view::npos;
+    // The first `searched` bytes were searched already: look again only where
+    // a match could still end in the new ones.
+    const std::size_t from = searched > text.size() ? searched - text.size() + 1 : 0;
+    if (from >= data.size()) return std::string_view::npos;
+    const std::size_t at = Find(data.substr(from), text);
+    return at == std::string_view::npos ? at : from + at;
+}
+
+bool QVBrovMTKMjpegStreamer::bufferHas(std::string_view text, std::size_t searched) const
+{
+    return findInBuffer(text, searched) != std::string_view::npos;
 }
 
 bool QVBrovMTKMjpegStreamer::parseChallenge()
@@ -296,16 +302,12 @@ NSData QVBrovMTKMjpegStreamer::fetchJpegDataWithTimeout(timeval timeout)
     std::size_t headerLength;
     NSString block;
     for (std::size_t searched = 0;;) {
-        std::string_view data(reinterpret_cast<const char *>(buffer_.get()), bufferSize_);
-        // Only where the end could lie in bytes not searched yet.
-        const std::size_t from = searched > 3 ? searched - 3 : 0;
-        std::size_t end = Find(data.substr(std::min(from, data.size())), "\r\n\r\n");
+        const std::size_t end = findInBuffer("\r\n\r\n", searched);
         if (end == std::string_view::npos) {
             searched = bufferSize_;
             if (readMore(timeout, kBufferCapacity) <= 0) return NSData();
             continue;
         }
-        end += std::min(from, data.size());
         headerLength = end + 4;
         block = NSString::initWithBytesLengthEncoding(buffer_.get(), headerLength, NSASCIIStringEncoding);
         if (!block.isNil()) break;

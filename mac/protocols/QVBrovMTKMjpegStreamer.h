@@ -96,9 +96,10 @@ private:
     long readMore(const timeval &timeout, std::size_t limit);
     void dropFront(std::size_t n);
     void emptyBuffer();
-    // The text in the buffer; `from`: the bytes before it were searched
-    // already and held no match.
-    bool bufferHas(std::string_view text, std::size_t from = 0) const;
+    // Where the text stands in the buffer (npos: nowhere), searching again
+    // only what a match could end in after the first `searched` bytes.
+    std::size_t findInBuffer(std::string_view text, std::size_t searched = 0) const;
+    bool bufferHas(std::string_view text, std::size_t searched = 0) const;
     bool parseChallenge();
     std::string makeClientNonce();
 

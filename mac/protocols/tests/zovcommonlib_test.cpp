@@ -188,9 +188,10 @@ TEST(Md5Interface, DigestMatchesMd5)
     }
 }
 
-// The packet digest of two requests as the macOS client builds them (PktID 7
-// in each), worked out apart from this code by python3 hashlib and openssl:
-// MD5 of the plain datagram with a zero digest field.
+// md5_make_digest over two plain KESL requests with a zero digest field (the
+// search and the internet status, PktID 7), against digests worked out apart
+// from this code by python3 hashlib and openssl. What the client really sends
+// is checked in the rig (QVKeslRig.DigestsOfSentRequests).
 TEST(Md5Interface, PacketDigestsOfKnownDatagrams)
 {
     struct Known {
