@@ -23,7 +23,8 @@ public:
 
 class QVLinkLabel : public NSTextField {
 public:
-    QVLinkLabel() : QVLinkLabel(NSZeroRect) {}
+    // A nib's label: set up by awakeFromNib, once its outlets and text are in.
+    QVLinkLabel() : NSTextField(NSZeroRect) {}
     // initWithFrame: runs initAttributeString, as awakeFromNib does for a
     // label of a nib.
     explicit QVLinkLabel(NSRect frame);
@@ -39,7 +40,6 @@ public:
     void awakeFromNib() override;
     void viewWillMoveToSuperview(const NSViewRef &newSuperview) override;
     void viewWillMoveToWindow(const NSWindowRef &newWindow) override;
-    NSTrackingAreaRef linkTrackingArea() const { return trackingArea_; }
 
     void setStringValue(const NSString &value) override;
     void setAttributedStringValue(const NSAttributedStringRef &value) override;
