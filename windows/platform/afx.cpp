@@ -634,6 +634,30 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
     ::DeleteObject(b);
 }
 
+void CDC::Draw3dRect(int x, int y, int w, int h, COLORREF topLeft, COLORREF bottomRight) {
+    if (w <= 0 || h <= 0) return;
+    FillSolidRect(x, y, w - 1, 1, topLeft);
+    FillSolidRect(x, y, 1, h - 1, topLeft);
+    FillSolidRect(x + w - 1, y, 1, h, bottomRight);
+    FillSolidRect(x, y + h - 1, w, 1, bottomRight);
+}
+
+void CDC::DrawFocusRect(LPCRECT rect) {
+    const RECT r = *rect;
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    auto invert = [&](int x, int y) {
+        if ((x + y) % 2 == 0) SetPixel(x, y, GetPixel(x, y) ^ 0xFFFFFF);
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        invert(x, r.top);
+        if (r.bottom - 1 != r.top) invert(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        invert(r.left, y);
+        if (r.right - 1 != r.left) invert(r.right - 1, y);
+    }
+}
+
 CPaintDC::CPaintDC(CWnd *wnd) : m_hWnd(wnd->m_hWnd) {
     m_hDC = ::BeginPaint(m_hWnd, &m_ps);
     m_bOwn = false;

@@ -145,6 +145,15 @@ public:
         RECT r{x, y, x + w, y + h};
         FillSolidRect(&r, color);
     }
+    // A one-pixel edge: top and left in the first colour, right and bottom
+    // (with both right-hand corners) in the second.
+    void Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
+        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+    }
+    void Draw3dRect(int x, int y, int w, int h, COLORREF topLeft, COLORREF bottomRight);
+    // The dotted focus outline: every other pixel inverted, so a second call
+    // with the same rectangle takes it away again.
+    void DrawFocusRect(LPCRECT rect);
     void FrameRect(LPCRECT rect, CBrush *brush) { ::FrameRect(m_hDC, rect, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
     BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
     BOOL Rectangle(LPCRECT r) { return ::Rectangle(m_hDC, r->left, r->top, r->right, r->bottom); }

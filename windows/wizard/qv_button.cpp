@@ -62,16 +62,34 @@ void CQvButton::SaveBackground(CDC *pParentDC) {
     CopyParentPixels(this, pParentDC, &m_pBackground, &m_pBackgroundBitmap, &m_hOldBackgroundBitmap);
 }
 
+namespace {
+
+// The caption's font, selected into a device context for as long as it lives.
+class CaptionFont {
+public:
+    CaptionFont(CDC &dc, int nTenthsOfPoint, const CString &strName) : m_dc(dc) {
+        m_font.CreatePointFont(nTenthsOfPoint, strName.GetString(), &dc);
+        m_pOld = dc.SelectObject(&m_font);
+    }
+    ~CaptionFont() { m_dc.SelectObject(m_pOld); }
+    CaptionFont(const CaptionFont &) = delete;
+    CaptionFont &operator=(const CaptionFont &) = delete;
+
+    CSize Extent(const CString &text) const { return m_dc.GetTextExtent(text); }
+
+private:
+    CDC &m_dc;
+    CFont m_font;
+    CFont *m_pOld = nullptr;
+};
+
+} // namespace
+
 CSize CQvButton::TextExtent() {
     CString text;
     GetWindowText(text);
     CClientDC dc(this);
-    CFont font;
-    font.CreatePointFont(m_nFontSize, m_strFontName.GetString(), &dc);
-    CFont *old = dc.SelectObject(&font);
-    CSize extent = dc.GetTextExtent(text);
-    dc.SelectObject(old);
-    return extent;
+    return CaptionFont(dc, m_nFontSize, m_strFontName).Extent(text);
 }
 
 void CQvButton::FitToContent() {
@@ -124,48 +142,17 @@ bool CQvButton::PicturePlace(const Gdiplus::Image *pImage, const CRect &rcClient
     }
 }
 
-namespace {
-
-// A rectangle's edge: top and left in one colour, right and bottom (with
-// both right-hand corners) in the other.
-void Edge(CDC &dc, const CRect &r, COLORREF crTopLeft, COLORREF crBottomRight) {
-    int w = r.Width(), h = r.Height();
-    if (w <= 0 || h <= 0) return;
-    dc.FillSolidRect(r.left, r.top, w - 1, 1, crTopLeft);
-    dc.FillSolidRect(r.left, r.top, 1, h - 1, crTopLeft);
-    dc.FillSolidRect(r.right - 1, r.top, 1, h, crBottomRight);
-    dc.FillSolidRect(r.left, r.bottom - 1, w, 1, crBottomRight);
-}
-
-// The dotted focus rectangle: every other pixel of the outline inverted.
-void FocusRect(CDC &dc, const CRect &r) {
-    if (r.Width() <= 0 || r.Height() <= 0) return;
-    auto invert = [&](int x, int y) {
-        if ((x + y) % 2 == 0) dc.SetPixel(x, y, dc.GetPixel(x, y) ^ 0xFFFFFF);
-    };
-    for (int x = r.left; x < r.right; ++x) {
-        invert(x, r.top);
-        if (r.bottom - 1 != r.top) invert(x, r.bottom - 1);
-    }
-    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-        invert(r.left, y);
-        if (r.right - 1 != r.left) invert(r.right - 1, y);
-    }
-}
-
-} // namespace
-
 void CQvButton::DrawBorder(CDC &dc, const CRect &rc) const {
     const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW), black = RGB(0, 0, 0);
     CRect inner = rc;
     inner.DeflateRect(1, 1);
     if (!m_bFlat) {
         if (m_nState == QVBS_PRESSED) {
-            Edge(dc, rc, black, light);
-            Edge(dc, inner, shadow, light);
+            dc.Draw3dRect(&rc, black, light);
+            dc.Draw3dRect(&inner, shadow, light);
         } else if (m_nState >= QVBS_HOVER && m_nState <= QVBS_RELEASED) {
-            Edge(dc, rc, light, black);
-            Edge(dc, inner, light, shadow);
+            dc.Draw3dRect(&rc, light, black);
+            dc.Draw3dRect(&inner, light, shadow);
         }
         if (m_bFocus) {
             CBrush frame(black);
@@ -174,11 +161,11 @@ void CQvButton::DrawBorder(CDC &dc, const CRect &rc) const {
             dc.FillSolidRect(rc.left + 1, rc.bottom - 2, rc.Width() - 2, 1, black);
             CRect focus = rc;
             focus.DeflateRect(4, 4);
-            FocusRect(dc, focus);
+            dc.DrawFocusRect(&focus);
         }
     } else if (m_bEnabled) {
-        if (m_nState == QVBS_HOVER || m_nState == QVBS_RELEASED) Edge(dc, rc, light, shadow);
-        else if (m_nState == QVBS_PRESSED) Edge(dc, rc, shadow, light);
+        if (m_nState == QVBS_HOVER || m_nState == QVBS_RELEASED) dc.Draw3dRect(&rc, light, shadow);
+        else if (m_nState == QVBS_PRESSED) dc.Draw3dRect(&rc, shadow, light);
     }
 }
 
@@ -186,10 +173,8 @@ void CQvButton::DrawCaption(const Gdiplus::Image *pImage) {
     CRect rc;
     GetClientRect(&rc);
     CClientDC dc(this);
-    CFont font;
-    font.CreatePointFont(m_nFontSize, m_strFontName.GetString(), &dc);
-    CFont *oldFont = dc.SelectObject(&font);
-    const CSize t = dc.GetTextExtent(m_strCaption);
+    const CaptionFont font(dc, m_nFontSize, m_strFontName);
+    const CSize t = font.Extent(m_strCaption);
     const int tw = t.cx, th = t.cy;
     CPoint at;
     if (m_nKind == QVBK_TEXT) {
@@ -206,7 +191,6 @@ void CQvButton::DrawCaption(const Gdiplus::Image *pImage) {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(m_crText);
     dc.TextOut(at.x, at.y, m_strCaption);
-    dc.SelectObject(oldFont);
 }
 
 void CQvButton::Redraw() {
