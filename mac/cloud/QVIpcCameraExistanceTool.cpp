@@ -141,6 +141,9 @@ void SearchPass(QVKesl &kesl, Clock::duration limit, std::int64_t waitMs,
 
 BOOL SendText(QVKesl &kesl, const NSString &ip, const NSString &text, int type, int subType)
 {
+    // The client sends to the broadcast address when it has none: a login or
+    // Wi-Fi settings would reach every host of the network.
+    if (ip.isNil() || ip.length() == 0) return NO;
     NSData bytes = text.dataUsingEncoding(NSUTF8StringEncoding);
     if (bytes.isNil() || bytes.length() > QVKesl::kMaxPayload) return NO;
     kesl.encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(ip, bytes.bytes(), bytes.length(), type,

@@ -74,9 +74,10 @@ BOOL IsUsableSearchAnswer(const QVKesl &kesl, const QVKeslDeviceInfoRef &answer,
 void SearchPass(QVKesl &kesl, Clock::duration limit, std::int64_t waitMs,
                 const std::function<void(const QVKeslDeviceInfoRef &answer)> &usable);
 
-// Sends the UTF-8 bytes of the text as the payload of one request; NO (and
-// nothing sent) when they do not fit the client's payload limit or the send
-// fails.
+// Sends the UTF-8 bytes of the text as the payload of one request to the
+// address; NO (and nothing sent) when the address is nil or empty (never the
+// broadcast) or the bytes do not fit the client's payload limit; NO when the
+// send fails.
 BOOL SendText(QVKesl &kesl, const NSString &ip, const NSString &text, int type, int subType);
 
 // KESL types and subtypes of the wizard's requests (for WaitForAnswer).

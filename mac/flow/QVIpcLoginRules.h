@@ -92,8 +92,9 @@ struct QVIpcReply {
 // status 4; a receive failure: nil, status 1 or 2.
 QVIpcReply QVIpcAwaitReply(QVKesl &kesl, const NSString &ip, int subType, std::chrono::milliseconds wait);
 
-// Sends one request of Type 3 with the text's UTF-8 bytes as payload.
-// NO (nothing sent) when the text does not fit the client's payload.
+// Sends one request of Type 3 with the text's UTF-8 bytes as payload
+// (qvipc::SendText). NO (nothing sent) without an address (nil or empty) or
+// when the text does not fit the client's payload.
 BOOL QVIpcSendText(QVKesl &kesl, const NSString &ip, int subType, const NSString &text);
 // Sends one request of Type 3 with `count` zero bytes as payload.
 void QVIpcSendZeros(QVKesl &kesl, const NSString &ip, int subType, std::size_t count);

@@ -46,9 +46,9 @@ QVIpcLoginOutcome QVIpcRunLogin(QVKesl &kesl, const NSString &loginText, const s
         (void)kesl.getSearchResponceWithTimeout(kDropSearchWaitMs);
         // The send's own result is not read: a login that could not leave
         // (no route to the camera, say) meets a silent wait like a lost one,
-        // and the next run tries again. No address: nothing is sent (a nil
-        // address would be the broadcast).
-        if (!ip.isNil()) (void)QVIpcSendText(kesl, ip, kQVKeslSubTypeLogin, loginText);
+        // and the next run tries again; so does one without an address,
+        // which the send refuses.
+        (void)QVIpcSendText(kesl, ip, kQVKeslSubTypeLogin, loginText);
         QVIpcReply last;
         for (int wait = 0; wait < kLoginWaits; ++wait) {
             last = QVIpcAwaitReply(kesl, ip, kQVKeslSubTypeLogin, kLoginWait);

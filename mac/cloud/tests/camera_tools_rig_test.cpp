@@ -54,6 +54,34 @@ std::string DeviceText(const std::string &name, const std::string &address = kCa
     return "\"" + name + "\\r02:C0:00:00:00:0A\\r" + address + "\\r1\\r0\\r8080\"";
 }
 
+// ---------------------------------------------------------------- sending
+
+// A text with credentials never goes out without an address: the client
+// would send it to the broadcast address, to every host of the network.
+TEST(CameraToolsRig, ATextWithoutAnAddressIsNeverSent)
+{
+    SimCamera cam(Camera());
+    auto kesl = Client();
+    const struct {
+        const char *what;
+        NSString ip;
+    } cases[] = {{"nil", NSString()}, {"empty", NSString("")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(qvipc::SendText(*kesl, c.ip, "kelpo\rkelpo", qvipc::kTypeConfig, qvipc::kSubLogin));
+    }
+    // Over the one link the camera gets datagrams in the order they were
+    // sent: once this login is in its log, one sent before would be too.
+    ASSERT_TRUE(qvipc::SendText(*kesl, kCam, "fence\rfence", qvipc::kTypeConfig, qvipc::kSubLogin));
+    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; }));
+    const auto logins = cam.Log();
+    for (const LogEntry &e : logins) {
+        if (e.dir == "in" && e.kind == "login") {
+            EXPECT_EQ(e.Text(), "fence\rfence") << e.dst;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- finder
 
 TEST(CameraFinderRig, FindsTheCameraByMacWithoutLoggingIn)
