@@ -293,11 +293,10 @@ int CFilterJPGDecoder::DecodeFrame(const BYTE *jpeg, int length, BYTE *out, int 
     int produced = 0;
     Gdiplus::Image *image = Gdiplus::Image::FromStream(jpegStream);
     CLSID bmpEncoder;
-    // Only a picture of the connection's size fills the frame: anything else
-    // (a failed load, a failed save) hands on no picture rather than
-    // whatever the block holds.
-    if (image && image->GetLastStatus() == Gdiplus::Ok && image->GetWidth() == static_cast<UINT>(width) &&
-        image->GetHeight() == static_cast<UINT>(height) && viewer_image::FindEncoder(L"image/bmp", &bmpEncoder) &&
+    // The picture is of the connection's size (its header said so above). A
+    // failed load or save hands on no picture rather than whatever the block
+    // holds.
+    if (image && image->GetLastStatus() == Gdiplus::Ok && viewer_image::FindEncoder(L"image/bmp", &bmpEncoder) &&
         image->Save(bmpStream, &bmpEncoder, nullptr) == Gdiplus::Ok) {
         if (out != bmpBlock + 54) // else the rows are in the output already
             std::memcpy(out, bmpBlock + 54, frameBytes);
