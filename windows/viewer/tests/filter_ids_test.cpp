@@ -17,25 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" as a GUID; false for any other text.
-bool ParseGuid(const std::string &text, GUID *guid)
-{
-    unsigned long data1 = 0;
-    unsigned data2 = 0, data3 = 0, b[8] = {};
-    int end = 0;
-    if (text.size() != 38 ||
-        std::sscanf(text.c_str(), "{%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &data1, &data2, &data3, &b[0], &b[1],
-                    &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &end) != 11 ||
-        end != 38)
-        return false;
-    guid->Data1 = static_cast<DWORD>(data1);
-    guid->Data2 = static_cast<WORD>(data2);
-    guid->Data3 = static_cast<WORD>(data3);
-    for (int i = 0; i < 8; ++i)
-        guid->Data4[i] = static_cast<BYTE>(b[i]);
-    return true;
-}
-
 std::string GuidText(const GUID &g)
 {
     char text[40];
@@ -72,9 +53,6 @@ TEST(OwnFilters, ClassIdentifiers)
     };
     for (const auto &f : filters) {
         SCOPED_TRACE(f.filter);
-        GUID expected{};
-        ASSERT_TRUE(ParseGuid(f.id, &expected)) << f.id;
-        ASSERT_EQ(GuidText(expected), f.id); // the parse reads every digit
         EXPECT_EQ(GuidText(f.reported()), f.id);
     }
 }
