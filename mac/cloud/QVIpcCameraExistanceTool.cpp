@@ -139,13 +139,19 @@ void SearchPass(QVKesl &kesl, Clock::duration limit, std::int64_t waitMs,
     }
 }
 
+BOOL FitsPayload(const NSString &text)
+{
+    const NSData bytes = text.dataUsingEncoding(NSUTF8StringEncoding);
+    return !bytes.isNil() && bytes.length() <= QVKesl::kMaxPayload;
+}
+
 BOOL SendText(QVKesl &kesl, const NSString &ip, const NSString &text, int type, int subType)
 {
     // The client sends to the broadcast address when it has none: a login or
     // Wi-Fi settings would reach every host of the network.
     if (ip.isNil() || ip.length() == 0) return NO;
-    NSData bytes = text.dataUsingEncoding(NSUTF8StringEncoding);
-    if (bytes.isNil() || bytes.length() > QVKesl::kMaxPayload) return NO;
+    if (!FitsPayload(text)) return NO;
+    const NSData bytes = text.dataUsingEncoding(NSUTF8StringEncoding);
     kesl.encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(ip, bytes.bytes(), bytes.length(), type,
                                                                         subType);
     return kesl.status() == QVKeslStatusSuccess;
@@ -206,7 +212,7 @@ BOOL QVIpcCameraExistanceTool::_loginWithIPAddress(const NSString &ip)
     // name and the password.
     if (qvipc::HasLineBreakOrNul(_username) || qvipc::HasLineBreakOrNul(_password)) return NO;
     const NSString text = _username.stringByAppendingString("\r").stringByAppendingString(_password);
-    if (text.dataUsingEncoding(NSUTF8StringEncoding).length() > QVKesl::kMaxPayload) return NO;
+    if (!qvipc::FitsPayload(text)) return NO;
 
     QVKeslDeviceInfoRef answer; // of the last try
     for (int tries = 0; tries < kLoginTries; ++tries) {

@@ -74,10 +74,14 @@ BOOL IsUsableSearchAnswer(const QVKesl &kesl, const QVKeslDeviceInfoRef &answer,
 void SearchPass(QVKesl &kesl, Clock::duration limit, std::int64_t waitMs,
                 const std::function<void(const QVKeslDeviceInfoRef &answer)> &usable);
 
+// YES when the text has UTF-8 bytes (nil has none) and they fit the client's
+// payload limit: the one rule for every text a request carries.
+BOOL FitsPayload(const NSString &text);
+
 // Sends the UTF-8 bytes of the text as the payload of one request to the
 // address; NO (and nothing sent) when the address is nil or empty (never the
-// broadcast) or the bytes do not fit the client's payload limit; NO when the
-// send fails.
+// broadcast) or the text does not fit (FitsPayload); NO when the send
+// fails.
 BOOL SendText(QVKesl &kesl, const NSString &ip, const NSString &text, int type, int subType);
 
 // KESL types and subtypes of the wizard's requests (for WaitForAnswer).

@@ -51,9 +51,7 @@ QVIpcReply QVIpcSendWifiSettings(QVKesl &kesl, const NSString &ip, const NSStrin
 {
     QVIpcReply last;
     const NSString text = QVIpcJoinWithCarriageReturn(name, password);
-    const NSData bytes = text.dataUsingEncoding(NSUTF8StringEncoding);
-    if (!QVIpcWifiNameIsUsable(name) || qvipc::HasLineBreakOrNul(password) || bytes.isNil() ||
-        bytes.length() > QVKesl::kMaxPayload) {
+    if (!QVIpcWifiNameIsUsable(name) || qvipc::HasLineBreakOrNul(password) || !qvipc::FitsPayload(text)) {
         last.status = QVKeslStatusParameterError;
         return last;
     }

@@ -63,6 +63,32 @@ TEST(CameraTools, LineBreaksAndNulNeverGoOut)
     EXPECT_TRUE(qvipc::HasLineBreakOrNul(NSString(std::u16string(u"a\0b", 3))));
 }
 
+TEST(CameraTools, TextsFitThePayloadOfFourKilobytes)
+{
+    const std::string twoByte = "\xC3\xBC"; // one character, two UTF-8 bytes
+    struct {
+        const char *what;
+        NSString text;
+        bool fits;
+    } const cases[] = {
+        {"empty", "", true},
+        {"4096 bytes", NSString(std::string(4096, 'p').c_str()), true},
+        {"4097 bytes", NSString(std::string(4097, 'p').c_str()), false},
+        {"2048 characters of two bytes", NSString::stringWithUTF8([&] {
+             std::string s;
+             for (int i = 0; i < 2048; ++i) s += twoByte;
+             return s;
+         }()),
+         true},
+        {"4095 bytes and one character of two", NSString::stringWithUTF8(std::string(4095, 'p') + twoByte), false},
+        {"nil", NSString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qvipc::FitsPayload(c.text), c.fits ? YES : NO);
+    }
+}
+
 TEST(CameraFinder, MacComparisonForm)
 {
     EXPECT_TRUE(QVIpcCameraExistanceTool::comparisonFormOfMac("02:c0:0a:1b:ff:00").isEqualToString("02-C0-0A-1B-FF-00"));
