@@ -20,39 +20,15 @@
 #include "windows/wizard/first_step.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/resource_utils.h"
+#include "windows/wizard/tests/temp_dir.h"
 #include "windows/wizard/tests/wizard_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using corvex::testing::TempDir;
 using corvex::testing::WizardRun;
-
-// A folder of the test's own, removed at the end; the current directory is
-// put back.
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("corvex-dormant-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(path_);
-        old_ = fs::current_path();
-    }
-    ~TempDir() {
-        fs::current_path(old_);
-        fs::remove_all(path_);
-    }
-    fs::path Make(const std::string &sub) {
-        fs::create_directories(path_ / sub);
-        return path_ / sub;
-    }
-    static void Write(const fs::path &file, const std::string &text) { std::ofstream(file, std::ios::binary) << text; }
-    static CString Wide(const fs::path &p) { return CString(AnsiToWide(p.string(), CP_UTF8).c_str()); }
-
-private:
-    fs::path path_, old_;
-};
 
 TEST(SettingsFile, ServerNameFromTheStartupDirectoryElseTheCurrentOne) {
     TempDir tmp;

@@ -16,6 +16,7 @@
 #include "windows/wizard/resource_utils.h"
 #include "windows/wizard/wizard_state.h"
 #include "windows/wizard/tests/finish_sandbox.h"
+#include "windows/wizard/tests/temp_dir.h"
 #include "windows/wizard/tests/wizard_run.h"
 
 using namespace corvex;
@@ -84,29 +85,23 @@ TEST(WizardShell, CloseButtonEndsTheWizardOnAnyPage) {
 // place) hands the current directory to the shell's "open".
 TEST(WizardShell, FolderButtonOpensTheCurrentDirectory) {
     corvex::testing::FinishSandbox shell;  // an opener that writes down what it is handed
-    const std::filesystem::path previous = std::filesystem::current_path();
-    const std::filesystem::path start =
-        std::filesystem::temp_directory_path() / ("corvexwin-start-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(start);
+    corvex::testing::TempDir tmp;  // puts the current directory back
+    const std::filesystem::path start = tmp.Make("start");
     std::filesystem::current_path(start);
-    {
-        Wizard w;
-        ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
-        HWND folder = nullptr;
-        RECT at{};
-        w.OnUi([&] {
-            folder = g_pMainFrame->m_pageWelcome.m_btnOpenFolder.m_hWnd;
-            ::GetWindowRect(folder, &at);
-        });
-        ASSERT_NE(folder, nullptr);
-        EXPECT_GT(at.right - at.left, 0);
-        w.Click(folder);
-        // The shell call records inside the click's handling, which Click waits for.
-        EXPECT_EQ(shell.Opened(), start.string() + "\n");
-        EXPECT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
-    }
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(start);
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    HWND folder = nullptr;
+    RECT at{};
+    w.OnUi([&] {
+        folder = g_pMainFrame->m_pageWelcome.m_btnOpenFolder.m_hWnd;
+        ::GetWindowRect(folder, &at);
+    });
+    ASSERT_NE(folder, nullptr);
+    EXPECT_GT(at.right - at.left, 0);
+    w.Click(folder);
+    // The shell call records inside the click's handling, which Click waits for.
+    EXPECT_EQ(shell.Opened(), start.string() + "\n");
+    EXPECT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
 }
 
 TEST(WizardShell, SwallowedKeysThenEnterLeadsToTheHardwarePage) {
