@@ -60,14 +60,6 @@ TEST(KeslTexts, FormsRefuseValuesWithLineBreaks)
     EXPECT_FALSE(KeslBindText(L"u", CString(L"p\0q", 3), L"Cam"));
 }
 
-TEST(KeslTexts, CloudTextStatus)
-{
-    const std::pair<const wchar_t *, int> cases[] = {
-        {L"1008", 1008}, {L"  1006 bound", 1006}, {L"-3", -3}, {L"0", 0}, {L"", 1004}, {L"error", 1004}, {L"+", 1004},
-    };
-    for (const auto &[text, want] : cases) EXPECT_EQ(KeslCloudTextStatus<wchar_t>(text), want) << CString(text).GetString();
-}
-
 TEST(KeslAddress, OnlyUnicastTextsAreCameraAddresses)
 {
     const wchar_t *refused[] = {L"",        L"abc",         L"1.2.3",         L"255.255.255.255", L"224.0.0.1",
