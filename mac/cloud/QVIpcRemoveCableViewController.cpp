@@ -64,6 +64,9 @@ void QVIpcRemoveCableViewController::removeViewFromSuperview()
     if (_hdlThreadCheckCameraConnection) {
         _hdlThreadCheckCameraConnection->cancel();
         _hdlThreadCheckCameraConnection = nullptr;
+        // The check reports nothing now: Next must not stay off for the
+        // overlay's next showing.
+        if (auto next = _buttonNext.lock()) next->setEnabled(YES);
     }
     QVIpcViewController::removeViewFromSuperview();
 }

@@ -12,7 +12,8 @@
 // (Unblock, Next); the camera went missing and was not back on Wi-Fi within
 // 30 s of that (Unblock, CamLost); the camera was still on its cable, never
 // missing, after 10 s (Unblock). A check that was cancelled (the overlay
-// taken away, a new check) reports nothing.
+// taken away, a new check) reports nothing; taking the overlay away enables
+// Next again.
 #pragma once
 
 #include <chrono>
@@ -38,8 +39,8 @@ public:
     const char *className() const override { return "QVIpcRemoveCableViewController"; }
 
     void oneTimeInit() override;
-    // Cancels and drops the camera-check thread when there is one, then the
-    // base's.
+    // Cancels and drops the camera-check thread when there is one (Next
+    // enabled again), then the base's.
     void removeViewFromSuperview() override;
 
     // Next and Prev: "QVIpcRemoveCableViewMsg_Next" / "_Prev" to the delegate.

@@ -138,9 +138,12 @@ TEST(RemoveCableCheckRig, TakingTheOverlayAwayEndsTheCheckWithoutAResult)
     const std::shared_ptr<NSThread> check = overlay->checkCameraConnectionThread();
     ASSERT_TRUE(check);
     ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }));
+    EXPECT_FALSE(overlay->buttonNext()->isEnabled());
     overlay->actionPrev(nullptr);
     EXPECT_FALSE(page->isRemoveCableShown());
     EXPECT_FALSE(overlay->checkCameraConnectionThread());
+    // Next is back for the overlay's next showing.
+    EXPECT_TRUE(overlay->buttonNext()->isEnabled());
     // Once the thread has ended and the main queue has run what it handed
     // over, no result can come any more.
     ASSERT_TRUE(Spin([&] { return check->isFinished(); }, 60s));
