@@ -23,6 +23,15 @@ using cloudrig::CloudTexts;
 
 using Recorder = uikit_test::RecordingHub;
 
+bool SamePixels(const corvex::gfx::Surface &a, const corvex::gfx::Surface &b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+}
+
 TEST(CloudRegisteringRig, RecordsAndAnswers)
 {
     const struct {
@@ -116,7 +125,10 @@ TEST(CloudRegisteringRig, TheSpinnerTurnsUntilTheAnswerComes)
     ASSERT_TRUE(uikit_test::Spin([&] { return frames.size() >= 3; }, 30)) << frames.size();
     EXPECT_EQ(std::vector<std::uint64_t>(frames.begin(), frames.begin() + 3), (std::vector<std::uint64_t>{0, 1, 2}));
     EXPECT_EQ(shown(), spin->imageAtIndex(frames.back()));
-    EXPECT_NE(spin->imageAtIndex(0), spin->imageAtIndex(1));
+    // The frames differ as pictures, not only as objects.
+    const NSImageRef first = spin->imageAtIndex(0), second = spin->imageAtIndex(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(SamePixels(first->pixels(), second->pixels()));
 
     // The camera's answer: the failure over its background, the spinner
     // hidden and still.
