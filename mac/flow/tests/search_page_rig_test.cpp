@@ -10,6 +10,7 @@
 #include "mac/flow/tests/flow_harness.h"
 #include "mac/flow/tests/flow_scenarios.h"
 #include "mac/platform/NSRunLoop.h"
+#include "mac/uikit/tests/uikit_harness.h"
 #include "tests/camera/simcam_fixture.h"
 
 using namespace flow_test;
@@ -175,9 +176,7 @@ TEST(SearchPage, LeavingDuringTheNetworkCheckStartsNoSearch) {
     // main queue before its thread ends: once the thread has ended and the
     // queue has run past a task put behind that answer, no search can start.
     ASSERT_TRUE(w.Until([&] { return checker->isFinished(); }));
-    bool drained = false;
-    dispatch_async(dispatch_get_main_queue(), [&drained] { drained = true; });
-    ASSERT_TRUE(w.Until([&] { return drained; }));
+    ASSERT_TRUE(uikit_test::DrainMainQueue());
     EXPECT_FALSE(w.search->isSearching());
     EXPECT_EQ(w.delegate->currentViewIndex(), 1);
     EXPECT_EQ(w.Alert(), "");

@@ -41,9 +41,7 @@ protected:
     // before the run ended, so a task queued now runs after it.
     void Drain()
     {
-        bool through = false;
-        zov::DispatchMain([&] { through = true; });
-        ASSERT_TRUE(Spin([&] { return through; }));
+        ASSERT_TRUE(DrainMainQueue());
     }
 
     std::shared_ptr<QVAnimatedImageView> view;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "mac/platform/appkit/NSView.h"
 #include "mac/platform/appkit/NSWindow.h"
 #include "mac/platform/appkit/NSImage.h"
+#include "mac/platform/dispatch.h"
 #include "mac/uikit/QVViewController.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
@@ -120,6 +122,16 @@ bool Spin(P done, double seconds = 10)
         loop.RunOnce(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Turns the calling thread's run loop (the main thread's) until a task handed
+// to the main queue now has run: then so has everything queued before it.
+// false at the deadline.
+[[nodiscard]] inline bool DrainMainQueue(double seconds = 30)
+{
+    const auto ran = std::make_shared<bool>(false);
+    dispatch_async(dispatch_get_main_queue(), [ran] { *ran = true; });
+    return Spin([&] { return *ran; }, seconds);
 }
 
 // A picture of one colour.

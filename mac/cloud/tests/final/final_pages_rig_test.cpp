@@ -9,7 +9,6 @@
 #include "mac/cloud/QVIpcRemoveCableViewController.h"
 #include "mac/cloud/tests/cloud_rig.h"
 #include "mac/cloud/tests/final/final_stage.h"
-#include "mac/platform/dispatch.h"
 #include "tests/camera/simcam_fixture.h"
 
 namespace {
@@ -34,15 +33,6 @@ std::vector<std::string> Since(const Stage &stage, std::size_t from)
 {
     const auto &all = stage.hub->messages;
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
-}
-
-// Everything handed to the main queue before this call has run once it
-// returns.
-void DrainMainQueue()
-{
-    bool ran = false;
-    dispatch_async(dispatch_get_main_queue(), [&ran] { ran = true; });
-    ASSERT_TRUE(Spin([&] { return ran; }));
 }
 
 // Page 11 for a camera just moved to Wi-Fi: the overlay is up.
@@ -147,7 +137,7 @@ TEST(RemoveCableCheckRig, TakingTheOverlayAwayEndsTheCheckWithoutAResult)
     // Once the thread has ended and the main queue has run what it handed
     // over, no result can come any more.
     ASSERT_TRUE(Spin([&] { return check->isFinished(); }, 60s));
-    DrainMainQueue();
+    ASSERT_TRUE(uikit_test::DrainMainQueue());
     EXPECT_EQ(Since(stage, shown), std::vector<std::string>{"QVIpcFinalVerifyViewMsg_PrevToConn"});
     stage.Drop(page);
 }
