@@ -1,7 +1,11 @@
-// What the cloud tests in the private network share: the client, the cloud
-// commands the simulated camera got, and a camera name beyond ASCII.
+// What the cloud tests in the private network share (the flow's page tests
+// too): the client, a fence through the camera's log, the cloud commands the
+// simulated camera got, and a camera name beyond ASCII.
 #pragma once
 
+#include <arpa/inet.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +24,25 @@ inline std::shared_ptr<QVKesl> Client()
     auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
     EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
     return kesl;
+}
+
+// A fence through the camera: one search from a client of its own, awaited
+// in the camera's log by the client's port. Datagrams reach the camera over
+// one link in the order they were sent and it logs them one at a time, so
+// whatever was sent before the fence is in the log once the fence is. Call
+// it through ASSERT_NO_FATAL_FAILURE.
+inline void Fence(const corvex::simcam::SimCamera &cam)
+{
+    auto kesl = Client();
+    const int port = ntohs(kesl->client().sin_port);
+    ASSERT_NE(port, 0);
+    kesl->sendSearchRequest();
+    ASSERT_TRUE(cam.WaitForLog(
+        [port](const corvex::simcam::LogEntry &e) {
+            return e.dir == "in" && e.kind == "search" && e.srcPort == port;
+        },
+        std::chrono::seconds(30)))
+        << "the fence never reached the camera";
 }
 
 // Two accented Latin letters and two CJK characters.

@@ -221,7 +221,7 @@ TEST(ConnectionPageRig, SettingsThatCannotBeSentEndAsUnanswered)
     EXPECT_FALSE(s.page->inputPassword()->isHidden());
     EXPECT_TRUE(s.NextEnabled());
     EXPECT_FALSE(s.Marked());
-    Fence(cam);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_set"), 0u);
 }
 
@@ -235,7 +235,7 @@ TEST(ConnectionPageRig, WirelessClickedAgainStaysWithoutAScan)
     s.ChooseWireless(); // the click unchecks the box; the page keeps the choice
     EXPECT_TRUE(s.page->radioWireless()->isChecked());
     EXPECT_FALSE(s.page->isWorking());
-    Fence(cam);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_scan"), 1u);
 }
 

@@ -90,7 +90,7 @@ TEST(WifiSetRig, LineBreaksNeverLeave)
     auto kesl = Client();
     EXPECT_EQ(QVIpcSendWifiSettings(*kesl, kCam, "Home\rX", "s3cretpw").status, QVKeslStatusParameterError);
     EXPECT_EQ(QVIpcSendWifiSettings(*kesl, kCam, "Home", "pass\nword").status, QVKeslStatusParameterError);
-    Fence(cam);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_set"), 0u);
 }
 
@@ -120,7 +120,7 @@ TEST(WifiCheckRig, OpenNetworkAsksNothing)
     SimCamera cam(Camera());
     auto kesl = Client();
     EXPECT_TRUE(QVIpcCheckWifiConnectivity(*kesl, [] { return NSString(kCam); }, YES, {}, {}));
-    Fence(cam);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_check"), 0u);
 }
 

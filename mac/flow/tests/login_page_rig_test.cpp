@@ -164,7 +164,7 @@ TEST(LoginPageRig, LoginThatCannotBeSentLosesTheCameraAfterSevenRuns)
     EXPECT_TRUE(s.page->labelInvalidPassword()->isHidden());
     // Only the probe's login reached the camera; each of the seven runs
     // searched for it (besides the first search that listed it).
-    Fence(cam);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 1u);
     EXPECT_GE(Count(cam, "in", "search"), 1u + 7u);
 }
@@ -179,7 +179,7 @@ TEST(LoginPageRig, CameraInAnotherSubnetGetsNoLogin)
     EXPECT_EQ(s.page->indexSelected(), -1);
     EXPECT_FALSE(s.page->deviceCells()[0]->isChecked());
     EXPECT_FALSE(s.page->isWorking());
-    Fence(cam);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "mac/cloud/QVIpcCameraExistanceTool.h"
+#include "mac/cloud/tests/cloud_rig.h"
 #include "mac/protocols/QVIpcameraKeslDelegate.h"
 #include "mac/protocols/QVKesl.h"
 #include "tests/camera/simcam_fixture.h"
@@ -23,12 +24,7 @@ inline constexpr char kCam[] = "198.18.0.10";
 inline constexpr char kMoved[] = "198.18.0.11";
 inline constexpr char kMac[] = "02:C0:00:00:00:0A";
 
-inline std::shared_ptr<QVKesl> Client()
-{
-    auto kesl = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
-    EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
-    return kesl;
-}
+using cloudrig::Client;
 
 // Camera "a" at kCam with kMac, and more scenario lines.
 inline std::string Camera(const std::string &extra = "")
@@ -43,19 +39,7 @@ inline std::size_t Count(const SimCamera &cam, const std::string &dir, const std
     return n;
 }
 
-// A fence through the camera: one search of a client of our own, awaited in
-// the camera's log. Datagrams reach the camera over one link in the order they
-// were sent and it logs them one at a time, so whatever was sent before the
-// fence is in the log once the fence is.
-inline void Fence(const SimCamera &cam)
-{
-    const std::size_t before = Count(cam, "in", "search");
-    auto kesl = Client();
-    kesl->sendSearchRequest();
-    ASSERT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }, before + 1)
-                  .size(),
-              before + 1);
-}
+using cloudrig::Fence;
 
 // The camera's requests in order, repeats of one kind folded.
 inline std::vector<std::string> Requests(const SimCamera &cam)

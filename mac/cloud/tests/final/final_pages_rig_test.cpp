@@ -185,8 +185,13 @@ TEST(FinalPagesRig, RenameOfACameraNotFoundAgainReportsItLostAndShowsTheRecordsN
         EXPECT_EQ(page->labelCameraName()->stringValue().UTF8String(), std::string("Hall"));
         EXPECT_EQ(page->inputCameraName()->stringValue().UTF8String(), std::string("Hall"));
         EXPECT_EQ(stage.hub->record->deviceName().UTF8String(), std::string("Hall"));
-        // Ten searches and nothing else reached the camera.
-        EXPECT_EQ(Count(cam, "search"), 10u);
+        // Ten searches and nothing else reached the camera: the rename has
+        // ended, and behind the fence all it sent is in the camera's log.
+        ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
+        const int port = ntohs(stage.hub->kesl->client().sin_port);
+        std::size_t searches = 0;
+        for (const LogEntry &e : cam.Log()) searches += e.dir == "in" && e.kind == "search" && e.srcPort == port;
+        EXPECT_EQ(searches, 10u);
         EXPECT_EQ(Count(cam, "login"), 0u);
         EXPECT_EQ(Count(cam, "rename"), 0u);
         stage.Drop(page);
