@@ -208,7 +208,7 @@ TEST(ConnectionPageRig, SettingsThatCannotBeSentEndAsUnanswered)
     ASSERT_TRUE(s.WaitScan());
     s.Type(s.page->inputPassword(), "s3cretpw");
     ASSERT_TRUE(s.NextEnabled());
-    CutRouteToCameras();
+    ASSERT_NO_FATAL_FAILURE(CutRouteToCameras());
     s.page->actionNextClicked(nullptr);
     ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 40s));
     s.ExpectFailedUnblockedTimedOut();

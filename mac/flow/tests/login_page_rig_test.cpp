@@ -158,7 +158,7 @@ TEST(LoginPageRig, LoginThatCannotBeSentLosesTheCameraAfterSevenRuns)
     s.Pick(0);
     s.WaitProbe();
     ASSERT_TRUE(s.NextEnabled());
-    CutRouteToCameras();
+    ASSERT_NO_FATAL_FAILURE(CutRouteToCameras());
     EXPECT_EQ(s.Next(60s), "QVIpcViewGeneralMsg_DevLost");
     EXPECT_FALSE(s.hub->Got("Failed"));
     EXPECT_TRUE(s.page->labelInvalidPassword()->isHidden());
