@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -188,6 +189,22 @@ public:
     virtual gfx::Rect UsableBounds() const { return ScreenBounds(); }
     // The mouse position in screen pixels as last seen.
     virtual gfx::Point CursorPosition() const = 0;
+
+    // The clipboard's text (UTF-8; empty when it holds no text). The SDL
+    // display reads and writes the desktop's clipboard; the others keep one
+    // clipboard in memory. Safe from any thread.
+    virtual std::string ClipboardText() const {
+        std::lock_guard hold(clipboardLock_);
+        return clipboard_;
+    }
+    virtual void SetClipboardText(const std::string &text) {
+        std::lock_guard hold(clipboardLock_);
+        clipboard_ = text;
+    }
+
+private:
+    mutable std::mutex clipboardLock_;
+    std::string clipboard_;
 };
 
 } // namespace corvex::display

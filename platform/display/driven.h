@@ -28,6 +28,8 @@ public:
     gfx::Size ScreenSize() const override { return inner_->ScreenSize(); }
     gfx::Rect ScreenBounds() const override { return inner_->ScreenBounds(); }
     gfx::Rect UsableBounds() const override { return inner_->UsableBounds(); }
+    std::string ClipboardText() const override { return inner_->ClipboardText(); }
+    void SetClipboardText(const std::string &text) override { inner_->SetClipboardText(text); }
     // Where the scripted mouse is, once it has moved; else the real one.
     gfx::Point CursorPosition() const override;
     void Inject(Event event);

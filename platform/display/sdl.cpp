@@ -17,6 +17,7 @@ constexpr ::Pixmap kNoPixmap = None;
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 
 namespace corvex::display {
 
@@ -243,6 +244,20 @@ public:
         return {x, y};
     }
 
+    // The desktop's clipboard. SDL answers on the video system's
+    // connection, so one call at a time.
+    std::string ClipboardText() const override {
+        std::lock_guard hold(clipboardCall_);
+        char *text = SDL_GetClipboardText();  // "" when empty or on failure
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
+    void SetClipboardText(const std::string &text) override {
+        std::lock_guard hold(clipboardCall_);
+        SDL_SetClipboardText(text.c_str());
+    }
+
     SDL_Cursor *CursorFor(Cursor c) {
         int i = static_cast<int>(c);
         if (!cursors_[i]) {
@@ -271,6 +286,7 @@ public:
     }
 
 private:
+    mutable std::mutex clipboardCall_;
     bool Translate(const SDL_Event &e, Event &out) {
         auto ours = [this](Uint32 sdlId) -> WindowId {
             auto it = ids_.find(sdlId);
