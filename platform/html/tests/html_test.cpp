@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/gfx/surface.h"
+#include "platform/gfx/text.h"
 #include "platform/html/html.h"
 
 using corvex::html::Block;
@@ -156,7 +158,20 @@ TEST(HtmlLayout, DrawsScrolledAndStaysInsideTheClip) {
     layout.Draw(gfx::Canvas::Of(top), 0);
     std::vector<int> rows = InkedRows(top);
     ASSERT_FALSE(rows.empty());
-    EXPECT_GE(rows.front(), 0);
+    // Each line is centred in its line height: the first line's ink starts
+    // half of what the line height leaves over the font's height below where
+    // the same text set at the very top starts (half a pixel may round).
+    gfx::Font font;
+    font.family = st.fontFamily;
+    font.pixelSize = st.fontPx;
+    gfx::FontMetrics metrics = gfx::MetricsOf(font);
+    double margin = (st.lineHeight - (metrics.ascent + metrics.descent)) / 2;
+    gfx::Surface atTop = White(200, 100);
+    gfx::DrawText(gfx::Canvas::Of(atTop), {0, 0, 200, 100}, "first", font, st.textColor, {});
+    ASSERT_FALSE(InkedRows(atTop).empty());
+    int inkTop = InkedRows(atTop).front();
+    EXPECT_GE(rows.front(), inkTop + std::floor(margin));
+    EXPECT_LE(rows.front(), inkTop + std::ceil(margin));
     EXPECT_LT(rows.back(), 80);
 
     // Scrolled by the first block and its gap, the second block starts at the top.
