@@ -1,5 +1,5 @@
-// The single-line EDIT control and the layer's clipboard (see
-// winuser_controls.h).
+// The single-line EDIT control and the clipboard text it copies to and
+// pastes from: the display's clipboard (see winuser_controls.h).
 #include <algorithm>
 #include <cwctype>
 #include <map>
@@ -7,13 +7,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/display/display.h"
 #include "windows/platform/ui_internal.h"
 #include "windows/platform/winuser_controls.h"
 
 namespace {
-
-std::mutex g_clipLock;
-std::wstring g_clipboard;
 
 constexpr int kMargin = 2;            // pixels left and right of the text
 constexpr int kDefaultLimit = 0x7FFE;  // what a single-line edit takes unless limited
@@ -189,14 +187,18 @@ std::wstring Selected(const EditState &s) {
     return s.text.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
 }
 
-void Copy(const EditState &s) {
-    if (s.passwordChar || !HasSelection(s)) return;  // a password never leaves the edit
+// A password field: made with ES_PASSWORD or given a password character.
+// Its text never leaves the edit.
+bool Secret(HWND h, const EditState &s) { return s.passwordChar || (Style(h) & ES_PASSWORD); }
+
+void Copy(HWND h, const EditState &s) {
+    if (Secret(h, s) || !HasSelection(s)) return;
     corvex::win::SetClipboardText(Selected(s));
 }
 
 void Cut(HWND h, EditState &s) {
-    if (s.passwordChar || !HasSelection(s) || ReadOnly(h)) return;
-    Copy(s);
+    if (Secret(h, s) || !HasSelection(s) || ReadOnly(h)) return;
+    Copy(h, s);
     Replace(h, s, L"", Op::Other);
 }
 
@@ -369,7 +371,7 @@ LRESULT CALLBACK_Edit(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case VK_INSERT:
-            if (ctrl) Copy(s);
+            if (ctrl) Copy(h, s);
             else if (shift) Paste(h, s);
             return 0;
         default: return 0;
@@ -379,7 +381,7 @@ LRESULT CALLBACK_Edit(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         wchar_t c = static_cast<wchar_t>(wParam);
         switch (c) {
         case 0x01: SetSel(h, s, 0, -1); return 0;  // Ctrl+A
-        case 0x03: Copy(s); return 0;              // Ctrl+C
+        case 0x03: Copy(h, s); return 0;           // Ctrl+C
         case 0x18: Cut(h, s); return 0;            // Ctrl+X
         case 0x16: Paste(h, s); return 0;          // Ctrl+V
         case 0x1A: Undo(h, s); return 0;           // Ctrl+Z
@@ -445,7 +447,7 @@ LRESULT CALLBACK_Edit(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case EM_SCROLLCARET: ScrollToCaret(h, s); InvalidateRect(h, nullptr, FALSE); return TRUE;
-    case WM_COPY: Copy(s); return 0;
+    case WM_COPY: Copy(h, s); return 0;
     case WM_CUT: Cut(h, s); return 0;
     case WM_PASTE: Paste(h, s); return 0;
     case WM_CLEAR:
@@ -464,14 +466,10 @@ LRESULT CALLBACK_Edit(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace corvex::win {
 
-std::wstring ClipboardText() {
-    std::lock_guard lock(g_clipLock);
-    return g_clipboard;
-}
+std::wstring ClipboardText() { return ui::Wide(display::Display::Get().ClipboardText()); }
 
 void SetClipboardText(const std::wstring &text) {
-    std::lock_guard lock(g_clipLock);
-    g_clipboard = text;
+    display::Display::Get().SetClipboardText(ui::Utf8(text.c_str(), static_cast<int>(text.size())));
 }
 
 } // namespace corvex::win

@@ -218,8 +218,10 @@ void RouteKey(const display::Event &e) {
     BYTE serial;
     {
         std::lock_guard lock(g_input);
-        if (vk == VK_SHIFT) g_state.shift = down;
-        if (vk == VK_CONTROL) g_state.ctrl = down;
+        // Shift and Ctrl as the event says they were held (a scripted Ctrl+V
+        // comes as one key with its modifiers), or as their own key left them.
+        g_state.shift = vk == VK_SHIFT ? down : (e.modifiers & display::kShift) != 0;
+        g_state.ctrl = vk == VK_CONTROL ? down : (e.modifiers & display::kCtrl) != 0;
         if (vk == VK_MENU) g_state.alt = down;
         alt = g_state.alt || (e.modifiers & display::kAlt);
         serial = ++g_state.serial;

@@ -1,16 +1,18 @@
 // More standard controls: the single-line EDIT control, the SCROLLBAR control
 // and tool tips ("tooltips_class32"), with their messages, styles and
 // notifications, the scroll bar functions for SB_CTL, and the clipboard text
-// the edit control copies to and pastes from.
+// the edit control copies to and pastes from (the display's clipboard: the
+// desktop's in a real window).
 //
 // EDIT (single line): caret, selection by mouse and Shift+arrows, Backspace,
 // Delete, arrows, Home, End, Ctrl+A/C/X/V/Z (the WM_CHAR codes 1, 3, 24, 22,
-// 26), Shift+Delete, Shift+Insert, Ctrl+Insert; one level of undo (a second
-// undo redoes). It takes no line breaks and no other control characters,
-// typed or pasted: a paste is cut at its first line break and loses its other
-// control characters. ES_PASSWORD shows each character as the password
-// character and refuses copy and cut. EM_LIMITTEXT limits typing and pasting,
-// not WM_SETTEXT. Every change of the text, WM_SETTEXT included, sends
+// 26), Shift+Delete (cut), Shift+Insert (paste), Ctrl+Insert (copy), and
+// WM_COPY, WM_CUT, WM_PASTE, WM_CLEAR; one level of undo (a second undo
+// redoes). It takes no line breaks and no other control characters, typed or
+// pasted: a paste is cut at its first line break and loses its other control
+// characters. ES_PASSWORD (or a password character) shows each character as
+// the password character and refuses copy and cut, whatever asks; pasting
+// into it works. EM_LIMITTEXT limits typing and pasting, not WM_SETTEXT. Every change of the text, WM_SETTEXT included, sends
 // EN_UPDATE then EN_CHANGE. It paints with the brush and text colour its
 // parent answers to WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC while disabled or
 // read-only). Without ES_AUTOHSCROLL it takes no more than fits its width.
@@ -166,7 +168,8 @@ using LPTOOLINFOW = TOOLINFOW *;
 
 
 namespace corvex::win {
-// The process's clipboard text (the layer keeps its own clipboard).
+// The clipboard's text: the display's clipboard (display::Display, UTF-8
+// there), the desktop's under SDL. Any thread.
 std::wstring ClipboardText();
 void SetClipboardText(const std::wstring &text);
 } // namespace corvex::win

@@ -2,12 +2,21 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/display/headless.h"
+#include "windows/platform/stringapiset.h"
 #include "windows/platform/wingdi.h"
 #include "windows/platform/winuser_controls.h"
 
 namespace {
+
+namespace display = corvex::display;
+
+// The clipboard the edit copies to and pastes from: the display's (UTF-8).
+std::string Clipboard() { return display::Display::Get().ClipboardText(); }
+void SetClipboard(const std::string &utf8) { display::Display::Get().SetClipboardText(utf8); }
 
 struct Parent {
     std::vector<WORD> notes;  // EN_* codes in order
@@ -42,7 +51,7 @@ protected:
         parent_.brush = CreateSolidBrush(RGB(0xFA, 0xFA, 0xFA));
         top_ = CreateWindowExW(0, L"EditTestParent", L"p", WS_POPUP, 0, 0, 300, 60, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(top_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&parent_));
-        corvex::win::SetClipboardText(L"");
+        SetClipboard("");
     }
     void TearDown() override {
         DestroyWindow(top_);
@@ -87,7 +96,7 @@ struct Case {
     int limit;  // 0: none
     std::vector<Step> steps;
     std::wstring text;       // the edit's text afterwards
-    std::wstring clipboard;  // the clipboard afterwards
+    std::string clipboard;  // the clipboard afterwards (UTF-8)
 };
 
 TEST_F(EditTest, RulesAsATable) {
@@ -96,41 +105,42 @@ TEST_F(EditTest, RulesAsATable) {
         {"typing and caret keys", ES_AUTOHSCROLL, 0,
          {{S::Type, L"abcd"}, {S::Key, L"", VK_LEFT}, {S::Key, L"", VK_LEFT}, {S::Type, L"X"}, {S::Key, L"", VK_HOME},
           {S::Key, L"", VK_DELETE}, {S::Key, L"", VK_END}, {S::Type, L"\b"}, {S::Key, L"", VK_RIGHT}, {S::Type, L"!"}},
-         L"bXc!", L""},
+         L"bXc!", ""},
         {"selection replaced by typing, backspace deletes it", ES_AUTOHSCROLL, 0,
          {{S::Type, L"hello"}, {S::Select, L"", 1, 3}, {S::Type, L"A"}, {S::Select, L"", 0, 2}, {S::Type, L"\b"}},
-         L"lo", L""},
+         L"lo", ""},
         {"control characters refused when typed", ES_AUTOHSCROLL, 0,
-         {{S::Type, L"a\rb\nc\td\x07" L"e\x7f" L"f\x1b"}}, L"abcdef", L""},
+         {{S::Type, L"a\rb\nc\td\x07" L"e\x7f" L"f\x1b"}}, L"abcdef", ""},
         {"paste cut at its first line break, other controls dropped", ES_AUTOHSCROLL, 0,
          {{S::Type, L"<>"}, {S::Key, L"", VK_LEFT}, {S::Paste, L"a\tb\x01" L"c\r\nsecond line"}}, L"<abc>",
-         L"a\tb\x01" L"c\r\nsecond line"},
+         "a\tb\x01" "c\r\nsecond line"},
         {"paste of a leading line break inserts nothing", ES_AUTOHSCROLL, 0, {{S::Type, L"x"}, {S::Paste, L"\nabc"}}, L"x",
-         L"\nabc"},
-        {"limit stops typing", ES_AUTOHSCROLL, 5, {{S::Type, L"abcdefg"}}, L"abcde", L""},
-        {"limit cuts a paste", ES_AUTOHSCROLL, 5, {{S::Type, L"ab"}, {S::Paste, L"123456"}}, L"ab123", L"123456"},
+         "\nabc"},
+        {"limit stops typing", ES_AUTOHSCROLL, 5, {{S::Type, L"abcdefg"}}, L"abcde", ""},
+        {"limit cuts a paste", ES_AUTOHSCROLL, 5, {{S::Type, L"ab"}, {S::Paste, L"123456"}}, L"ab123", "123456"},
         {"limit counts the replaced selection", ES_AUTOHSCROLL, 5,
-         {{S::Type, L"abcde"}, {S::Select, L"", 1, 4}, {S::Paste, L"WXYZ"}}, L"aWXYe", L"WXYZ"},
-        {"limit does not apply to set-text", ES_AUTOHSCROLL, 5, {{S::SetText, L"0123456789"}}, L"0123456789", L""},
+         {{S::Type, L"abcde"}, {S::Select, L"", 1, 4}, {S::Paste, L"WXYZ"}}, L"aWXYe", "WXYZ"},
+        {"limit does not apply to set-text", ES_AUTOHSCROLL, 5, {{S::SetText, L"0123456789"}}, L"0123456789", ""},
         {"copy and cut", ES_AUTOHSCROLL, 0,
-         {{S::Type, L"camera"}, {S::Select, L"", 0, 3}, {S::Copy}, {S::Select, L"", 3, 6}, {S::Cut}}, L"cam", L"era"},
-        {"password refuses copy and cut", ES_AUTOHSCROLL | ES_PASSWORD, 0,
-         {{S::Type, L"secret"}, {S::Select, L"", 0, 6}, {S::Copy}, {S::Cut}}, L"secret", L""},
-        {"password takes a paste", ES_AUTOHSCROLL | ES_PASSWORD, 0, {{S::Paste, L"pw\r\n"}}, L"pw", L"pw\r\n"},
+         {{S::Type, L"camera"}, {S::Select, L"", 0, 3}, {S::Copy}, {S::Select, L"", 3, 6}, {S::Cut}}, L"cam", "era"},
+        {"password refuses copy and cut, the clipboard keeps what it held", ES_AUTOHSCROLL | ES_PASSWORD, 0,
+         {{S::Paste, L"kept"}, {S::Type, L"secret"}, {S::Select, L"", 0, -1}, {S::Copy}, {S::Cut}}, L"keptsecret",
+         "kept"},
+        {"password takes a paste", ES_AUTOHSCROLL | ES_PASSWORD, 0, {{S::Paste, L"pw\r\n"}}, L"pw", "pw\r\n"},
         {"undo restores, a second undo redoes", ES_AUTOHSCROLL, 0,
-         {{S::Type, L"abc"}, {S::Paste, L"XY"}, {S::Undo}}, L"abc", L"XY"},
-        {"undo after undo", ES_AUTOHSCROLL, 0, {{S::Type, L"abc"}, {S::Paste, L"XY"}, {S::Undo}, {S::Undo}}, L"abcXY", L"XY"},
-        {"typing is one undo step", ES_AUTOHSCROLL, 0, {{S::Type, L"abc"}, {S::Undo}}, L"", L""},
-        {"set-text empties the undo", ES_AUTOHSCROLL, 0, {{S::Type, L"abc"}, {S::SetText, L"new"}, {S::Undo}}, L"new", L""},
+         {{S::Type, L"abc"}, {S::Paste, L"XY"}, {S::Undo}}, L"abc", "XY"},
+        {"undo after undo", ES_AUTOHSCROLL, 0, {{S::Type, L"abc"}, {S::Paste, L"XY"}, {S::Undo}, {S::Undo}}, L"abcXY", "XY"},
+        {"typing is one undo step", ES_AUTOHSCROLL, 0, {{S::Type, L"abc"}, {S::Undo}}, L"", ""},
+        {"set-text empties the undo", ES_AUTOHSCROLL, 0, {{S::Type, L"abc"}, {S::SetText, L"new"}, {S::Undo}}, L"new", ""},
         {"ctrl codes: select all, copy, paste over", ES_AUTOHSCROLL, 0,
          {{S::Type, L"one"}, {S::Type, L"\x01"}, {S::Type, L"\x03"}, {S::Key, L"", VK_END}, {S::Type, L"\x16"},
           {S::Type, L"\x18"}},
-         L"oneone", L"one"},
-        {"without autoscroll only what fits", 0, 0, {{S::Type, std::wstring(200, L'W')}}, L"", L""},
+         L"oneone", "one"},
+        {"without autoscroll only what fits", 0, 0, {{S::Type, std::wstring(200, L'W')}}, L"", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        corvex::win::SetClipboardText(L"");
+        SetClipboard("");
         Make(c.style, c.style & ES_AUTOHSCROLL ? 200 : 40);
         if (c.limit) SendMessageW(edit_, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
         for (const Step &s : c.steps) {
@@ -138,7 +148,7 @@ TEST_F(EditTest, RulesAsATable) {
             case Step::Type: Type(s.text); break;
             case Step::Key: Key(s.a); break;
             case Step::Paste:
-                corvex::win::SetClipboardText(s.text);
+                SetClipboard(WideToAnsi(s.text, CP_UTF8));
                 SendMessageW(edit_, WM_PASTE, 0, 0);
                 break;
             case Step::Copy: SendMessageW(edit_, WM_COPY, 0, 0); break;
@@ -155,7 +165,96 @@ TEST_F(EditTest, RulesAsATable) {
         } else {
             EXPECT_EQ(Text(), c.text);
         }
-        EXPECT_EQ(corvex::win::ClipboardText(), c.clipboard);
+        EXPECT_EQ(Clipboard(), c.clipboard);
+        DestroyWindow(edit_);
+    }
+}
+
+// The clipboard keys as a keyboard gives them: key events on the display,
+// routed, translated and handled by this thread's queue until the display's
+// fence behind them comes back.
+class EditKeysTest : public EditTest {
+protected:
+    static constexpr UINT kSettled = WM_APP + 0x51;
+    struct Press {
+        int key;
+        unsigned mods;
+    };
+    void Show(DWORD style, int limit, const std::wstring &text) {
+        ShowWindow(top_, SW_SHOW);
+        Make(style);
+        if (limit) SendMessageW(edit_, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+        SetWindowTextW(edit_, text.c_str());
+        SetFocus(edit_);
+    }
+    void Keys(const std::vector<Press> &presses) {
+        auto *screen = dynamic_cast<display::HeadlessDisplay *>(&display::Display::Get());
+        ASSERT_NE(screen, nullptr);
+        display::Event e;
+        e.window = corvex::win::DisplayWindowOf(top_);
+        for (const Press &p : presses) {
+            e.key = p.key;
+            e.modifiers = p.mods;
+            for (auto type : {display::EventType::KeyDown, display::EventType::KeyUp}) {
+                e.type = type;
+                screen->Inject(e);
+            }
+        }
+        bool settled = false;
+        std::thread fence([&] {
+            settled = corvex::win::SettleInput(std::chrono::seconds(30));
+            PostMessageW(top_, kSettled, 0, 0);
+        });
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && !(msg.hwnd == top_ && msg.message == kSettled)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        fence.join();
+        EXPECT_TRUE(settled);
+    }
+};
+
+TEST_F(EditKeysTest, CopyCutPasteAndSelectAllByTheirKeys) {
+    namespace key = display::key;
+    const Press ctrlA{'A', display::kCtrl}, ctrlC{'C', display::kCtrl}, ctrlX{'X', display::kCtrl},
+        ctrlV{'V', display::kCtrl}, ctrlInsert{key::kInsert, display::kCtrl}, shiftDelete{key::kDelete, display::kShift},
+        shiftInsert{key::kInsert, display::kShift}, end{key::kEnd, 0}, shiftLeft{key::kLeft, display::kShift};
+    struct KeyCase {
+        const char *name;
+        DWORD style;
+        int limit;
+        std::wstring before;
+        std::string clipboardBefore;  // UTF-8
+        std::vector<Press> presses;
+        std::wstring after;
+        std::string clipboardAfter;
+    };
+    const DWORD kPassword = ES_AUTOHSCROLL | ES_PASSWORD;
+    const std::vector<KeyCase> cases = {
+        {"Ctrl+A, Ctrl+C copy all", ES_AUTOHSCROLL, 0, L"camera", "old", {ctrlA, ctrlC}, L"camera", "camera"},
+        {"Ctrl+X cuts the selection", ES_AUTOHSCROLL, 0, L"camera", "old",
+         {end, shiftLeft, shiftLeft, shiftLeft, ctrlX}, L"cam", "era"},
+        {"Ctrl+V replaces the selection", ES_AUTOHSCROLL, 0, L"ab", "X Y", {ctrlA, ctrlV}, L"X Y", "X Y"},
+        {"Ctrl+Insert copies, Shift+Insert pastes", ES_AUTOHSCROLL, 0, L"one", "old", {ctrlA, ctrlInsert, end, shiftInsert},
+         L"oneone", "one"},
+        {"Shift+Delete cuts", ES_AUTOHSCROLL, 0, L"one two", "old", {ctrlA, shiftDelete}, L"", "one two"},
+        {"UTF-8 both ways", ES_AUTOHSCROLL, 0, L"Z\u00fcrich \u20ac", "old", {ctrlA, ctrlC, end, ctrlV},
+         L"Z\u00fcrich \u20acZ\u00fcrich \u20ac", "Z\xc3\xbcrich \xe2\x82\xac"},
+        {"password: copy and cut keys hand nothing out", kPassword, 0, L"s3cret", "kept",
+         {ctrlA, ctrlC, ctrlInsert, ctrlX, shiftDelete}, L"s3cret", "kept"},
+        {"password: Ctrl+V pastes up to the line break, within the limit", kPassword, 8, L"", "pass word\r\nnext",
+         {ctrlV}, L"pass wor", "pass word\r\nnext"},
+        {"password: Shift+Insert pastes over the selection", kPassword, 0, L"old", "new one", {ctrlA, shiftInsert},
+         L"new one", "new one"},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetClipboard(c.clipboardBefore);
+        Show(c.style, c.limit, c.before);
+        Keys(c.presses);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(Clipboard(), c.clipboardAfter);
         DestroyWindow(edit_);
     }
 }
