@@ -419,6 +419,9 @@ void NSApplication::handleDisplayEvent(const display::Event &e) {
             d.isARepeat = pending_->key.repeat;
             d.keyCode = info.code;
         } else {
+            // The text of a chord: the key went out already with Command or
+            // Control (a desktop may send "v" after Super-V as well).
+            if (flags & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) break;
             // Text without a key press (an input method): a key event of its own.
             d.window = keyTarget;
             d.modifierFlags = flags;

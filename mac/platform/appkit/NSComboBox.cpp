@@ -325,6 +325,9 @@ void NSComboBox::mouseDown(const NSEventRef &event) {
 void NSComboBox::keyDown(const NSEventRef &event) {
     NSString chars = event ? event->characters() : NSString();
     unichar c = chars.length() ? chars.characterAtIndex(0) : 0;
+    // The edit keys are the field's, also while the list is open (Control-C
+    // is character 3, which the list would take for Enter).
+    if (event && !editCommandOf(*event).empty()) c = 0;
     if (popup_) {
         switch (c) {
         case NSDownArrowFunctionKey: setHighlightedItem(highlighted_ + 1); return;

@@ -9,6 +9,7 @@
 #include "mac/platform/appkit/NSBezierPath.h"
 #include "mac/platform/appkit/NSCursor.h"
 #include "mac/platform/appkit/NSGraphicsContext.h"
+#include "mac/platform/appkit/NSPasteboard.h"
 #include "mac/platform/appkit/NSWindow.h"
 
 namespace {
@@ -37,6 +38,10 @@ NSTextViewRef &EditorSlot(NSWindow &window) {
     }
     return e.editor;
 }
+
+// What the one-line field keeps of typed or pasted text: no control
+// characters (C0, DEL, C1) and no line or paragraph separators.
+bool Kept(char16_t u) { return u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && u != 0x2028 && u != 0x2029; }
 
 const CGFloat kInset = 2;   // border and bezel
 const CGFloat kPadding = 2;  // between the border and the text
@@ -127,9 +132,34 @@ void NSText::insertText(const NSString &text) {
     if (!editable_) return;
     std::u16string clean;
     for (char16_t u : text.characters())
-        if (u >= 0x20 && u != 0x7F) clean += u;
+        if (Kept(u)) clean += u;
     if (clean.empty()) return;
     replaceSelection(clean);
+}
+
+bool NSText::selectionMayLeave() const {
+    auto field = client();
+    return field && !dynamic_cast<NSSecureTextField *>(field.get());
+}
+
+void NSText::copy(const std::shared_ptr<NSObject> &) {
+    if (selection_.length == 0 || !selectionMayLeave()) return;
+    const NSString part(text_.substr(selection_.location, selection_.length));
+    NSPasteboardRef board = NSPasteboard::generalPasteboard();
+    board->clearContents();
+    board->setStringForType(part, NSPasteboardTypeString);
+}
+
+void NSText::cut(const std::shared_ptr<NSObject> &sender) {
+    if (!editable_ || selection_.length == 0 || !selectionMayLeave()) return;
+    copy(sender);
+    replaceSelection(u"");
+}
+
+void NSText::paste(const std::shared_ptr<NSObject> &) {
+    if (!editable_) return;
+    const NSString text = NSPasteboard::generalPasteboard()->stringForType(NSPasteboardTypeString);
+    if (!text.isNil()) insertText(text);
 }
 
 void NSText::deleteBackward(const std::shared_ptr<NSObject> &) {
@@ -385,6 +415,22 @@ void NSTextField::selectText(const std::shared_ptr<NSObject> &) {
     if (editor_) editor_->selectAll(nullptr);
 }
 
+void NSTextField::copy(const std::shared_ptr<NSObject> &) {
+    if (editing_) runCommand("copy:");
+}
+
+void NSTextField::cut(const std::shared_ptr<NSObject> &) {
+    if (editing_) runCommand("cut:");
+}
+
+void NSTextField::paste(const std::shared_ptr<NSObject> &) {
+    if (editing_) runCommand("paste:");
+}
+
+void NSTextField::selectAll(const std::shared_ptr<NSObject> &) {
+    if (editing_) runCommand("selectAll:");
+}
+
 BOOL NSTextField::runCommand(SEL selector) {
     auto keep = shared_from_this();
     if (auto *d = delegateFor("control:textView:doCommandBySelector:")) {
@@ -417,6 +463,15 @@ BOOL NSTextField::runCommand(SEL selector) {
         ed->moveToEndOfLineAndModifySelection(nullptr);
     } else if (selector == "selectAll:") {
         ed->selectAll(nullptr);
+    } else if (selector == "copy:") {
+        ed->copy(nullptr);
+    } else if (selector == "cut:") {
+        // Nothing to cut (or a secure field): no editing session begins.
+        if (ed->selectedRange().length == 0 || !ed->selectionMayLeave() || !beginEditing()) return YES;
+        ed->cut(nullptr);
+    } else if (selector == "paste:") {
+        if (!beginEditing()) return YES;
+        ed->paste(nullptr);
     } else if (selector == "insertTab:" || selector == "insertBacktab:") {
         return selectNeighbourField(selector == "insertTab:");
     } else {
@@ -454,6 +509,21 @@ BOOL NSTextField::selectNeighbourField(BOOL forward) {
     return w->makeFirstResponder(fields[next].field);
 }
 
+SEL NSTextField::editCommandOf(const NSEvent &event) {
+    const NSEventModifierFlags held = event.modifierFlags() & (NSEventModifierFlagShift | NSEventModifierFlagControl |
+                                                               NSEventModifierFlagOption | NSEventModifierFlagCommand);
+    if (held != NSEventModifierFlagCommand && held != NSEventModifierFlagControl) return {};
+    const NSString key = event.charactersIgnoringModifiers();
+    if (key.length() != 1) return {};
+    switch (key.characterAtIndex(0)) {
+    case u'c': case u'C': return "copy:";
+    case u'x': case u'X': return "cut:";
+    case u'v': case u'V': return "paste:";
+    case u'a': case u'A': return "selectAll:";
+    default: return {};
+    }
+}
+
 void NSTextField::keyDown(const NSEventRef &event) {
     if (!editing_ || !editor_ || !event) {
         NSControl::keyDown(event);
@@ -465,8 +535,10 @@ void NSTextField::keyDown(const NSEventRef &event) {
     bool shift = flags & NSEventModifierFlagShift;
     unichar c = chars.length() ? chars.characterAtIndex(0) : 0;
     if (flags & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) {
-        if ((flags & NSEventModifierFlagCommand) && (c == u'a' || c == u'A')) {
-            runCommand("selectAll:");
+        // The edit keys are used here even when they change nothing (a
+        // secure field's copy): Control-C must not travel on as character 3.
+        if (const SEL edit = editCommandOf(*event); !edit.empty()) {
+            runCommand(edit);
             return;
         }
         NSControl::keyDown(event);

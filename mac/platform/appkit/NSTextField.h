@@ -14,20 +14,32 @@
 // events) replaces the selection; Backspace and Delete delete backwards and
 // forwards (a character or the selection), Left and Right move by a
 // character (with Shift they extend the selection), Up/Home and Down/End go
-// to the start and the end, Command-A selects all. Return and Enter end a
+// to the start and the end. Command-C, -X, -V and -A copy, cut, paste and
+// select all; so do Control-C, -X, -V and -A (a Linux desktop often keeps
+// the logo key for itself; the field gives Control-letters no other
+// meaning). Return and Enter end a
 // step of editing: controlTextDidEndEditing to the delegate, then the action
 // when there is one (the key is used then; otherwise it goes on up the
 // responder chain). Tab and Shift-Tab move to the next or previous field of
 // the window (top to bottom, left to right). Escape, a Tab with no other
-// field, and keys with Command or Control go on up the responder chain. Before each command the delegate may take it
+// field, and other keys with Command or Control go on up the responder
+// chain. Before each command the delegate may take it
 // (control:textView:doCommandBySelector: answering YES). Every change of
 // the text sends controlTextDidChange: to the delegate (the first one of a
 // session controlTextDidBeginEditing: before it); losing the keyboard ends
 // the session with controlTextDidEndEditing:.
 //
+// Typed and pasted text go in by one rule: control characters and line
+// breaks are left out (the field holds one line), the rest replaces the
+// selection. Pages filter the text itself in controlTextDidChange:, so
+// their rules hold for pasted text as for typed.
+//
+// The clipboard is NSPasteboard's general pasteboard (plain text). Copy and
+// cut take the selection; with nothing selected they do nothing.
+//
 // A secure field draws one bullet per character and never hands its text
-// to anything but its owner: its description, the layer's logs and copying
-// out never show it.
+// to anything but its owner: its description, the layer's logs and the
+// clipboard never show it (copy and cut do nothing there; paste works).
 #pragma once
 
 #include <memory>
@@ -101,6 +113,16 @@ public:
     void setSelectedRange(NSRange range);
     void selectAll(const std::shared_ptr<NSObject> &sender);
 
+    // The clipboard. Copy puts the selected text on the general pasteboard;
+    // cut does that and deletes it (a user edit); paste replaces the
+    // selection with the pasteboard's text as typing would (a user edit;
+    // nothing when the pasteboard holds no text). Copy and cut do nothing
+    // with nothing selected, for a secure field, and without a field being
+    // edited; cut and paste do nothing when not editable.
+    void copy(const std::shared_ptr<NSObject> &sender);
+    void cut(const std::shared_ptr<NSObject> &sender);
+    void paste(const std::shared_ptr<NSObject> &sender);
+
     // User edits (each tells the field, which tells its delegate).
     void insertText(const NSString &text);
     void deleteBackward(const std::shared_ptr<NSObject> &sender);
@@ -131,6 +153,9 @@ protected:
     NSUInteger previousBoundary(NSUInteger index) const;
     NSUInteger nextBoundary(NSUInteger index) const;
     NSUInteger clampIndex(NSUInteger index) const;
+    // Whether the selection may leave the field (not a secure field's, not
+    // the text of a field no longer edited).
+    bool selectionMayLeave() const;
 
     std::u16string text_;
     NSRange selection_{0, 0};
@@ -198,6 +223,13 @@ public:
     NSTextRef currentEditor() const;
     // selectText: makes the field first responder and selects all its text.
     void selectText(const std::shared_ptr<NSObject> &sender);
+    // The edit commands (what Command-C, -X, -V and -A send): while the field
+    // is edited, its field editor's, the delegate asked first as for every
+    // command; nothing otherwise.
+    void copy(const std::shared_ptr<NSObject> &sender);
+    void cut(const std::shared_ptr<NSObject> &sender);
+    void paste(const std::shared_ptr<NSObject> &sender);
+    void selectAll(const std::shared_ptr<NSObject> &sender);
 
     NSString stringValue() const override;
     void setStringValue(const NSString &value) override;
@@ -241,6 +273,10 @@ protected:
     // The delegate as an object that names the method, or nil.
     NSControlTextEditingDelegate *delegateFor(SEL selector) const;
     BOOL runCommand(SEL selector);
+    // The edit command of a key pressed with Command or Control alone
+    // ("copy:", "cut:", "paste:", "selectAll:" for C, X, V, A); empty for
+    // every other key.
+    static SEL editCommandOf(const NSEvent &event);
     // insertTab: / insertBacktab: the next or previous field of the window
     // becomes first responder; NO when there is none.
     BOOL selectNeighbourField(BOOL forward);
