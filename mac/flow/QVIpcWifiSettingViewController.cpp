@@ -1,7 +1,5 @@
 #include "mac/flow/QVIpcWifiSettingViewController.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -166,16 +164,7 @@ BOOL QVIpcMerivaneConnectingViewController::isInternetLinkable() {
         }
         host = _hostName;
     }
-    // The check object is made for an address: a host given by its IPv4
-    // text. A name is not looked up (that would ask a name server outside).
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    if (inet_pton(AF_INET, host.UTF8String().c_str(), &address.sin_addr) != 1) {
-        NSLog("The cloud host \"%s\" is no address; it cannot be checked from here.", host.UTF8String().c_str());
-        return NO;
-    }
-    SCNetworkReachabilityRef check =
-        SCNetworkReachabilityCreateWithAddress(kCFAllocatorDefault, reinterpret_cast<const sockaddr *>(&address));
+    SCNetworkReachabilityRef check = SCNetworkReachabilityCreateWithName(kCFAllocatorDefault, host.UTF8String().c_str());
     if (!check) return NO;
     SCNetworkReachabilityFlags flags = 0;
     BOOL ok = SCNetworkReachabilityGetFlags(check, &flags) && (flags & kSCNetworkReachabilityFlagsReachable);

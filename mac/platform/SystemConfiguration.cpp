@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <net/route.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ struct __SCDynamicStore {
 
 struct __SCNetworkReachability {
     std::uint32_t address = 0;  // host order
+    std::string name;           // a name to look up instead, when not empty
 };
 
 namespace corvex::macplat {
@@ -191,9 +193,49 @@ SCNetworkReachabilityRef SCNetworkReachabilityCreateWithAddress(CFAllocatorRef, 
     return r;
 }
 
+SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(CFAllocatorRef, const char *nodename) {
+    if (!nodename || !*nodename) return nullptr;
+    auto r = std::make_shared<__SCNetworkReachability>();
+    r->name = nodename;
+    return r;
+}
+
+namespace {
+
+// The IPv4 addresses of a name, in the resolver's order; none when it does
+// not resolve.
+std::vector<std::uint32_t> ResolveIpv4(const std::string &name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    std::vector<std::uint32_t> addresses;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return addresses;
+    for (const addrinfo *a = found; a; a = a->ai_next)
+        if (a->ai_family == AF_INET && a->ai_addr)
+            addresses.push_back(ntohl(reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr.s_addr));
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+} // namespace
+
 Boolean SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef &target, SCNetworkReachabilityFlags *flags) {
     if (flags) *flags = 0;
     if (!target) return false;
-    if (flags) *flags = corvex::macplat::ReachabilityFlags(corvex::macplat::ReadNetworkState(), target->address);
+    if (target->name.empty()) {
+        if (flags) *flags = corvex::macplat::ReachabilityFlags(corvex::macplat::ReadNetworkState(), target->address);
+        return true;
+    }
+    const std::vector<std::uint32_t> addresses = ResolveIpv4(target->name);
+    if (addresses.empty()) return true;
+    const corvex::macplat::NetworkState state = corvex::macplat::ReadNetworkState();
+    for (std::uint32_t address : addresses) {
+        const SCNetworkReachabilityFlags f = corvex::macplat::ReachabilityFlags(state, address);
+        if (f & kSCNetworkReachabilityFlagsReachable) {
+            if (flags) *flags = f;
+            break;
+        }
+    }
     return true;
 }

@@ -15,7 +15,11 @@
 // address when an up interface other than loopback has an IPv4 address;
 // one of our own addresses is reachable, local and direct; an address on
 // the subnet of an up interface is reachable and direct; any other address is
-// reachable when there is a default route.
+// reachable when there is a default route. A host name is looked up (IPv4,
+// through the system's resolver: the hosts file, then name servers) each
+// time its flags are asked; its flags are those of the first of its
+// addresses that is reachable, and 0 when none is or the name does not
+// resolve.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +65,8 @@ enum : SCNetworkReachabilityFlags {
 
 // Nil for a null address or one that is not IPv4 (AF_INET).
 SCNetworkReachabilityRef SCNetworkReachabilityCreateWithAddress(CFAllocatorRef allocator, const struct sockaddr *address);
+// Nil for a null or empty name.
+SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(CFAllocatorRef allocator, const char *nodename);
 // False (flags 0) for a nil target.
 Boolean SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef &target, SCNetworkReachabilityFlags *flags);
 
