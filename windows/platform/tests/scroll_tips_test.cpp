@@ -36,6 +36,22 @@ void Pump() {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
+bool g_fenceFired = false;
+
+// Handles this thread's messages until a timer set now with the delay has
+// fired, then the rest that is due: every timer of the thread that was due
+// no later than that one has fired by then.
+void PumpPastTimer(UINT delay) {
+    g_fenceFired = false;
+    SetTimer(nullptr, 0, delay, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        g_fenceFired = true;
+    });
+    MSG msg;
+    while (!g_fenceFired && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+    Pump();
+}
+
 TEST(ScrollBar, KeepsItsPositionWithinRangeAndPage) {
     HWND host = MakeHost();
     HWND bar = CreateWindowExW(0, L"SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 15, 63, host, nullptr,
@@ -112,11 +128,7 @@ TEST(ToolTip, ShowsTheToolsTextAfterARestAndHidesOnAClick) {
     MSG away{host, WM_MOUSEMOVE, 0, MAKELPARAM(200, 150), 0, {}};
     tip.RelayEvent(&away);
     tip.RelayEvent(&move);
-    auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-    while (std::chrono::steady_clock::now() < later) {
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    PumpPastTimer(500);  // a tip's initial delay unless set otherwise
     EXPECT_FALSE(tip.IsWindowVisible());
     tip.DestroyWindow();
     DestroyWindow(host);
