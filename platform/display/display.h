@@ -191,8 +191,11 @@ public:
     virtual gfx::Point CursorPosition() const = 0;
 
     // The clipboard's text (UTF-8; empty when it holds no text). The SDL
-    // display reads and writes the desktop's clipboard; the others keep one
-    // clipboard in memory. Safe from any thread.
+    // display reads and writes the desktop's clipboard (under X: the
+    // CLIPBOARD selection; reading another program's waits for its answer,
+    // which SDL gives up on after a moment, and other programs get ours
+    // while the display's events are pumped); the others keep one clipboard
+    // in memory. Safe from any thread.
     virtual std::string ClipboardText() const {
         std::lock_guard hold(clipboardLock_);
         return clipboard_;

@@ -1,0 +1,182 @@
+// The SDL display's clipboard on a virtual X server: what it is given it
+// answers, another X client (this test, on its own connection) reads it as
+// UTF8_STRING, and what another client holds the display reads back.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/display/display.h"
+#include "platform/display/sdl.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Another client of the X server: its own connection and a window of its own.
+class XPeer {
+public:
+    XPeer() {
+        dpy_ = XOpenDisplay(nullptr);
+        if (!dpy_) return;
+        window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
+        utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
+        targets_ = XInternAtom(dpy_, "TARGETS", False);
+        property_ = XInternAtom(dpy_, "CORVEX_PEER_PASTE", False);
+        XFlush(dpy_);
+        if (pipe(stop_) != 0) stop_[0] = stop_[1] = -1;
+    }
+    ~XPeer() {
+        if (stop_[1] >= 0) {
+            char c = 0;
+            (void)!write(stop_[1], &c, 1);
+        }
+        if (owner_.joinable()) owner_.join();
+        for (int fd : stop_)
+            if (fd >= 0) close(fd);
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    XPeer(const XPeer &) = delete;
+    XPeer &operator=(const XPeer &) = delete;
+
+    bool Connected() const { return dpy_ != nullptr && stop_[0] >= 0; }
+
+    // Asks the clipboard's owner for UTF8_STRING and waits for the answer;
+    // nullopt when refused or at the deadline.
+    std::optional<std::string> Read(Clock::time_point deadline) {
+        XConvertSelection(dpy_, clipboard_, utf8_, property_, window_, CurrentTime);
+        XFlush(dpy_);
+        XEvent e;
+        while (NextEvent(e, deadline)) {
+            if (e.type != SelectionNotify || e.xselection.requestor != window_) continue;
+            if (e.xselection.property == None) return std::nullopt;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            std::optional<std::string> text;
+            if (XGetWindowProperty(dpy_, window_, property_, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) == Success &&
+                type == utf8_ && format == 8 && data)
+                text = std::string(reinterpret_cast<char *>(data), count);
+            if (data) XFree(data);
+            return text;
+        }
+        return std::nullopt;
+    }
+
+    // Takes the clipboard with this text and answers requests for it (TARGETS
+    // and UTF8_STRING) on a thread of its own until the peer goes.
+    bool Own(const std::string &text) {
+        XSetSelectionOwner(dpy_, clipboard_, window_, CurrentTime);
+        bool owns = XGetSelectionOwner(dpy_, clipboard_) == window_;
+        if (owns) owner_ = std::thread([this, text] { Answer(text); });
+        return owns;
+    }
+    // How many requests for the text the owner answered.
+    int Answered() const { return answered_; }
+
+private:
+    // The next event, waiting on the connection and the stop pipe; false at
+    // the deadline or on stop.
+    bool NextEvent(XEvent &e, std::optional<Clock::time_point> deadline) {
+        while (!XPending(dpy_)) {
+            int ms = -1;
+            if (deadline) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+                if (left <= 0) return false;
+                ms = static_cast<int>(left);
+            }
+            pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, ms) < 0) return false;
+            if (fds[1].revents) return false;
+        }
+        XNextEvent(dpy_, &e);
+        return true;
+    }
+    void Answer(const std::string &text) {
+        XEvent e;
+        while (NextEvent(e, std::nullopt)) {
+            if (e.type != SelectionRequest) continue;
+            const XSelectionRequestEvent &req = e.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.display = req.display;
+            reply.xselection.requestor = req.requestor;
+            reply.xselection.selection = req.selection;
+            reply.xselection.target = req.target;
+            reply.xselection.time = req.time;
+            reply.xselection.property = req.property != None ? req.property : req.target;
+            if (req.target == targets_) {
+                Atom offered[] = {targets_, utf8_};
+                XChangeProperty(dpy_, req.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char *>(offered), 2);
+            } else if (req.target == utf8_) {
+                XChangeProperty(dpy_, req.requestor, reply.xselection.property, utf8_, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(text.data()), static_cast<int>(text.size()));
+                ++answered_;
+            } else {
+                reply.xselection.property = None;
+            }
+            XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
+            XFlush(dpy_);
+        }
+    }
+
+    Display *dpy_ = nullptr;
+    ::Window window_ = 0;
+    Atom clipboard_ = 0, utf8_ = 0, targets_ = 0, property_ = 0;
+    int stop_[2] = {-1, -1};
+    std::thread owner_;
+    std::atomic<int> answered_{0};
+};
+
+} // namespace
+
+TEST(SdlClipboard, AnswersThroughTheSeamAndCrossesToAnotherXClient) {
+    auto sdl = corvex::display::MakeSdlDisplay();
+    ASSERT_NE(sdl, nullptr) << "no X server";
+    ASSERT_EQ(sdl->Name(), "sdl");
+    // The wizard's display always has a window when a field copies or pastes.
+    auto window = sdl->CreateWindow({10, 10, 200, 100, "clipboard"});
+    window->Show(true);
+    XPeer peer;
+    ASSERT_TRUE(peer.Connected());
+
+    // What the display is given it answers: spaces, a tab, UTF-8.
+    const std::string mine = "pa ss\tw\xc3\xb6rd \xe2\x82\xac";
+    sdl->SetClipboardText(mine);
+    EXPECT_EQ(sdl->ClipboardText(), mine);
+
+    // Another client asks for it; SDL answers while its events are pumped
+    // (as the display loop does), here on this thread until the reader is done.
+    std::optional<std::string> read;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        read = peer.Read(Clock::now() + 20s);
+        done = true;
+        sdl->Wake();
+    });
+    corvex::display::Event event;
+    for (auto end = Clock::now() + 30s; !done && Clock::now() < end;) sdl->WaitEvent(event, 200);
+    reader.join();
+    EXPECT_EQ(read, mine);
+
+    // Another client takes the clipboard; the display reads its text.
+    const std::string theirs = "from a password manager: k\xc3\xa4se 42";
+    ASSERT_TRUE(peer.Own(theirs));
+    EXPECT_EQ(sdl->ClipboardText(), theirs);
+    EXPECT_GE(peer.Answered(), 1);
+    window.reset();
+}
