@@ -337,6 +337,11 @@ bool Loop::CancelTimer(TimerId id) {
     return true;
 }
 
+std::size_t Loop::TimerCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->timers.size();
+}
+
 void Loop::Quit(int code) {
     std::lock_guard lock(state_->mutex);
     state_->quit = true;

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +95,9 @@ public:
     // True when the timer was still there. From inside the timer's own
     // callback it stops the repeats.
     bool CancelTimer(TimerId id);
+    // How many timers the loop holds: added, and neither cancelled nor (when
+    // once) fired. For tests that show a timer is gone.
+    std::size_t TimerCount() const;
     // Ends Run(): the innermost RunUntil returns false, then each enclosing
     // one, then Run() returns the code.
     void Quit(int code = 0);

@@ -147,6 +147,9 @@ TEST(ImageView, PlacesTheImageByScalingAndAlignment) {
     EXPECT_EQ(view->imageRect(), NSMakeRect(0, 12.5, 100, 25));
 }
 
+// A spinner turns one step every 1/12 s.
+constexpr auto kSpinnerStep = std::chrono::duration_cast<corvex::loop::Clock::duration>(std::chrono::seconds(1)) / 12;
+
 std::vector<corvex::gfx::Color> Pixels(const NSWindowRef &w, NSRect r) {
     std::vector<corvex::gfx::Color> out;
     int x0, y0;
@@ -178,9 +181,11 @@ TEST(ProgressIndicator, SpinsOnTheRunLoopAndHidesWhenStopped) {
     Drain();
     EXPECT_EQ(Pixels(s.window, spinner->frame()), blank);
     int step = spinner->step();
-    // Stopped: no more steps, even with the loop turning.
-    auto until = corvex::loop::Clock::now() + std::chrono::milliseconds(300);
-    corvex::loop::Loop::Current().RunUntil([] { return false; }, until);
+    // Stopped: no more steps, even with the loop turning. A timer added now
+    // and due two steps on fires after any step the spinner had still due.
+    auto fenced = std::make_shared<bool>(false);
+    corvex::loop::Loop::Current().AddTimer(2 * kSpinnerStep, [fenced] { *fenced = true; });
+    EXPECT_TRUE(RunUntil([&] { return *fenced; }));
     EXPECT_EQ(spinner->step(), step);
 
     // Displayed when stopped: drawn, still.
@@ -190,14 +195,17 @@ TEST(ProgressIndicator, SpinsOnTheRunLoopAndHidesWhenStopped) {
 }
 
 TEST(ProgressIndicator, ALostSpinnerStopsItsTimer) {
+    auto &loop = corvex::loop::Loop::Current();
+    std::size_t timers = loop.TimerCount();
     auto spinner = std::make_shared<NSProgressIndicator>(NSMakeRect(0, 0, 20, 20));
     spinner->setStyle(NSProgressIndicatorStyleSpinning);
     spinner->startAnimation(nullptr);
+    EXPECT_EQ(loop.TimerCount(), timers + 1);
     std::weak_ptr<NSProgressIndicator> weak = spinner;
     spinner.reset();
     EXPECT_TRUE(weak.expired());
-    auto until = corvex::loop::Clock::now() + std::chrono::milliseconds(200);
-    corvex::loop::Loop::Current().RunUntil([] { return false; }, until);
+    // Its timer has left the loop: nothing of it can fire.
+    EXPECT_EQ(loop.TimerCount(), timers);
 }
 
 TEST(ScrollView, WheelScrollsWithinTheDocument) {
