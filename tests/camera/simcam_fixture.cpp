@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/kesl_wire.h"
 #include "settings/settings.h"
 #include "tests/camera/simcam_text.h"
 
@@ -206,6 +208,59 @@ std::vector<LogEntry> SimCamera::WaitForLogCount(const std::function<bool(const 
         for (auto &e : Log())
             if (pred(e)) found.push_back(std::move(e));
         if (found.size() >= count || Clock::now() >= deadline) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<LogEntry> SimCamera::Fence(int link) const
+{
+    std::string error;
+    const auto key = KeslPayloadKey(&error);
+    if (!key) throw std::runtime_error("no payload key for the fence: " + error);
+    const std::vector<std::uint8_t> search = KeslBuildSearchRequest(*key);
+    const std::string from = ComputerAddress(link);
+    const std::size_t before = Log().size();
+
+    // A socket of its own without address reuse, so that no other live
+    // socket shares its port; open until the fence is found.
+    struct Socket {
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ~Socket()
+        {
+            if (fd >= 0) close(fd);
+        }
+    } s;
+    if (s.fd < 0) throw std::runtime_error("cannot make the fence's socket");
+    int on = 1;
+    setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &me.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(KESL_CAMERA_PORT);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    socklen_t len = sizeof me;
+    if (bind(s.fd, reinterpret_cast<sockaddr *>(&me), sizeof me) != 0 ||
+        getsockname(s.fd, reinterpret_cast<sockaddr *>(&me), &len) != 0 ||
+        sendto(s.fd, search.data(), search.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) !=
+            static_cast<ssize_t>(search.size()))
+        throw std::runtime_error("cannot send the fence from " + from + ": " + std::strerror(errno));
+    const int port = ntohs(me.sin_port);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        std::vector<LogEntry> log = Log();
+        for (std::size_t i = before; i < log.size(); ++i) {
+            const LogEntry &e = log[i];
+            if (e.dir != "in" || e.kind != "search" || e.src != from || e.srcPort != port) continue;
+            std::vector<LogEntry> earlier;
+            for (std::size_t j = 0; j < i; ++j)
+                if (std::find(fences_.begin(), fences_.end(), j) == fences_.end()) earlier.push_back(std::move(log[j]));
+            fences_.push_back(i);
+            return earlier;
+        }
+        if (Clock::now() >= deadline) throw std::runtime_error("the fence from " + from + " never reached the camera");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -54,6 +54,18 @@ public:
     // Waits until count entries satisfy pred; returns those found by then.
     std::vector<LogEntry> WaitForLogCount(const std::function<bool(const LogEntry &)> &pred, std::size_t count,
                                           std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // A fence through the camera, for checks that something was NOT sent:
+    // a search of the test's own, broadcast from the computer's side of
+    // `link` and awaited in the log by its port. Datagrams toward the camera
+    // over one link arrive in the order they were sent, and the camera logs
+    // each as it reads it; so whatever was sent over that link before the
+    // call (let the sender finish first) is in the log once the fence is.
+    // The cameras of the link answer the fence as any search (to its own
+    // socket), and it counts for `move_on search N` and takes a scripted
+    // search reply. Returns the log's entries before the fence's own, those
+    // of earlier fences left out; throws when the fence does not come
+    // within 30 s.
+    std::vector<LogEntry> Fence(int link = 0) const;
 
     const Scenario &Config() const { return scenario_; }
     // The address of the camera with this id (dotted text).
@@ -67,6 +79,7 @@ private:
     Scenario scenario_;
     std::string dir_, scenarioPath_, logPath_, stderrPath_;
     pid_t pid_ = -1;
+    mutable std::vector<std::size_t> fences_; // the fences' places in the log
 };
 
 // A plain UDP socket for tests that talk KESL by hand.

@@ -24,6 +24,21 @@ auto In(const std::string &kind)
     return [kind](const LogEntry &e) { return e.dir == "in" && e.kind == kind; };
 }
 
+// What the probe gets before the answer to a request of its own sent now to
+// address: the camera reads what the probe sent over one link in order and
+// answers each at once, so every answer to the probe's earlier requests.
+std::vector<UdpProbe::Datagram> AnswersBeforeFence(UdpProbe &probe, const std::string &address)
+{
+    probe.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_INTERNET_STATUS, "", Key()), address);
+    std::vector<UdpProbe::Datagram> got;
+    while (auto d = probe.Receive(5s)) {
+        if (d->from == address && d->size >= KESL_HEADER_SIZE && d->bytes[10] == KESL_SUB_INTERNET_STATUS) return got;
+        got.push_back(std::move(*d));
+    }
+    ADD_FAILURE() << "no answer to the fence from " << address;
+    return got;
+}
+
 } // namespace
 
 TEST(SimCamera, AnswersOurRequestWithTheScriptedReplyAndLogsIt)
@@ -83,7 +98,9 @@ reply login info=0 delay=300
     auto first = AskConfig("198.18.0.10", KESL_SUB_LOGIN, "x\ry");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->replyInfo(), 5);
-    EXPECT_FALSE(Ask("198.18.0.10", KESL_TYPE_CONFIG, KESL_SUB_LOGIN, "x\ry", 500ms));
+    UdpProbe asker;
+    asker.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_LOGIN, "x\ry", Key()), "198.18.0.10");
+    EXPECT_TRUE(AnswersBeforeFence(asker, "198.18.0.10").empty());
     EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "silent" && e.kind == "login"; }));
     for (int i = 0; i < 2; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -174,7 +191,7 @@ TEST(SimCamera, ReportsMalformedRequestsAndDoesNotAnswerThem)
     auto reply = probe.Receive(2s);
     ASSERT_TRUE(reply);
     EXPECT_EQ(KeslReplyInfo(reply->bytes.data(), reply->bytes.size()), 0);
-    EXPECT_FALSE(probe.Receive(200ms));
+    EXPECT_TRUE(AnswersBeforeFence(probe, "198.18.0.10").empty());
 }
 
 TEST(SimCamera, EveryCameraOfTheLinkAnswersABroadcastFromItsOwnAddress)
@@ -197,7 +214,7 @@ address 198.18.1.20
     UdpProbe probe;
     probe.Send(KeslBuildSearchRequest(Key()), "255.255.255.255");
     std::map<std::string, std::string> texts;
-    for (auto &d : probe.ReceiveUntilQuiet(500ms)) {
+    for (auto &d : AnswersBeforeFence(probe, "198.18.0.10")) {
         KeslDecryptPayload(d.bytes.data(), d.bytes.size(), Key());
         EXPECT_EQ(d.fromPort, KESL_CAMERA_PORT);
         EXPECT_TRUE(texts.emplace(d.from, KeslReplyText(d.bytes.data(), d.bytes.size())).second) << d.from;
@@ -214,7 +231,7 @@ address 198.18.1.20
     // A sender that picks link 1 reaches d alone.
     UdpProbe onLink1(ComputerAddress(1));
     onLink1.Send(KeslBuildSearchRequest(Key()), "255.255.255.255");
-    auto replies = onLink1.ReceiveUntilQuiet(500ms);
+    auto replies = AnswersBeforeFence(onLink1, "198.18.1.20");
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].from, "198.18.1.20");
 }

@@ -2,10 +2,7 @@
 // network of the rig, where the simulated camera answers (or keeps silent).
 #include "windows/wizard/first_step.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
 
 #include "tests/camera/simcam_fixture.h"
 #include "windows/wizard/msg_dlg.h"
@@ -24,27 +21,8 @@ const char kMute[] = "camera mute\naddress 198.18.0.10\nreply search silence\n";
 
 bool IsSearch(const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }
 
-// A fence through the camera: a broadcast of the test's own, awaited in the
-// camera's log. Broadcasts reach the camera over one link in the order they
-// were sent, so whatever the wizard sent before is in the log once it is.
-void Fence(const SimCamera &cam) {
-    int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(s, 0);
-    int on = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(1068);
-    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    ASSERT_EQ(::sendto(s, "fence", 5, 0, reinterpret_cast<sockaddr *>(&to), sizeof to), 5);
-    sockaddr_in me{};
-    socklen_t len = sizeof me;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&me), &len);
-    const int port = ntohs(me.sin_port);
-    ::close(s);
-    EXPECT_EQ(cam.WaitForLogCount([port](const LogEntry &e) { return e.dir == "in" && e.srcPort == port; }, 1, 30s)
-                  .size(),
-              1u);
+std::size_t Searches(const std::vector<LogEntry> &log) {
+    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), IsSearch));
 }
 
 class HardwarePage : public ::testing::Test {
@@ -90,8 +68,7 @@ TEST_F(HardwarePage, ADoubleNextStartsOneSearchAndACameraLeadsToTheCameraList) {
     w_.Key(display::key::kReturn);  // Enter acts as Next: refused as well
     ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 162; }, 30s));
     EXPECT_TRUE(Idle());  // no search runs any more
-    Fence(cam);
-    EXPECT_EQ(cam.WaitForLogCount(IsSearch, 11, 0ms).size(), 10u);  // one search: ten broadcasts
+    EXPECT_EQ(Searches(cam.Fence()), 10u);  // one search: ten broadcasts
     w_.Sync([&] { EXPECT_FALSE(::IsWindowVisible(page_->m_hWnd)); });
 }
 
@@ -112,8 +89,7 @@ TEST_F(HardwarePage, NoCameraShowsTheMessageOnceAndNextWorksAgain) {
         w_.Click(box->m_btnFirst.m_hWnd, 30, 12);  // Close
         ASSERT_TRUE(Idle());
         w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u); });
-        EXPECT_EQ(cam.WaitForLogCount(IsSearch, static_cast<std::size_t>(10 * (round + 1)), 1s).size(),
-                  static_cast<std::size_t>(10 * (round + 1)));
+        EXPECT_EQ(Searches(cam.Fence()), static_cast<std::size_t>(10 * (round + 1)));
     }
 }
 
@@ -161,7 +137,7 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     ASSERT_NE(box, nullptr);
     w_.Key(display::key::kReturn);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(cam.WaitForLogCount(IsSearch, 11, 1s).size(), 10u);  // the refused Next started nothing
+    EXPECT_EQ(Searches(cam.Fence()), 10u);  // the refused Next started nothing
 }
 
 TEST_F(HardwarePage, BackLeadsToTheWelcomePageAndComingBackShowsNoSpinner) {
