@@ -10,6 +10,10 @@ void SetupPageButton(CWnd *pPage, CQvButton &button, UINT nLayoutId, UINT nNorma
     button.SetImages(GetImage(nNormal, L"PNG"), GetImage(nHover, L"PNG"), GetImage(nPressed, L"PNG"), GetImage(nDisabled, L"PNG"));
     button.SetKind(QVBK_PICTURE);
     button.SetCursor(HandCursor());
+    PlaceButton(pPage, button, nLayoutId);
+}
+
+void PlaceButton(CWnd *pPage, CWnd &button, UINT nLayoutId) {
     CRect current;
     button.GetWindowRect(&current);
     pPage->ScreenToClient(&current);

@@ -1,4 +1,4 @@
-// Small routines that the cloud account page and the unplug page share.
+// Small routines that the wizard's pages share.
 #pragma once
 
 #include "windows/platform/afxwin.h"
@@ -10,3 +10,6 @@
 void SetupPageButton(CWnd *pPage, CQvButton &button, UINT nLayoutId, UINT nNormal, UINT nHover, UINT nPressed, UINT nDisabled);
 // The hand cursor of resource 134.
 HCURSOR HandCursor();
+// Places a button at a layout string's rectangle, each dimension one pixel
+// larger.
+void PlaceButton(CWnd *pPage, CWnd &button, UINT nLayoutId);

@@ -6,6 +6,7 @@
 #include "common/kesl_wire.h"
 #include "windows/kesl/nas_kesl.h"
 #include "windows/platform/stringapiset.h"
+#include "windows/wizard/cloud_common.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/msg_dlg.h"
 #include "windows/wizard/resource_utils.h"
@@ -41,18 +42,6 @@ constexpr UINT kCloudPage = 263;
 constexpr UINT kUnplugPage = 385;
 constexpr UINT kFinishPage = 281;
 constexpr int kInternetReachable = 2;
-
-// Places a picture button at a layout string's rectangle, one pixel larger.
-void PlaceButton(CWnd *pPage, CQvButton &button, UINT nLayout) {
-    CRect current;
-    button.GetWindowRect(&current);
-    pPage->ScreenToClient(&current);
-    RECT rc;
-    GetLayoutRect(nLayout, current, &rc);
-    button.SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left + 1, rc.bottom - rc.top + 1, SWP_NOZORDER);
-}
-
-HCURSOR HandCursor() { return ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(134)); }
 
 void SetChecked(CMyButton &button, bool bChecked) {
     button.m_bChecked = bChecked ? 1 : 0;

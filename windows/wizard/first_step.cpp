@@ -1,6 +1,7 @@
 #include "windows/wizard/first_step.h"
 
 #include "windows/kesl/nas_kesl.h"
+#include "windows/wizard/cloud_common.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/msg_dlg.h"
 #include "windows/wizard/resource_utils.h"
@@ -23,22 +24,6 @@ void CFirstStep::DoDataExchange(CDataExchange *pDX) {
     DDX_Control(pDX, 1120, m_btnNext);
     DDX_Control(pDX, 1046, m_picSpinner);
 }
-
-namespace {
-
-// Places a button at a layout string's rectangle, one pixel larger.
-void PlaceButton(CWnd *pPage, CQvButton &button, UINT nLayout) {
-    CRect current;
-    button.GetWindowRect(&current);
-    pPage->ScreenToClient(&current);
-    RECT rc;
-    GetLayoutRect(nLayout, current, &rc);
-    button.SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left + 1, rc.bottom - rc.top + 1, SWP_NOZORDER);
-}
-
-HCURSOR HandCursor() { return ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(134)); }
-
-} // namespace
 
 BOOL CFirstStep::OnInitDialog() {
     CDialog::OnInitDialog();

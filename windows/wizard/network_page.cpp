@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "windows/platform/sysinfoapi.h"
 #include "windows/kesl/nas_kesl.h"
+#include "windows/wizard/cloud_common.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/msg_dlg.h"
 #include "windows/wizard/resource_utils.h"
@@ -21,18 +22,6 @@ constexpr UINT kPlainPicture = 351, kPasswordPicture = 309;
 CString DefaultCredential() {
     std::optional<std::string> credential = corvex::Settings::Get().DefaultCredential();
     return credential ? CString(credential->c_str()) : CString();
-}
-
-HCURSOR HandCursor() { return ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(134)); }
-
-// Places a button at a layout string's rectangle, each dimension one pixel larger.
-void PlaceButton(CWnd *pPage, CWnd &button, UINT nLayout) {
-    CRect current;
-    button.GetWindowRect(&current);
-    pPage->ScreenToClient(&current);
-    RECT rc;
-    GetLayoutRect(nLayout, current, &rc);
-    button.SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left + 1, rc.bottom - rc.top + 1, SWP_NOZORDER);
 }
 
 void PlaceAt(CWnd *pPage, CWnd &control, UINT nLayout) {
