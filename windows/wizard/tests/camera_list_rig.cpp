@@ -1,6 +1,7 @@
 // The camera list page against the simulated camera, in a private network of
 // its own: the page searches, the user ticks a row and logs in, by real mouse
 // and key input on the headless display.
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -33,6 +34,9 @@ auto Login() {
 }
 auto Internet() {
     return [](const LogEntry &e) { return e.dir == "in" && e.kind == "internet"; };
+}
+std::size_t Logins(const std::vector<LogEntry> &log) {
+    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), Login()));
 }
 
 class CameraListRig : public ::testing::Test {
@@ -97,6 +101,11 @@ protected:
         HWND next = nullptr;
         w_.OnUi([&] { next = w_.Page().m_btnNext.m_hWnd; });
         w_.Click(next);
+    }
+    // The camera's log up to a fence, once no worker that could still send runs.
+    std::vector<LogEntry> SentBehindTheWorker() {
+        EXPECT_TRUE(w_.WaitUntil([] { return !g_hKeslWorker.load(); }));
+        return cam_->Fence();
     }
     bool WrongPasswordShown() {
         return w_.WaitUntil([&] {
@@ -255,7 +264,7 @@ TEST_F(CameraListRig, AnAddressWithAPortCanBeChosenAnotherSubnetCannot) {
     EXPECT_TRUE(w_.WaitUntil([&] { return w_.BoxTypeHere() == -1 && !g_bFrameDimmed; }));
     // The camera ticked before stays the selected one.
     w_.OnUi([&] { EXPECT_TRUE(w_.Page().Row(0).IsTicked()); });
-    EXPECT_EQ(cam_->WaitForLogCount(Login(), 2, 500ms).size(), 1u) << "no request for a camera of another subnet";
+    EXPECT_EQ(Logins(SentBehindTheWorker()), 1u) << "no request for a camera of another subnet";
 }
 
 // ---- the bound camera --------------------------------------------------------
@@ -264,7 +273,7 @@ TEST_F(CameraListRig, BoundCameraCloseGoesOnWithIt) {
     Start(Camera("a", 10, "cloud yes\n"), 1);
     Tick(0);
     ASSERT_TRUE(BoxShows(kBoundCamera));
-    EXPECT_TRUE(cam_->WaitForLogCount(Login(), 1, 300ms).empty()) << "no request before the user decides";
+    EXPECT_EQ(Logins(SentBehindTheWorker()), 0u) << "no request before the user decides";
     ClickBox(IDOK);
     ASSERT_TRUE(LoggedIn());
     w_.OnUi([&] { EXPECT_EQ(g_bCameraBound, 1); });
@@ -286,7 +295,7 @@ TEST_F(CameraListRig, BoundCameraEscapeThenRescanSearchesAgain) {
     });
     EXPECT_TRUE(w_.WaitUntil([&] { return w_.Page().GetRowCount() == 1 && !g_bFrameDimmed && !g_hKeslWorker.load(); }));
     EXPECT_GT(cam_->Log().size(), searchesBefore);
-    EXPECT_TRUE(cam_->WaitForLogCount(Login(), 1, 300ms).empty());
+    EXPECT_EQ(Logins(SentBehindTheWorker()), 0u);
 }
 
 TEST_F(CameraListRig, BoundCameraResetLinkThenCloseGoesOnWithIt) {

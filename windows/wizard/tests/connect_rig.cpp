@@ -4,6 +4,7 @@
 // a check the camera list page started.
 #include "windows/wizard/connect_dlg.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -41,6 +42,12 @@ LRESULT RecordActivation(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 bool Is(const LogEntry &e, const char *kind) { return e.dir == "in" && e.kind == kind; }
+
+// The requests of a kind (null: of any kind) in entries of the camera's log.
+std::size_t Requests(const std::vector<LogEntry> &log, const char *kind = nullptr) {
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [kind](const LogEntry &e) { return kind ? Is(e, kind) : e.dir == "in"; }));
+}
 
 class ConnectPage : public ::testing::Test {
 protected:
@@ -134,12 +141,14 @@ TEST_F(ConnectPage, WiredWalkChecksTheInternetAndLeadsToTheCloudPage) {
     for (int key : {display::key::kEscape, display::key::kF1, display::key::kSpace}) w_.Key(key);
     w_.Settle();
     w_.Sync([&] { EXPECT_EQ(g_pMainFrame->CurrentPage(), 271u); });
-    EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in"; }, 100ms).has_value());
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Requests(cam.Fence()), 0u);
     w_.Key(display::key::kReturn);  // Enter acts as Next
     ASSERT_TRUE(WaitForSwitch(263, 1));
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "internet"); }, 1s).has_value());
-    EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_scan") || Is(e, "wifi_set"); }, 100ms));
+    const auto sent = cam.Fence();
+    EXPECT_EQ(Requests(sent, "wifi_scan") + Requests(sent, "wifi_set"), 0u);
     w_.Sync([&] { EXPECT_EQ(g_bShowUnplugPage, 0); });
 }
 
@@ -193,7 +202,8 @@ TEST_F(ConnectPage, WirelessScanShowsTheListThenPicksRuleThePassword) {
     // A second click on the wireless choice starts no scan; Rescan does.
     ClickWireless();
     w_.Settle();
-    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2, 100ms).size(), 1u);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Requests(cam.Fence(), "wifi_scan"), 1u);
     ClickRescan();
     EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2, 5s).size(), 2u);
     ASSERT_TRUE(Idle());
@@ -210,9 +220,9 @@ TEST_F(ConnectPage, SecuredNetworkSendsNameAndPasswordAndLeadsOnWithTheUnplugPag
     auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 1s);
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(set->Text(), "Home\rse cret");
-    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_check"); }, 4, 200ms).size(), 3u);
-    w_.Sync([&] { EXPECT_EQ(g_bShowUnplugPage, 1); });
     EXPECT_TRUE(Idle());
+    EXPECT_EQ(Requests(cam.Fence(), "wifi_check"), 3u);
+    w_.Sync([&] { EXPECT_EQ(g_bShowUnplugPage, 1); });
 }
 
 TEST_F(ConnectPage, OpenNetworkSendsTheNameAndAnEmptyPassword) {
@@ -236,7 +246,7 @@ TEST_F(ConnectPage, WifiRefusedShowsTheFailureAndKeepsTheChoice) {
     ClickNext();
     EXPECT_EQ(CloseMessage(), 389u);
     ASSERT_TRUE(Idle());
-    EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_check"); }, 100ms).has_value());
+    EXPECT_EQ(Requests(cam.Fence(), "wifi_check"), 0u);
     EXPECT_EQ(Text(page_->m_editNetwork), CString(L"Home"));
     EXPECT_EQ(Text(page_->m_editPassword), CString(L"wrong"));
     w_.Sync([&] { EXPECT_TRUE(page_->IsWireless()); });
@@ -250,7 +260,7 @@ TEST_F(ConnectPage, WifiNeverConfirmedShowsTheFailureAfterTheTenthCheck) {
     ClickNext();
     EXPECT_EQ(CloseMessage(90s), 389u);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_check"); }, 11, 200ms).size(), 10u);
+    EXPECT_EQ(Requests(cam.Fence(), "wifi_check"), 10u);
     EXPECT_TRUE(Switches().empty());
 }
 

@@ -30,6 +30,16 @@ namespace {
 
 bool Is(const LogEntry &e, const char *kind) { return e.dir == "in" && e.kind == kind; }
 
+// Whether a Wi-Fi set-up or a cloud command reached the camera before the
+// fence, once the walk's last worker has ended.
+bool SentWifiOrCloud(const SimCamera &cam) {
+    corvex::harness::WaitForKeslWorker();
+    EXPECT_EQ(g_hKeslWorker.load(), nullptr) << "a worker still runs";
+    for (const LogEntry &e : cam.Fence())
+        if (Is(e, "wifi_set") || Is(e, "cloud")) return true;
+    return false;
+}
+
 using Sandbox = corvex::testing::FinishSandbox;
 
 // The share of the preview's pixels that are red (top half) and blue (bottom
@@ -163,7 +173,7 @@ TEST_F(Walk, CameraOnWifiAndBoundGoesToTheEnd) {
     ASSERT_TRUE(Run(plan));
     EXPECT_EQ(Pages(), (std::vector<UINT>{262, 261, 162, 281}));
     EXPECT_EQ(CodeOf(281), 2);
-    EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set") || Is(e, "cloud"); }, 100ms));
+    EXPECT_FALSE(SentWifiOrCloud(cam));
     EXPECT_FALSE(fs::exists(box_.Shortcut()));  // unticked: no file, the portal still opens
     EXPECT_EQ(box_.Opened(), "http://cloud.velmora.example\n");
 }
@@ -176,7 +186,7 @@ TEST_F(Walk, NoCloudKeepsTheCableAndOpensNothing) {
     ASSERT_TRUE(Run(plan));
     EXPECT_EQ(Pages(), (std::vector<UINT>{262, 261, 162, 271, 263, 281}));
     EXPECT_EQ(CodeOf(281), 0);
-    EXPECT_FALSE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set") || Is(e, "cloud"); }, 100ms));
+    EXPECT_FALSE(SentWifiOrCloud(cam));
     EXPECT_FALSE(fs::exists(box_.Shortcut()));
     EXPECT_EQ(box_.Opened(), "");
 }

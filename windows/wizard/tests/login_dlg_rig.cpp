@@ -2,6 +2,8 @@
 // rig's private network: sign-in, sign-up, refusals and silence.
 #include "windows/wizard/login_dlg.h"
 
+#include <algorithm>
+
 #include "tests/camera/simcam_fixture.h"
 #include "windows/wizard/msg_dlg.h"
 #include "windows/wizard/tests/cloud_harness.h"
@@ -131,7 +133,9 @@ TEST_F(CloudRig, TakenEmailOnSignUpShowsItsPictureWithoutBinding) {
     SimCamera cam(Scenario("reply cloud_register text=1009\n"));
     Start(true);
     EXPECT_EQ(FailureBox(), 393u);
-    EXPECT_EQ(cam.WaitForLogCount(IsCloud, 2, 500ms).size(), 1u);
+    // The worker reports after its last command, and the box follows its report.
+    const auto sent = cam.Fence();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), IsCloud), 1);
 }
 
 TEST_F(CloudRig, UnknownStatusShowsNothingAndLiftsTheDimming) {
