@@ -1,7 +1,9 @@
 // NasKESL's requests and workers against the simulated camera, one rig link:
 // the computer at 198.18.0.1, the camera at 198.18.0.10. Cases with long
 // protocol waits are cases of their own, so that they run side by side.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
 #include "windows/kesl/tests/kesl_rig.h"
@@ -13,6 +15,15 @@ namespace {
 constexpr char kCamera[] = "camera a\naddress 198.18.0.10\n";
 
 std::string Scenario(const std::string &replies) { return kCamera + replies; }
+
+// The entries of a kind among what reached the camera before its fence.
+std::vector<LogEntry> Sent(const SimCamera &cam, const std::string &kind)
+{
+    std::vector<LogEntry> out;
+    for (LogEntry &e : cam.Fence())
+        if (In(kind)(e)) out.push_back(std::move(e));
+    return out;
+}
 
 // ---------------------------------------------------------------------------
 // One request: bytes, order, implicit login
@@ -91,7 +102,7 @@ TEST_F(KeslRig, AReplyFromAnotherAddressIsNotTheReply)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].wParam, 263);
     EXPECT_EQ(results[0].lParam, KESL_NO_REPLY);
-    const auto clouds = cam.WaitForLogCount(In("cloud"), 12, 1s);
+    const auto clouds = Sent(cam, "cloud");
     ASSERT_EQ(clouds.size(), 11u); // the STATUS request, then ten sign-ups and no bind
     for (std::size_t i = 1; i < clouds.size(); ++i) EXPECT_EQ(clouds[i].Text().rfind("REGISTER", 0), 0u);
 }
@@ -123,7 +134,9 @@ TEST_F(KeslRig, NothingIsSentToAnAddressThatIsNoCameraNorAnUnsafeText)
 
     // Only this one (with its login) reaches the camera.
     EXPECT_EQ(NasKESL::SendRequest(3, g_strCameraIp, L"", 0x1b, nullptr), 2);
-    auto entries = cam.WaitForLogCount(AnyIn(), 3, 1s);
+    const auto sent = cam.Fence();
+    std::vector<LogEntry> entries;
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(entries), AnyIn());
     EXPECT_EQ(Kinds(entries), (std::vector<std::string>{"login", "internet"}));
 }
 
@@ -236,7 +249,7 @@ TEST_F(KeslRig, LoginIsReportedNoSoonerThan300msAfterTheTick)
     askingPage.received.clear();
     ASSERT_TRUE(RunWorker(&NasKESL::RequestThread, nullptr, askingPage, WM_KESL_REQUEST_DONE));
     EXPECT_EQ(askingPage.Of(WM_KESL_REQUEST_DONE).at(0).wParam, 0);
-    EXPECT_EQ(cam.WaitForLogCount(In("login"), 3, 300ms).size(), 2u);
+    EXPECT_EQ(Sent(cam, "login").size(), 2u);
 }
 
 TEST_F(KeslRig, RequestRetriesWhileTheCameraIsSilent)
@@ -247,7 +260,7 @@ TEST_F(KeslRig, RequestRetriesWhileTheCameraIsSilent)
     const Received done = askingPage.Of(WM_KESL_REQUEST_DONE).at(0);
     EXPECT_EQ(done.wParam, 0);
     EXPECT_GE(SinceStart(done), 4.0);
-    EXPECT_EQ(cam.WaitForLogCount(In("login"), 4, 500ms).size(), 3u);
+    EXPECT_EQ(Sent(cam, "login").size(), 3u);
 }
 
 TEST_F(KeslRig, RequestGivesUpAfterTenSilentTries)
@@ -259,7 +272,7 @@ TEST_F(KeslRig, RequestGivesUpAfterTenSilentTries)
     EXPECT_EQ(done.wParam, KESL_NO_REPLY);
     EXPECT_GE(SinceStart(done), 20.0);
     EXPECT_LT(SinceStart(done), 30.0);
-    EXPECT_EQ(cam.WaitForLogCount(In("login"), 11, 500ms).size(), 10u);
+    EXPECT_EQ(Sent(cam, "login").size(), 10u);
 }
 
 TEST_F(KeslRig, WifiScanLeavesTheListInTheBuffer)
@@ -305,7 +318,7 @@ TEST_P(InternetCheck, Sequence)
     EXPECT_GE(SinceStart(results[0]), c.atLeast);
     EXPECT_LT(SinceStart(results[0]), c.atLeast + 5.0);
     EXPECT_TRUE(connectPage.received.empty());
-    EXPECT_EQ(cam.WaitForLogCount(In("internet"), c.requests + 1, 500ms).size(), c.requests);
+    EXPECT_EQ(Sent(cam, "internet").size(), c.requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -348,10 +361,12 @@ TEST_P(WifiSetUp, SetAndCheck)
     EXPECT_EQ(results[0].lParam, c.connected);
     EXPECT_GE(SinceStart(results[0]), c.atLeast);
     EXPECT_LT(SinceStart(results[0]), c.atLeast + 4.0);
-    const auto sets = cam.WaitForLogCount(In("wifi_set"), 2, 300ms);
+    const auto sent = cam.Fence();
+    std::vector<LogEntry> sets, checks;
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(sets), In("wifi_set"));
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(checks), In("wifi_check"));
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].Text(), "Home\rpass word");
-    const auto checks = cam.WaitForLogCount(In("wifi_check"), c.checks + 1, 300ms);
     EXPECT_EQ(checks.size(), c.checks);
     for (const LogEntry &e : checks) EXPECT_EQ(e.Text(), "Home\rpass word");
 }
@@ -407,7 +422,7 @@ TEST_F(KeslRig, CloudAccountCommandsInOrder)
         EXPECT_EQ(results[0].wParam, 263);
         EXPECT_EQ(results[0].lParam, c.result);
         std::vector<std::string> texts;
-        for (const LogEntry &e : cam.WaitForLogCount(In("cloud"), c.texts.size() + 1, 300ms)) texts.push_back(e.Text());
+        for (const LogEntry &e : Sent(cam, "cloud")) texts.push_back(e.Text());
         EXPECT_EQ(texts, c.texts);
     }
 }
