@@ -14,6 +14,8 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "settings/settings.h"
 #include "tests/relay/netns_scope.h"
@@ -33,6 +35,7 @@ using corvex::relaytest::CameraScript;
 using corvex::relaytest::Message;
 using corvex::relaytest::NetnsScope;
 using corvex::relaytest::PeerText;
+using corvex::relaytest::Registration;
 using corvex::relaytest::RelayCamera;
 using corvex::relaytest::RendezvousPeer;
 using corvex::relaytest::RendezvousScript;
@@ -73,14 +76,17 @@ int RigTool(std::vector<std::string> args)
 }
 
 // The service in the camera namespace, handing the viewer's registered
-// address to the camera and reporting the camera's addresses.
+// address to the camera and reporting the camera's addresses (after
+// answerAfter registrations; 0: never).
 std::unique_ptr<RendezvousPeer> StartService(RelayCamera &camera, const std::string &publicAddress,
                                              const std::string &privateAddress,
-                                             const std::string &firstAnswer = "corvex-probe-1\nsession ok\n")
+                                             const std::string &firstAnswer = "corvex-probe-1\nsession ok\n",
+                                             int answerAfter = 1)
 {
     const auto credential = Authority().Issue(kService);
     RendezvousScript script;
     script.firstAnswer = firstAnswer;
+    script.answerAfter = answerAfter;
     script.second = [&camera, publicAddress, privateAddress](const sockaddr_in &viewer) {
         camera.Start(viewer);
         return Message(69, PeerText(publicAddress, camera.Port(), privateAddress,
@@ -88,6 +94,38 @@ std::unique_ptr<RendezvousPeer> StartService(RelayCamera &camera, const std::str
     };
     NetnsScope scope(CameraNamespace());
     return std::make_unique<RendezvousPeer>(kService, 443, credential, script);
+}
+
+// The registrations the service took before a datagram of our own, sent
+// now to its UDP port over the same link: all that was sent there before.
+std::vector<Registration> RegistrationsBeforeFence(const RendezvousPeer &service)
+{
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(service.Port());
+    inet_pton(AF_INET, kService, &to.sin_addr);
+    const std::string fence = "fence";
+    EXPECT_EQ(sendto(s, fence.data(), static_cast<int>(fence.size()), 0, reinterpret_cast<sockaddr *>(&to),
+                     static_cast<int>(sizeof to)),
+              static_cast<int>(fence.size()));
+    sockaddr_in me{};
+    int len = sizeof me;
+    getsockname(s, reinterpret_cast<sockaddr *>(&me), &len);
+    std::vector<Registration> got;
+    for (const auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(10ms)) {
+        got = service.Registrations();
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (got[i].from.sin_port != me.sin_port || got[i].datagram != corvex::relaytest::Bytes(fence.begin(), fence.end()))
+                continue;
+            got.resize(i);
+            closesocket(s);
+            return got;
+        }
+    }
+    closesocket(s);
+    ADD_FAILURE() << "the fence never reached the service";
+    return got;
 }
 
 // The camera socket's side: bound on loopback and announced before the relay starts.
@@ -214,14 +252,15 @@ TEST(RelayRig, SilentCameraFailsAfterTheWait)
 TEST(RelayRig, RefusedSession)
 {
     RelayCamera camera(CameraNamespace(), kService, 0, CameraScript{});
-    auto service = StartService(camera, kService, "0.0.0.0", "ER\nunknown session\n");
+    // A service that answers no registration, so that the fence below changes nothing.
+    auto service = StartService(camera, kService, "0.0.0.0", "ER\nunknown session\n", 0);
     const int slot = RelayOpenSession(kService, "cldusr");
     ASSERT_GE(slot, 0);
     const auto start = Clock::now();
     EXPECT_EQ(RelayConnect(slot, kDeviceText, 10), -1);
     EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_TRUE(service->WaitRequest(0ms));
-    EXPECT_TRUE(service->Registrations().empty()); // no registration after a refusal
+    EXPECT_TRUE(RegistrationsBeforeFence(*service).empty()); // no registration after a refusal
     EXPECT_TRUE(camera.Seen().empty());
     RelayFreeSession(slot);
 }
@@ -309,9 +348,13 @@ TEST(RelayRig, PrivateAddressTakesOverFromThePublicOne)
     EXPECT_TRUE(ReceiveText(publicSide, "q-7"));
     send(privateSide, "p-7");
     EXPECT_TRUE(ReceiveText(privateSide, "q-7"));
-    // Now an answer from the public address does not end the punch; one from the private address does.
+    // Now an answer from the public address does not end the punch: a probe
+    // sent behind it from there is still answered. One from the private
+    // address does end it.
     send(publicSide, "q-7");
-    EXPECT_EQ(punch.wait_for(500ms), std::future_status::timeout);
+    send(publicSide, "p-7");
+    EXPECT_TRUE(ReceiveText(publicSide, "q-7"));
+    EXPECT_EQ(punch.wait_for(0ms), std::future_status::timeout);
     send(privateSide, "q-7");
     ASSERT_EQ(punch.wait_for(3s), std::future_status::ready);
     EXPECT_EQ(punch.get(), 0);

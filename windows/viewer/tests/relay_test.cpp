@@ -348,7 +348,12 @@ TEST(RelayProbes, PrivateAddressThenTheRunOfPublicPorts)
     ASSERT_TRUE(d);
     EXPECT_EQ(d->bytes, WithNul("probe"));
     for (int i = 0; i < 14; ++i) EXPECT_TRUE(Receive(run[i], 1000ms)) << i;
-    EXPECT_FALSE(Receive(run[14], 100ms)); // n + 1 ports, no more
+    // n + 1 ports, no more: what comes first at the next port is a datagram
+    // of our own, sent behind the probes from the same socket.
+    SendTo(sender, "fence", Addr("127.0.0.2", static_cast<std::uint16_t>(first + 14)));
+    auto next = Receive(run[14], 2000ms);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->bytes, "fence");
 
     // No private probe to a zero port or to 127.0.0.1; equal addresses: the
     // private probe and the first public one only.
@@ -416,12 +421,13 @@ TEST(RelayPunch, UdtHandshakeFromTheFixedAddressEndsThePunch)
     run.Start(10);
     run.ExpectAtCamera(WithNul("probe"));
     const std::string udt = std::string("\x80\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x04", 20) + std::string(28, '\0');
-    // Before the camera's address is fixed a UDT handshake counts for nothing.
+    // Before the camera's address is fixed a UDT handshake counts for
+    // nothing: the punch goes on to the answer form sent behind it, which
+    // fixes the address (and is answered); then the handshake ends it.
     run.CameraSends(udt);
-    EXPECT_EQ(run.punch.wait_for(300ms), std::future_status::timeout);
-    // An answer form first fixes the address (and is answered), then the handshake ends it.
     run.CameraSends(WithNul("qrobe"));
     run.ExpectAtCamera(WithNul("qrobe"));
+    EXPECT_EQ(run.punch.wait_for(0ms), std::future_status::timeout);
     run.CameraSends(udt);
     run.ExpectPunched(PortOf(run.camera));
 }
@@ -434,11 +440,13 @@ TEST(RelayPunch, SendersTheServiceDidNotReportAreIgnored)
     SOCKET stranger = UdpOn("127.0.0.9");
     SendTo(stranger, WithNul("probe"), run.viewerAddress);
     SendTo(stranger, WithNul("qrobe"), run.viewerAddress);
-    EXPECT_FALSE(Receive(stranger, 500ms)); // no answer to a stranger
-    EXPECT_EQ(run.punch.wait_for(0ms), std::future_status::timeout);
-    // The stranger fixed nothing: the camera's answer form is answered and then ends it.
+    // The stranger fixed nothing: the camera's answer form, sent behind the
+    // stranger's datagrams, is answered (the punch had read those by then,
+    // and answered none) and then ends it.
     run.CameraSends(WithNul("qrobe"));
     run.ExpectAtCamera(WithNul("qrobe"));
+    EXPECT_FALSE(Receive(stranger, 0ms)); // no answer to a stranger
+    EXPECT_EQ(run.punch.wait_for(0ms), std::future_status::timeout);
     run.CameraSends(WithNul("qrobe"));
     run.ExpectPunched(PortOf(run.camera));
     closesocket(stranger);
@@ -452,10 +460,16 @@ TEST(RelayPunch, SilentCameraGivesUpAfterTheWaitAndProbesEveryOtherSecond)
     ASSERT_EQ(run.punch.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(run.punch.get(), -1);
     EXPECT_GE(Clock::now() - start, 3s);
-    // The first set, and one again at the second silent second.
+    // The first set, and one again at the second silent second: what came
+    // before a datagram of our own, sent after the punch's end.
+    SOCKET fence = UdpOn("127.0.0.1");
+    SendTo(fence, "fence", Addr("127.0.0.1", PortOf(run.camera)));
     int probes = 0;
-    while (Receive(run.camera, 100ms)) ++probes;
+    std::optional<Datagram> d;
+    while ((d = Receive(run.camera, 2000ms)) && d->bytes != "fence") ++probes;
+    ASSERT_TRUE(d) << "the fence never came";
     EXPECT_EQ(probes, 2);
+    closesocket(fence);
 }
 
 TEST(RelayPunch, ZeroWaitIsStillBounded)
@@ -513,7 +527,7 @@ TEST(RelayPunch, ClosingTheSessionEndsThePunch)
     PunchRun run;
     const auto start = Clock::now();
     run.Start(30, slot);
-    std::this_thread::sleep_for(300ms);
+    run.ExpectAtCamera(WithNul("probe")); // the punch runs
     RelayCloseSession(slot);
     ASSERT_EQ(run.punch.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(run.punch.get(), -1);
@@ -625,8 +639,10 @@ TEST(RelayHandshake, CertificateThatDoesNotProveTheHostIsRefused)
         RelayPeerAddresses peers{};
         char probe[RELAY_PROBE_MAX + 1] = {};
         EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:secret", 3, &peers, probe), INVALID_SOCKET) << c.name;
-        // Nothing, the device text least of all, went to the impostor.
-        EXPECT_FALSE(peer.WaitRequest(100ms)) << c.name;
+        // Nothing, the device text least of all, went to the impostor: it is
+        // done with the connection, and it keeps what it read before that.
+        EXPECT_TRUE(peer.WaitFinished(10s)) << c.name;
+        EXPECT_FALSE(peer.WaitRequest(0ms)) << c.name;
     }
 }
 
@@ -686,7 +702,7 @@ TEST(RelayHandshake, SilentServiceGivesUpAfterTheWait)
     EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:", 2, &peers, probe), INVALID_SOCKET);
     EXPECT_GE(Clock::now() - start, 2s);
     EXPECT_LT(Clock::now() - start, 10s);
-    EXPECT_TRUE(peer.WaitRequest(0ms));
+    EXPECT_TRUE(peer.WaitRequest(5s));
 }
 
 TEST(RelayHandshake, ClosingTheSessionStopsAWaitingConnect)
