@@ -98,7 +98,7 @@ void BM_LiveChain(benchmark::State &state)
 
 // Scaling a 640 x 480 picture to the window of a zoomed viewer (twice the
 // size), bilinearly: libyuv (what StretchDIBits uses) against cairo's
-// pixman, which it replaced. Argument: 0 libyuv, 1 cairo.
+// pixman. Argument: 0 libyuv, 1 cairo.
 void BM_ScaleToWindow(benchmark::State &state)
 {
     const int sw = 640, sh = 480, dw = 1280, dh = 960;
