@@ -26,23 +26,12 @@ inline std::shared_ptr<QVKesl> Client()
     return kesl;
 }
 
-// A fence through the camera: one search from a client of its own, awaited
-// in the camera's log by the client's port. Datagrams reach the camera over
-// one link in the order they were sent and it logs them one at a time, so
-// whatever was sent before the fence is in the log once the fence is. Call
-// it through ASSERT_NO_FATAL_FAILURE.
+// The camera's fence (SimCamera::Fence, a search of its own): whatever was
+// sent over link 0 before it is in the camera's log once it returns. Call it
+// through ASSERT_NO_FATAL_FAILURE.
 inline void Fence(const corvex::simcam::SimCamera &cam)
 {
-    auto kesl = Client();
-    const int port = ntohs(kesl->client().sin_port);
-    ASSERT_NE(port, 0);
-    kesl->sendSearchRequest();
-    ASSERT_TRUE(cam.WaitForLog(
-        [port](const corvex::simcam::LogEntry &e) {
-            return e.dir == "in" && e.kind == "search" && e.srcPort == port;
-        },
-        std::chrono::seconds(30)))
-        << "the fence never reached the camera";
+    cam.Fence();
 }
 
 // Two accented Latin letters and two CJK characters.
