@@ -202,30 +202,30 @@ TEST(PictureEx, DisposalRestoresWhatLayUnderTheFrameAndEachRoundStartsCleared) {
         w.Sync([&] { EXPECT_TRUE(s.pic.Play()); });
         const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
         // Waits until the left and right squares show the colours asked for
-        // (read together, as one state of the animation).
+        // (read together, as one state of the animation); false at once on
+        // a state with red and blue together, which never comes.
         auto waitFor = [&](COLORREF left, COLORREF right) {
             auto end = std::chrono::steady_clock::now() + 10s;
             while (std::chrono::steady_clock::now() < end) {
-                bool match = false;
-                s.pic.WithMemoryDC([&](HDC dc) { match = ::GetPixel(dc, 5, 5) == left && ::GetPixel(dc, 25, 5) == right; });
-                if (match) return true;
+                COLORREF l = 0, r = 0;
+                s.pic.WithMemoryDC([&](HDC dc) {
+                    l = ::GetPixel(dc, 5, 5);
+                    r = ::GetPixel(dc, 25, 5);
+                });
+                if (l == kRed && r == kBlue) return false;
+                if (l == left && r == right) return true;
                 std::this_thread::sleep_for(2ms);
             }
             return false;
         };
         // Red at first, with the right still the page's.
         ASSERT_TRUE(waitFor(kRed, s.right));
-        // Then blue, with red's place given back to the page (never red and
-        // blue at once).
+        // Then blue, with red's place given back to the page.
         ASSERT_TRUE(waitFor(s.left, kBlue));
-        // The next round starts from the page: red again, blue gone.
+        // The next round starts from the page: red again, blue gone; and its
+        // red goes before its blue comes, as in the first round.
         ASSERT_TRUE(waitFor(kRed, s.right));
-        bool both = false;
-        for (int i = 0; i < 100; ++i) {
-            s.pic.WithMemoryDC([&](HDC dc) { both |= ::GetPixel(dc, 5, 5) == kRed && ::GetPixel(dc, 25, 5) == kBlue; });
-            std::this_thread::sleep_for(5ms);
-        }
-        EXPECT_FALSE(both);
+        ASSERT_TRUE(waitFor(s.left, kBlue));
         w.Sync([&] {
             s.pic.StopAnimation();
             EXPECT_FALSE(s.pic.IsPlaying());
