@@ -217,7 +217,10 @@ BOOL QVIpcCameraExistanceTool::_loginWithIPAddress(const NSString &ip)
     QVKeslDeviceInfoRef answer; // of the last try
     for (int tries = 0; tries < kLoginTries; ++tries) {
         answer = nullptr;
-        if (!qvipc::SendText(*_kesl, ip, text, qvipc::kTypeConfig, qvipc::kSubLogin)) continue;
+        // The send's own result is not read: a login that could not leave
+        // (no route to the camera, say) meets the silent wait that ends the
+        // login.
+        (void)qvipc::SendText(*_kesl, ip, text, qvipc::kTypeConfig, qvipc::kSubLogin);
         // A datagram from another sender is never the camera's answer, but it
         // fails the try: the login goes again while tries remain.
         answer = qvipc::WaitForAnswer(*_kesl, ip, qvipc::kTypeConfig, qvipc::kSubLogin,

@@ -216,6 +216,23 @@ TEST(CameraFinderRig, AStraySenderAnsweringFirstUsesUpTheTries)
     EXPECT_EQ(Count(cam, "login"), 10u);
 }
 
+// The camera answers the search, but no route reaches it: the login cannot
+// be sent. It is sent once; the silent wait that follows ends it.
+TEST(CameraFinderRig, ALoginThatCannotBeSentEndsAtItsSilentWait)
+{
+    SimCamera cam(Camera());
+    ASSERT_NO_FATAL_FAILURE(cloudrig::CutRouteToCameras());
+    const long before = cloudrig::OutNoRoutes();
+    ASSERT_GE(before, 0);
+    QVIpcCameraExistanceTool tool(Client());
+    tool.setUsernamePassword("kelpo", "kelpo");
+    EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
+    EXPECT_EQ(cloudrig::OutNoRoutes() - before, 1);
+    ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
+    EXPECT_EQ(Count(cam, "search"), 2u); // the finder's one pass and the fence
+    EXPECT_EQ(Count(cam, "login"), 0u);
+}
+
 TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)
 {
     // The camera answers its first search from 198.18.0.10 and then moves.

@@ -1,12 +1,16 @@
 // What the cloud tests in the private network share (the flow's page tests
-// too): the client, a fence through the camera's log, the cloud commands the
-// simulated camera got, and a camera name beyond ASCII.
+// too): the client, a fence through the camera's log, a cut of the routes to
+// the cameras, the cloud commands the simulated camera got, and a camera
+// name beyond ASCII.
 #pragma once
 
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,45 @@ inline std::shared_ptr<QVKesl> Client()
 inline void Fence(const corvex::simcam::SimCamera &cam)
 {
     cam.Fence();
+}
+
+// Takes the computer's routes to the cameras away (the links' subnets and
+// the cameras' own addresses): a request to a camera can no longer be sent
+// (no route), while the search broadcast still leaves on pc0 and the
+// cameras' answers still come in. Only inside the rig's own network, in its
+// computer namespace named outright: never the host's routes. Call it
+// through ASSERT_NO_FATAL_FAILURE.
+inline void CutRouteToCameras()
+{
+    const char *rig = std::getenv("CORVEX_RIG");
+    ASSERT_TRUE(rig && std::string(rig) == "1") << "only inside the rig";
+    const char *pcEnv = std::getenv("CORVEX_RIG_PC_NS");
+    const std::string pc = pcEnv ? pcEnv : "";
+    ASSERT_EQ(pc.rfind("corvex-pc-", 0), 0u) << "not the rig's computer namespace: " << pc;
+    ASSERT_EQ(pc.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"), std::string::npos)
+        << pc;
+    ASSERT_EQ(std::system(("ip -n " + pc + " route flush root 198.18.0.0/15").c_str()), 0);
+    // A request to the camera fails at once now.
+    auto probe = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
+    const char byte = 0;
+    probe->encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType("198.18.0.10", &byte, 1, 3, 0x11);
+    ASSERT_EQ(probe->status(), QVKeslStatusFailed);
+}
+
+// The datagrams this network namespace could not send for want of a route
+// (OutNoRoutes in /proc/net/snmp), or -1 when it cannot be read.
+inline long OutNoRoutes()
+{
+    std::ifstream in("/proc/net/snmp");
+    std::string names, values;
+    while (std::getline(in, names) && std::getline(in, values)) {
+        if (names.rfind("Ip:", 0) != 0) continue;
+        std::istringstream n(names), v(values);
+        std::string name, value;
+        while (n >> name && v >> value)
+            if (name == "OutNoRoutes") return std::stol(value);
+    }
+    return -1;
 }
 
 // Two accented Latin letters and two CJK characters.

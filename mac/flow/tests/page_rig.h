@@ -53,28 +53,7 @@ inline std::vector<std::string> Requests(const SimCamera &cam)
     return out;
 }
 
-// Takes the computer's routes to the cameras away (the links' subnets and
-// the cameras' own addresses): a request to a camera can no longer be sent
-// (no route), while the search broadcast still leaves on pc0 and the
-// cameras' answers still come in. Only inside the rig's own network, in its
-// computer namespace named outright: never the host's routes. Call it
-// through ASSERT_NO_FATAL_FAILURE.
-inline void CutRouteToCameras()
-{
-    const char *rig = std::getenv("CORVEX_RIG");
-    ASSERT_TRUE(rig && std::string(rig) == "1") << "only inside the rig";
-    const char *pcEnv = std::getenv("CORVEX_RIG_PC_NS");
-    const std::string pc = pcEnv ? pcEnv : "";
-    ASSERT_EQ(pc.rfind("corvex-pc-", 0), 0u) << "not the rig's computer namespace: " << pc;
-    ASSERT_EQ(pc.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"), std::string::npos)
-        << pc;
-    ASSERT_EQ(std::system(("ip -n " + pc + " route flush root 198.18.0.0/15").c_str()), 0);
-    // A request to the camera fails at once now.
-    auto probe = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
-    const char byte = 0;
-    probe->encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(kCam, &byte, 1, 3, 0x11);
-    ASSERT_EQ(probe->status(), QVKeslStatusFailed);
-}
+using cloudrig::CutRouteToCameras;
 
 // Finds the camera again by its MAC (without credentials) and keeps its
 // address; counts the searches.
