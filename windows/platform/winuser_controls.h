@@ -12,8 +12,9 @@
 // pasted: a paste is cut at its first line break and loses its other control
 // characters. ES_PASSWORD (or a password character) shows each character as
 // the password character and refuses copy and cut, whatever asks; pasting
-// into it works. EM_LIMITTEXT limits typing and pasting, not WM_SETTEXT. Every change of the text, WM_SETTEXT included, sends
-// EN_UPDATE then EN_CHANGE. It paints with the brush and text colour its
+// into it works. EM_LIMITTEXT limits typing and pasting, not WM_SETTEXT.
+// Every change of the text, WM_SETTEXT included, sends EN_UPDATE then
+// EN_CHANGE. It paints with the brush and text colour its
 // parent answers to WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC while disabled or
 // read-only). Without ES_AUTOHSCROLL it takes no more than fits its width.
 //

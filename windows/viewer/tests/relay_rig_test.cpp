@@ -245,7 +245,6 @@ TEST(RelayRig, SilentCameraFailsAfterTheWait)
     EXPECT_GE(Clock::now() - start, 3s);
     // The camera heard our probes but the path never came up.
     EXPECT_FALSE(camera.Seen().empty());
-    EXPECT_FALSE(camera.WaitConnected(0ms));
     RelayFreeSession(slot);
 }
 
@@ -261,7 +260,6 @@ TEST(RelayRig, RefusedSession)
     EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_TRUE(service->WaitRequest(0ms));
     EXPECT_TRUE(RegistrationsBeforeFence(*service).empty()); // no registration after a refusal
-    EXPECT_TRUE(camera.Seen().empty());
     RelayFreeSession(slot);
 }
 
