@@ -68,7 +68,7 @@ private:
     std::uint64_t dragableHeight_ = 0;
     BOOL isMouseDown_ = NO;
     CGFloat titleHeight_ = 0;
-    // An atomic property in the original: guarded here.
+    // Read from other threads (an atomic property): guarded.
     mutable std::mutex exceptionsLock_;
     std::vector<NSRect> dragExceptionArray_;
     NSPoint mouseDownInWindow_;
