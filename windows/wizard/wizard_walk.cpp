@@ -297,21 +297,32 @@ bool Walker::CameraList(const Plan &plan) {
     if (boxType >= 0) return NextPage(162, 1s);
     HWND next = nullptr;
     Sync([&] { next = list.m_btnNext.m_hWnd; });
-    if (asked) {
-        Say("  the camera refused its default password; typing the camera's password");
-        HWND field = nullptr;
-        Sync([&] { field = list.m_editPassword.m_hWnd; });
-        Click(field);
-        Type(plan.cameraPassword);
-        Click(next);
-    } else {
+    if (!asked) {
         Say("  logged in with the default password");
         Click(next);
+        return NextPage(162, 60s);
     }
-    if (!NextPage(162, 60s)) return false;
-    bool loggedIn = false;
-    Sync([&] { loggedIn = list.IsLoggedIn() != 0; });
-    Say(loggedIn ? "  logged in" : "  login not confirmed");
+    Say("  the camera refused its default password; typing the camera's password");
+    HWND field = nullptr;
+    Sync([&] { field = list.m_editPassword.m_hWnd; });
+    Click(field);
+    Type(plan.cameraPassword);
+    Click(next);
+    // The page leads on once the camera takes the password (for a camera on
+    // Wi-Fi after the internet check); a refusal shows the wrong-password line.
+    bool refused = false;
+    WaitUntil(
+        [&] {
+            refused = ::IsWindowVisible(list.m_lblWrongPassword.m_hWnd) && !g_bFrameDimmed;
+            return refused || BoxShown() || g_pMainFrame->CurrentPage() != 162;
+        },
+        60s);
+    if (refused) return Fail("the camera refused the typed password");
+    if (!NextPage(162, 1s)) return false;
+    bool taken = false;
+    Sync([&] { taken = Narrow(g_strCameraPassword) == plan.cameraPassword; });
+    if (!taken) return Fail("the wizard went on without the typed password");
+    Say("  the camera took the typed password");
     return true;
 }
 
