@@ -44,6 +44,10 @@ const char *PageName(UINT page) {
 
 std::string Narrow(const CString &s) { return WideToAnsi(s.str(), CP_UTF8); }
 
+std::string Rgb(const gfx::Color &c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
 bool BoxShown() { return g_pActiveMsgBox && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd); }
 
 // The window that takes keys now: the message box shown, else the frame.
@@ -422,6 +426,28 @@ bool Walker::Completion(const Plan &plan) {
     });
     Shown(281, code);
     Say("  camera \"" + Narrow(name) + "\"");
+    // The live picture: the preview's colours a quarter from its top and from
+    // its bottom, as the frame presents them, once both show a picture (the
+    // viewer's status screen is black).
+    gfx::Color top, bottom;
+    const bool live = WaitUntil(
+        [&] {
+            RECT preview{}, frame{};
+            ::GetWindowRect(page.m_preview.m_hWnd, &preview);
+            ::GetWindowRect(g_pMainFrame->m_hWnd, &frame);
+            const gfx::Surface picture = corvex::win::PictureOf(g_pMainFrame->m_hWnd);
+            const int x = (preview.left + preview.right) / 2 - frame.left;
+            const int quarter = (preview.bottom - preview.top) / 4;
+            const int yTop = preview.top + quarter - frame.top, yBottom = preview.bottom - quarter - frame.top;
+            if (!picture.Valid() || x < 0 || x >= picture.Width() || yTop < 0 || yBottom >= picture.Height())
+                return false;
+            top = picture.ColorAt(x, yTop);
+            bottom = picture.ColorAt(x, yBottom);
+            auto dark = [](const gfx::Color &c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+            return !dark(top) && !dark(bottom) && !(top == bottom);
+        },
+        30s);
+    Say(live ? "  live picture: top " + Rgb(top) + ", bottom " + Rgb(bottom) : "  no live picture");
     HWND wnd = nullptr;
     if (!plan.newName.empty()) {
         Say("  renaming the camera to \"" + plan.newName + "\"");

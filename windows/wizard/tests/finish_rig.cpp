@@ -155,6 +155,8 @@ TEST_F(Walk, CabledCameraToWifiAndANewAccount) {
     ASSERT_TRUE(Run(plan));
     EXPECT_EQ(Pages(), (std::vector<UINT>{262, 261, 162, 271, 263, 385, 281}));
     EXPECT_TRUE(Said("  the camera took the typed password")) << AllLines();
+    EXPECT_TRUE(std::any_of(lines_.begin(), lines_.end(), [](const std::string &l) { return l.rfind("  live picture: top ", 0) == 0; }))
+        << AllLines();
     EXPECT_EQ(CodeOf(385), 1);
     EXPECT_EQ(CodeOf(281), 1);
 
