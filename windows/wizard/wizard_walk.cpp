@@ -44,6 +44,10 @@ const char *PageName(UINT page) {
 
 std::string Narrow(const CString &s) { return WideToAnsi(s.str(), CP_UTF8); }
 
+std::string Rgb(const gfx::Color &c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
 bool BoxShown() { return g_pActiveMsgBox && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd); }
 
 // The window that takes keys now: the message box shown, else the frame.
@@ -297,21 +301,32 @@ bool Walker::CameraList(const Plan &plan) {
     if (boxType >= 0) return NextPage(162, 1s);
     HWND next = nullptr;
     Sync([&] { next = list.m_btnNext.m_hWnd; });
-    if (asked) {
-        Say("  the camera refused its default password; typing the camera's password");
-        HWND field = nullptr;
-        Sync([&] { field = list.m_editPassword.m_hWnd; });
-        Click(field);
-        Type(plan.cameraPassword);
-        Click(next);
-    } else {
+    if (!asked) {
         Say("  logged in with the default password");
         Click(next);
+        return NextPage(162, 60s);
     }
-    if (!NextPage(162, 60s)) return false;
-    bool loggedIn = false;
-    Sync([&] { loggedIn = list.IsLoggedIn() != 0; });
-    Say(loggedIn ? "  logged in" : "  login not confirmed");
+    Say("  the camera refused its default password; typing the camera's password");
+    HWND field = nullptr;
+    Sync([&] { field = list.m_editPassword.m_hWnd; });
+    Click(field);
+    Type(plan.cameraPassword);
+    Click(next);
+    // The page leads on once the camera takes the password (for a camera on
+    // Wi-Fi after the internet check); a refusal shows the wrong-password line.
+    bool refused = false;
+    WaitUntil(
+        [&] {
+            refused = ::IsWindowVisible(list.m_lblWrongPassword.m_hWnd) && !g_bFrameDimmed;
+            return refused || BoxShown() || g_pMainFrame->CurrentPage() != 162;
+        },
+        60s);
+    if (refused) return Fail("the camera refused the typed password");
+    if (!NextPage(162, 1s)) return false;
+    bool taken = false;
+    Sync([&] { taken = Narrow(g_strCameraPassword) == plan.cameraPassword; });
+    if (!taken) return Fail("the wizard went on without the typed password");
+    Say("  the camera took the typed password");
     return true;
 }
 
@@ -411,6 +426,28 @@ bool Walker::Completion(const Plan &plan) {
     });
     Shown(281, code);
     Say("  camera \"" + Narrow(name) + "\"");
+    // The live picture: the preview's colours a quarter from its top and from
+    // its bottom, as the frame presents them, once both show a picture (the
+    // viewer's status screen is black).
+    gfx::Color top, bottom;
+    const bool live = WaitUntil(
+        [&] {
+            RECT preview{}, frame{};
+            ::GetWindowRect(page.m_preview.m_hWnd, &preview);
+            ::GetWindowRect(g_pMainFrame->m_hWnd, &frame);
+            const gfx::Surface picture = corvex::win::PictureOf(g_pMainFrame->m_hWnd);
+            const int x = (preview.left + preview.right) / 2 - frame.left;
+            const int quarter = (preview.bottom - preview.top) / 4;
+            const int yTop = preview.top + quarter - frame.top, yBottom = preview.bottom - quarter - frame.top;
+            if (!picture.Valid() || x < 0 || x >= picture.Width() || yTop < 0 || yBottom >= picture.Height())
+                return false;
+            top = picture.ColorAt(x, yTop);
+            bottom = picture.ColorAt(x, yBottom);
+            auto dark = [](const gfx::Color &c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+            return !dark(top) && !dark(bottom) && !(top == bottom);
+        },
+        30s);
+    Say(live ? "  live picture: top " + Rgb(top) + ", bottom " + Rgb(bottom) : "  no live picture");
     HWND wnd = nullptr;
     if (!plan.newName.empty()) {
         Say("  renaming the camera to \"" + plan.newName + "\"");

@@ -45,6 +45,29 @@ TEST(WalkSetupRig, TypedLoginThenCableToTheCloudPage)
     EXPECT_EQ(probe[2], "login kelpo\rs3cretpw");
 }
 
+// Two cameras: --camera picks the one with that name, wherever it is in the
+// list, and every login goes to it; a name not in the list stops the walk
+// before any login.
+TEST(WalkSetupRig, CameraPickedByItsName)
+{
+    SimCamera cam(Camera() + "camera b\naddress 198.18.0.12\nname Garden\npassword s3cretpw\n");
+    const WalkRun run = Walk({"--setup", "wired", "--camera", "Garden", "--password", "s3cretpw"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("  click the camera Garden")) << run.out;
+    EXPECT_TRUE(run.Says("the camera refused the factory credential")) << run.out;
+    EXPECT_TRUE(run.Says("page 8")) << run.out;
+    std::vector<std::string> logins;
+    for (const LogEntry &e : cam.Log())
+        if (e.dir == "in" && e.kind == "login") logins.push_back(e.dst + " " + e.Text());
+    EXPECT_EQ(logins, (std::vector<std::string>{"198.18.0.12 kelpo\rkelpo", "198.18.0.12 kelpo\rs3cretpw"}));
+
+    const WalkRun stray = Walk({"--setup", "wired", "--camera", "Porch"});
+    EXPECT_EQ(stray.status, 1) << stray.out;
+    EXPECT_TRUE(stray.Says("error: no camera named Porch in the list")) << stray.out;
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
+    EXPECT_EQ(Count(cam, "in", "login"), 2u);
+}
+
 TEST(WalkSetupRig, WifiAndBoundGoesToTheFinalPage)
 {
     SimCamera cam(Camera("wifi yes\ncloud yes\n"));

@@ -85,11 +85,26 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
     Steps s{walker, outcome};
     if (Walker::Page() != QVWizardPageLogin) return s.Stop("not on the login page");
 
-    // The first camera; its probe runs until the page is idle again.
-    if (!walker.Click([] {
+    // The camera the plan names, else the first; its probe runs until the
+    // page is idle again.
+    const NSString wanted = NSString::stringWithUTF8(plan.camera);
+    std::size_t row = 0;
+    bool listed = plan.camera.empty();
+    Walker::Sync([&] {
+        auto page = Walker::Current<QVIpcLoginViewController>();
+        if (!page) return;
+        const auto &cells = page->deviceCells();
+        for (std::size_t i = 0; i < cells.size() && !listed; ++i)
+            if (cells[i]->deviceName().isEqualToString(wanted)) {
+                row = i;
+                listed = true;
+            }
+    });
+    if (!listed) return s.Stop("no camera named " + plan.camera + " in the list");
+    if (!walker.Click([row] {
             auto page = Walker::Current<QVIpcLoginViewController>();
-            return page && !page->deviceCells().empty() ? NSViewRef(page->deviceCells()[0]->checkBox()) : nullptr;
-        }, "the first camera"))
+            return page && row < page->deviceCells().size() ? NSViewRef(page->deviceCells()[row]->checkBox()) : nullptr;
+        }, plan.camera.empty() ? std::string("the first camera") : "the camera " + plan.camera))
         return false;
     if (!Walker::WaitUntil([] {
             auto page = Walker::Current<QVIpcLoginViewController>();

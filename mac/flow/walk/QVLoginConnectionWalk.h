@@ -1,9 +1,9 @@
 // The walk's way through the login page and the connection page, as a user
-// goes: pick the first camera, type the camera's password when it refuses
-// the factory credential, press Next; on the connection page keep the cable
-// or choose Wi-Fi, pick or type the network, type its password, press Next;
-// then wait for the page the hub shows (the cloud account page or a final
-// page) or an alert.
+// goes: pick the camera (the one the plan names, else the first), type the
+// camera's password when it refuses the factory credential, press Next; on
+// the connection page keep the cable or choose Wi-Fi, pick or type the
+// network, type its password, press Next; then wait for the page the hub
+// shows (the cloud account page or a final page) or an alert.
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,8 @@
 namespace corvex::macwalk {
 
 struct SetupPlan {
+    // The camera to pick by its name in the list; empty: the first.
+    std::string camera;
     // Typed when the camera refuses the factory credential (empty user name:
     // the factory one stays in its field).
     std::string userName;

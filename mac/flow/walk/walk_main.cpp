@@ -2,7 +2,7 @@
 // would, reporting each page; in a real window when --window is given and a
 // display is there, else headless.
 //   corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]
-//     [--setup wired|wifi ...] [--cloud existing|new|none [--cloud-login L] [--cloud-email E]
+//     [--setup wired|wifi [--camera NAME] ...] [--cloud existing|new|none [--cloud-login L] [--cloud-email E]
 //      [--cloud-user U] [--cloud-password P] [--read-terms] [--cloud-hold FILE]]
 //     [--finish [--rename NAME] [--no-shortcut]]
 // Exit status: 0 when the walk reached the login page's camera list (or
@@ -75,11 +75,15 @@ int main(int argc, char **argv) {
         } else if (a == "--setup" && i + 1 < argc) {
             withSetup = true;
             setup.wireless = std::string(argv[++i]) == "wifi";
-        } else if ((a == "--user" || a == "--password" || a == "--wifi-network" || a == "--wifi-password") &&
+        } else if ((a == "--camera" || a == "--user" || a == "--password" || a == "--wifi-network" ||
+                    a == "--wifi-password") &&
                    i + 1 < argc) {
-            std::string v = argv[++i];
-            (a == "--user" ? setup.userName : a == "--password" ? setup.password
-                                            : a == "--wifi-network" ? setup.network : setup.wifiPassword) = v;
+            std::string &field = a == "--camera"         ? setup.camera
+                                 : a == "--user"         ? setup.userName
+                                 : a == "--password"     ? setup.password
+                                 : a == "--wifi-network" ? setup.network
+                                                         : setup.wifiPassword;
+            field = argv[++i];
         } else if (a == "--window") {
             window = true;
         } else if (a == "--dismiss-alerts") {
@@ -94,7 +98,7 @@ int main(int argc, char **argv) {
                 plan.searchLimit = std::chrono::seconds(std::atoi(v.c_str()));
         } else {
             std::fprintf(stderr, "usage: corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]\n");
-            std::fprintf(stderr, "         [--setup wired|wifi [--user U] [--password P] [--wifi-network N] "
+            std::fprintf(stderr, "         [--setup wired|wifi [--camera NAME] [--user U] [--password P] [--wifi-network N] "
                                  "[--wifi-password P]]\n");
             std::fprintf(stderr, "         [--cloud existing|new|none [--cloud-login L] [--cloud-email E] [--cloud-user U] "
                                  "[--cloud-password P] [--read-terms] [--cloud-hold FILE]]\n");

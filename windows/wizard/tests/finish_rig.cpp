@@ -1,12 +1,13 @@
 // The whole wizard against the simulated camera in the rig's private network,
 // walked by the scripted walk: a camera on its cable to Wi-Fi and a new cloud
-// account, a camera on Wi-Fi and bound already, and no cloud. And the
-// completion page's own traffic: the rename (accepted, refused, unanswered)
-// and the link back to the camera list.
+// account, a typed password the camera refuses, a camera on Wi-Fi and bound
+// already, and no cloud. And the completion page's own traffic: the rename
+// (accepted, refused, unanswered) and the link back to the camera list.
 #include "windows/wizard/finish_dlg.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,7 +70,8 @@ Picture LookAtPreview(const gfx::Surface &frame, const RECT &preview) {
 
 class Walk : public ::testing::Test {
 protected:
-    bool Run(const walk::Plan &plan) {
+    // stops: the walk is to stop on the way (its error is kept).
+    bool Run(const walk::Plan &plan, bool stops = false) {
         walk::Walker walker([this](const display::Event &e) { w_.display_->Inject(e); }, w_.DoneFlag(), w_.Frame());
         walker.report = [this](const std::string &line) { lines_.push_back(line); };
         walker.onPage = [&](UINT page, int code) {
@@ -97,12 +99,15 @@ protected:
             }
         };
         bool ok = walker.Walk(plan);
-        if (!ok) {
-            std::string all;
-            for (auto &l : lines_) all += l + "\n";
-            ADD_FAILURE() << walker.Error() << "\n" << all;
-        }
+        error_ = walker.Error();
+        if (!ok && !stops) ADD_FAILURE() << walker.Error() << "\n" << AllLines();
         return ok;
+    }
+    bool Said(const std::string &line) const { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); }
+    std::string AllLines() const {
+        std::string all;
+        for (auto &l : lines_) all += l + "\n";
+        return all;
     }
     std::vector<UINT> Pages() const {
         std::vector<UINT> out;
@@ -119,9 +124,22 @@ protected:
     Sandbox box_;
     WizardRun w_;
     std::vector<std::string> lines_;
+    std::string error_;
     std::vector<std::pair<UINT, int>> pages_;
     bool livePicture_ = false;
 };
+
+// A camera on its cable whose password is not the default.
+constexpr char kCabledHall[] = "camera a\naddress 198.18.0.10\nname Hall\npassword s3cret\n";
+
+// The camera's password typed, then on to Wi-Fi.
+walk::Plan TypedToWifi(const std::string &cameraPassword) {
+    walk::Plan plan;
+    plan.cameraPassword = cameraPassword;
+    plan.wifiNetwork = "Corvex-Home";
+    plan.wifiPassword = "home-wifi-1";
+    return plan;
+}
 
 } // namespace
 
@@ -129,16 +147,16 @@ protected:
 // password, the move to Wi-Fi, a new account, the unplug page, the live
 // picture, a rename, Finish.
 TEST_F(Walk, CabledCameraToWifiAndANewAccount) {
-    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\npassword s3cret\n");
-    walk::Plan plan;
-    plan.cameraPassword = "s3cret";
-    plan.wifiNetwork = "Corvex-Home";
-    plan.wifiPassword = "home-wifi-1";
+    SimCamera cam(kCabledHall);
+    walk::Plan plan = TypedToWifi("s3cret");
     plan.cloud = walk::Plan::Cloud::SignUp;
     plan.newName = "Hall Camera";
     livePicture_ = true;
     ASSERT_TRUE(Run(plan));
     EXPECT_EQ(Pages(), (std::vector<UINT>{262, 261, 162, 271, 263, 385, 281}));
+    EXPECT_TRUE(Said("  the camera took the typed password")) << AllLines();
+    EXPECT_TRUE(std::any_of(lines_.begin(), lines_.end(), [](const std::string &l) { return l.rfind("  live picture: top ", 0) == 0; }))
+        << AllLines();
     EXPECT_EQ(CodeOf(385), 1);
     EXPECT_EQ(CodeOf(281), 1);
 
@@ -163,6 +181,19 @@ TEST_F(Walk, CabledCameraToWifiAndANewAccount) {
     EXPECT_TRUE(fs::exists(box_.Shortcut()));
     EXPECT_EQ(box_.Opened(), "http://cloud.velmora.example\n");
     EXPECT_EQ(g_pCameraPlugin, nullptr);
+}
+
+// A typed password the camera refuses stops the walk on the camera list,
+// with the refusal as its report; nothing goes on to the camera.
+TEST_F(Walk, TypedPasswordRefusedStopsOnTheCameraList) {
+    SimCamera cam(kCabledHall);
+    EXPECT_FALSE(Run(TypedToWifi("s3cret-not"), true));
+    EXPECT_EQ(error_, "the camera refused the typed password") << AllLines();
+    EXPECT_FALSE(Said("  the camera took the typed password")) << AllLines();
+    auto logins = cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "login"); }, 2);
+    ASSERT_GE(logins.size(), 2u);
+    EXPECT_EQ(logins[1].Text(), "kelpo\rs3cret-not");
+    EXPECT_FALSE(SentWifiOrCloud(cam));
 }
 
 // (b) A camera on Wi-Fi and bound already goes straight to the completion page.
