@@ -70,8 +70,12 @@ TEST_F(Search, FromEveryLocalAddressEachCameraOnce)
     EXPECT_EQ(Found(), (std::vector<std::string>{config[0].DeviceText(), config[1].DeviceText()}));
     EXPECT_TRUE(askingPage.Of(WM_KESL_DEVICE_FOUND).size() == 1 && listPage.received.size() == 2);
 
-    // Ten broadcasts from port 61000 of each address, each on its own link.
-    const auto searches = cam.WaitForLogCount(In("search"), 21, 500ms);
+    // Ten broadcasts from port 61000 of each address, each on its own link:
+    // all that came before a fence over each link.
+    cam.Fence(0);
+    std::vector<LogEntry> searches;
+    for (LogEntry &e : cam.Fence(1))
+        if (In("search")(e)) searches.push_back(std::move(e));
     ASSERT_EQ(searches.size(), 20u);
     for (std::size_t i = 0; i < searches.size(); ++i) {
         const std::string link = i < 10 ? "0" : "1";
