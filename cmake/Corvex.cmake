@@ -47,19 +47,23 @@ function(corvex_library name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} PUBLIC ${A_PUBLIC_LIBS})
 endfunction()
 
-# corvex_gtest(name SOURCES ... [LIBS ...] [RIG [LINKS n] [NETWORK mode]] [THREADS] [TIMEOUT s])
+# corvex_gtest(name SOURCES ... [LIBS ...] [RIG [LINKS n] [NETWORK mode]] [CASES filter] [THREADS] [TIMEOUT s])
 # RIG: every test case runs inside a private network of its own (tests/netns/rig):
 # a computer namespace, a camera namespace and n veth links between them
 # (default 1); NETWORK: the rig's network mode (links, default-route, none;
 # tests/netns/README.md). The rig stops a case 5 s before its time-out, so that
 # it can still tear its network down.
+# CASES: only the cases this GoogleTest filter names are registered. A source
+# whose cases need different network modes is built once per mode, each
+# program registered with the cases of its mode only (a suite per mode), so
+# that no case is registered where it would have to skip.
 # THREADS: the program also runs under ThreadSanitizer (label "threads"; the
 # target threaded_tests builds every such program).
 if(NOT TARGET threaded_tests)
   add_custom_target(threaded_tests)
 endif()
 function(corvex_gtest name)
-  cmake_parse_arguments(A "RIG;THREADS" "TIMEOUT;LINKS;NETWORK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "RIG;THREADS" "TIMEOUT;LINKS;NETWORK;CASES" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -85,6 +89,10 @@ function(corvex_gtest name)
   elseif(A_RIG)
     set(labels rig)
   endif()
+  set(filter "")
+  if(A_CASES)
+    set(filter TEST_FILTER "${A_CASES}")
+  endif()
   if(A_RIG)
     math(EXPR rig_timeout "${A_TIMEOUT} - 5")
     if(rig_timeout LESS 5)
@@ -92,10 +100,10 @@ function(corvex_gtest name)
     endif()
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR "${CORVEX_RIG};run;--links;${A_LINKS};--network;${A_NETWORK};--timeout;${rig_timeout};--")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
       PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${CORVEX_TEST_ENV}" LABELS "${labels}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
       PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${CORVEX_TEST_ENV}" LABELS "${labels}")
   endif()
 endfunction()

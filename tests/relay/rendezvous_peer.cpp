@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -65,7 +66,7 @@ std::string PeerText(const std::string &publicAddress, unsigned publicPort, cons
 
 RendezvousPeer::RendezvousPeer(const std::string &address, std::uint16_t port, const Credential &credential,
                                RendezvousScript script)
-    : script_(std::move(script))
+    : script_(std::move(script)), address_(address)
 {
     for (int tries = 0; tries < 20 && udp_ < 0; ++tries) {
         listener_ = Listen(address, port, SOCK_STREAM);
@@ -115,6 +116,39 @@ std::vector<Registration> RendezvousPeer::Registrations() const
     return registrations_;
 }
 
+std::optional<std::vector<Registration>> RendezvousPeer::RegistrationsBeforeFence() const
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    inet_pton(AF_INET, address_.c_str(), &to.sin_addr);
+    const Bytes fence = {'f', 'e', 'n', 'c', 'e'};
+    if (sendto(fd, fence.data(), fence.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) !=
+        static_cast<ssize_t>(fence.size())) {
+        close(fd);
+        return std::nullopt;
+    }
+    const std::uint16_t from = htons(LocalPort(fd));
+    std::unique_lock lock(lock_);
+    std::optional<std::vector<Registration>> before;
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+        for (std::size_t i = 0; i < registrations_.size(); ++i) {
+            if (registrations_[i].from.sin_port != from || registrations_[i].datagram != fence) continue;
+            before.emplace();
+            for (std::size_t j = 0; j < i; ++j)
+                if (std::find(fences_.begin(), fences_.end(), j) == fences_.end())
+                    before->push_back(registrations_[j]);
+            fences_.push_back(i);
+            return true;
+        }
+        return false;
+    });
+    close(fd);
+    return before;
+}
+
 bool RendezvousPeer::WaitFinished(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(lock_);
@@ -130,15 +164,52 @@ void RendezvousPeer::Run()
         pollfd p{listener_, POLLIN, 0};
         if (poll(&p, 1, 100) == 1) fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     }
-    if (fd < 0) return;
-    SSL *ssl = SSL_new(static_cast<SSL_CTX *>(ctx_));
-    SSL_set_fd(ssl, fd);
-    Serve(ssl);
-    SSL_free(ssl);
-    close(fd);
+    if (fd >= 0) {
+        SSL *ssl = SSL_new(static_cast<SSL_CTX *>(ctx_));
+        SSL_set_fd(ssl, fd);
+        Serve(ssl);
+        SSL_free(ssl);
+        close(fd);
+        std::lock_guard lock(lock_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+    // Whatever comes later is recorded too, so that a test can show that
+    // nothing more came (RegistrationsBeforeFence).
+    while (!Stopped()) ReadRegistration();
+}
+
+long RendezvousPeer::ReadRegistration()
+{
+    pollfd p{udp_, POLLIN, 0};
+    if (poll(&p, 1, 100) != 1) return -1;
+    Registration r;
+    r.datagram.resize(2048);
+    // The kernel's arrival time, whatever this thread's scheduling.
+    iovec iov{r.datagram.data(), r.datagram.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))];
+    msghdr msg{};
+    msg.msg_name = &r.from;
+    msg.msg_namelen = sizeof r.from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(udp_, &msg, 0);
+    if (n < 0) return -1;
+    r.datagram.resize(static_cast<size_t>(n));
+    r.at = std::chrono::system_clock::now();
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMP) continue;
+        timeval tv;
+        std::memcpy(&tv, CMSG_DATA(c), sizeof tv);
+        r.at = std::chrono::system_clock::time_point(std::chrono::seconds(tv.tv_sec) +
+                                                     std::chrono::microseconds(tv.tv_usec));
+    }
     std::lock_guard lock(lock_);
-    finished_ = true;
+    registrations_.push_back(std::move(r));
     changed_.notify_all();
+    return static_cast<long>(registrations_.size()) - 1;
 }
 
 void RendezvousPeer::Serve(void *handle)
@@ -205,39 +276,13 @@ void RendezvousPeer::Serve(void *handle)
     bool answered = false;
     const auto until = Clock::now() + kStepLimit;
     while (!answered && !Stopped() && Clock::now() < until) {
-        pollfd p{udp_, POLLIN, 0};
-        if (poll(&p, 1, 100) != 1) continue;
-        Registration r;
-        r.datagram.resize(2048);
-        // The kernel's arrival time, whatever this thread's scheduling.
-        iovec iov{r.datagram.data(), r.datagram.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))];
-        msghdr msg{};
-        msg.msg_name = &r.from;
-        msg.msg_namelen = sizeof r.from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = recvmsg(udp_, &msg, 0);
-        if (n < 0) continue;
-        r.datagram.resize(static_cast<size_t>(n));
-        r.at = std::chrono::system_clock::now();
-        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMP) continue;
-            timeval tv;
-            std::memcpy(&tv, CMSG_DATA(c), sizeof tv);
-            r.at = std::chrono::system_clock::time_point(std::chrono::seconds(tv.tv_sec) +
-                                                         std::chrono::microseconds(tv.tv_usec));
-        }
-        size_t count;
-        {
-            std::lock_guard lock(lock_);
-            registrations_.push_back(r);
-            count = registrations_.size();
-        }
-        if (script_.answerAfter > 0 && count >= static_cast<size_t>(script_.answerAfter)) {
-            viewer = r.from;
+        const long at = ReadRegistration();
+        if (at < 0) continue;
+        if (script_.answerAfter > 0 && at + 1 >= script_.answerAfter) {
+            {
+                std::lock_guard lock(lock_);
+                viewer = registrations_[static_cast<size_t>(at)].from;
+            }
             const std::uint8_t ok = 1;
             sendto(udp_, &ok, 1, 0, reinterpret_cast<sockaddr *>(&viewer), sizeof viewer);
             answered = true;

@@ -1,7 +1,8 @@
 // A rendezvous service for tests: TLS on a TCP port and the UDP registration
 // on the same port number of one address. It serves one viewer as a script
 // says, records what it got, and can hand the viewer's registered UDP address
-// to a relay test camera.
+// to a relay test camera. Every datagram that reaches its UDP port while it
+// lives is recorded as a registration, also after it has answered one.
 #pragma once
 
 #include <netinet/in.h>
@@ -68,25 +69,36 @@ public:
     std::optional<std::string> WaitRequest(std::chrono::milliseconds timeout);
     int RequestType() const { return requestType_; }
     std::vector<Registration> Registrations() const;
+    // The registrations that came before a datagram of the caller's own,
+    // sent now to the service's UDP port from the calling thread's network
+    // namespace: once no sender that could still register runs, all that
+    // was sent there (earlier fences left out). Nullopt when the fence does
+    // not come within 10 s.
+    std::optional<std::vector<Registration>> RegistrationsBeforeFence() const;
     // Until the viewer has closed the TLS connection after the exchange.
     bool WaitFinished(std::chrono::milliseconds timeout);
 
 private:
     void Run();
     void Serve(void *ssl);
+    // Reads one datagram of the UDP port into the registrations, waiting up
+    // to 100 ms; its place in them, or -1.
+    long ReadRegistration();
     bool Stopped() const { return stop_.load(); }
 
     RendezvousScript script_;
+    std::string address_;
     void *ctx_ = nullptr;
     int listener_ = -1, udp_ = -1;
     std::atomic<int> client_{-1};
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex lock_;
-    std::condition_variable changed_;
+    mutable std::condition_variable changed_;
     std::optional<std::string> request_;
     int requestType_ = -1;
     std::vector<Registration> registrations_;
+    mutable std::vector<std::size_t> fences_; // the fences' places in registrations_
     bool finished_ = false;
     std::thread thread_;
 };

@@ -214,6 +214,9 @@ void ServiceSent(ThreadQueue &q, std::unique_lock<std::mutex> &held)
     }
 }
 
+// Of the timers due at once, the one set (or set again) first comes first:
+// SetTimer appends, so a timer set later with the same elapse never ticks
+// before an earlier one's next tick (tests use that as a fence).
 bool TakeTimer(ThreadQueue &q, MSG &msg, HWND filter, Clock::time_point now)
 {
     for (auto &t : q.timers) {

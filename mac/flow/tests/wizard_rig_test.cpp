@@ -1,8 +1,9 @@
 // The real wizard, headless, walked by corvexmac-walk inside the private
 // network, against the simulated camera: the search's broadcasts in the
 // camera's log, the login page's list, and the alerts when nothing answers
-// or there is no network at all. One program; each case runs in the rig
-// mode it is about (CORVEX_RIG_NETWORK).
+// or there is no network at all. One source, a suite per rig mode: each
+// program registers only its mode's suite (mac/flow/CMakeLists.txt), and a
+// case run in another mode fails (CORVEX_RIG_NETWORK).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -49,7 +50,7 @@ bool IsSearch(const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }
 } // namespace
 
 TEST(WizardRig, NoCameraBroadcastsEvery500msThenNoCameraFound) {
-    if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
+    ASSERT_EQ(Mode(), "default-route") << "registered under another network mode";
     // A camera that hears every search and never answers: its log shows
     // what went out.
     SimCamera cam(flow_test::kSilentCamera);
@@ -80,7 +81,7 @@ TEST(WizardRig, NoCameraBroadcastsEvery500msThenNoCameraFound) {
 }
 
 TEST(WizardRig, TenUndecryptableAnswersEndTheSearchEarly) {
-    if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
+    ASSERT_EQ(Mode(), "default-route") << "registered under another network mode";
     SimCamera cam(R"(
 camera bent
 address 198.18.0.10
@@ -96,7 +97,7 @@ reply search fault=undecryptable repeat=10
 }
 
 TEST(WizardRig, ThreeCamerasReachTheLoginPagesList) {
-    if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
+    ASSERT_EQ(Mode(), "default-route") << "registered under another network mode";
     SimCamera cam(flow_test::kThreeCameras);
     WalkRun run = RunWalk("");
     EXPECT_EQ(run.status, 0) << run.out;
@@ -112,7 +113,7 @@ TEST(WizardRig, ThreeCamerasReachTheLoginPagesList) {
 }
 
 TEST(WizardRig, ClosingTheWindowDuringTheSearchEndsTheProgram) {
-    if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
+    ASSERT_EQ(Mode(), "default-route") << "registered under another network mode";
     SimCamera cam(flow_test::kSilentCamera);
     WalkRun run = RunWalk("--close-during-search");
     // The program ends at once, its search thread still running, and
@@ -128,8 +129,8 @@ TEST(WizardRig, ClosingTheWindowDuringTheSearchEndsTheProgram) {
     EXPECT_LT(searches, 17u);
 }
 
-TEST(WizardRig, NoNetworkShowsTheHardwarePageWithItsAlert) {
-    if (Mode() != "none") GTEST_SKIP() << "runs under --network none";
+TEST(WizardRigNoNetwork, ShowsTheHardwarePageWithItsAlert) {
+    ASSERT_EQ(Mode(), "none") << "registered under another network mode";
     WalkRun run = RunWalk("--dismiss-alerts");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_TRUE(run.Has("walk: alert No Network Available_Title over page 1")) << run.out;

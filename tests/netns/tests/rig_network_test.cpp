@@ -1,7 +1,8 @@
 // Inside rig run with --network default-route or none: the computer
 // namespace routes everything through the camera side (which forwards
-// nothing), or has no usable network at all. The same program runs under
-// both modes; each case runs in the mode it is about.
+// nothing), or has no usable network at all. One suite per mode: each is
+// registered only under its own mode (tests/netns/CMakeLists.txt), and a
+// case run in another mode fails.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -57,9 +58,9 @@ bool HasDefaultRoute()
 
 } // namespace
 
-TEST(RigNetwork, DefaultRouteLeadsToTheCameraSideOnly)
+TEST(RigDefaultRoute, LeadsToTheCameraSideOnly)
 {
-    if (Mode() != "default-route") GTEST_SKIP() << "runs under --network default-route";
+    ASSERT_EQ(Mode(), "default-route") << "registered under another network mode";
     EXPECT_EQ(corvex::rig::NamespaceRefusal(), "");
     EXPECT_TRUE(HasDefaultRoute());
     EXPECT_EQ(UsableInterfaces(), 1);
@@ -77,9 +78,9 @@ TEST(RigNetwork, DefaultRouteLeadsToTheCameraSideOnly)
     std::remove(("/tmp/corvex-rig-fwd-" + std::to_string(getpid())).c_str());
 }
 
-TEST(RigNetwork, NoneLeavesNoUsableNetwork)
+TEST(RigNoNetwork, LeavesNoUsableNetwork)
 {
-    if (Mode() != "none") GTEST_SKIP() << "runs under --network none";
+    ASSERT_EQ(Mode(), "none") << "registered under another network mode";
     EXPECT_EQ(corvex::rig::NamespaceRefusal(), "");
     EXPECT_FALSE(HasDefaultRoute());
     EXPECT_EQ(UsableInterfaces(), 0);

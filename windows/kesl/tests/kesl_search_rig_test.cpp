@@ -1,13 +1,17 @@
 // The camera search and the local-subnet test in a rig of two links: the
 // computer has 198.18.0.1/24 on pc0 and 198.18.1.1/24 on pc1.
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
 
+#include "tests/netns/send_counters.h"
 #include "windows/kesl/tests/kesl_rig.h"
 
 namespace kesl_test {
 namespace {
+
+using corvex::rig::SendCounters;
 
 std::string Camera(const std::string &id, int link, int host, const std::string &more = {})
 {
@@ -66,8 +70,12 @@ TEST_F(Search, FromEveryLocalAddressEachCameraOnce)
     EXPECT_EQ(Found(), (std::vector<std::string>{config[0].DeviceText(), config[1].DeviceText()}));
     EXPECT_TRUE(askingPage.Of(WM_KESL_DEVICE_FOUND).size() == 1 && listPage.received.size() == 2);
 
-    // Ten broadcasts from port 61000 of each address, each on its own link.
-    const auto searches = cam.WaitForLogCount(In("search"), 21, 500ms);
+    // Ten broadcasts from port 61000 of each address, each on its own link:
+    // all that came before a fence over each link.
+    cam.Fence(0);
+    std::vector<LogEntry> searches;
+    for (LogEntry &e : cam.Fence(1))
+        if (In("search")(e)) searches.push_back(std::move(e));
     ASSERT_EQ(searches.size(), 20u);
     for (std::size_t i = 0; i < searches.size(); ++i) {
         const std::string link = i < 10 ? "0" : "1";
@@ -150,10 +158,17 @@ TEST_F(Search, NoUsableAddress)
 {
     SimCamera cam(Camera("a", 0, 10));
     ASSERT_EQ(std::system("ip addr flush dev pc0 && ip addr flush dev pc1"), 0);
+    const SendCounters before = SendCounters::Now();
+    ASSERT_TRUE(before.Valid()) << before;
     const Received end = Run();
     EXPECT_EQ(end.lParam, KESL_SEARCH_NO_ADDRESS);
     EXPECT_LT(SinceStart(end), 1.0);
-    EXPECT_TRUE(cam.WaitForLogCount(In("search"), 1, 300ms).empty());
+    // Nothing was sent, on any link (the broadcast route over pc0 stays).
+    JoinWorkers();
+    EXPECT_EQ(SendCounters::Now(), before);
+    ASSERT_EQ(std::system(("ip addr add " + corvex::simcam::ComputerAddress(0) + "/24 dev pc0").c_str()), 0);
+    const std::vector<LogEntry> sent = cam.Fence(0);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), AnyIn()), 0);
 }
 
 TEST_F(Search, ALaterWorkersMarkIsLeftAlone)

@@ -6,11 +6,14 @@
 #include <iterator>
 #include <ostream>
 
+#include "tests/netns/send_counters.h"
 #include "windows/kesl/tests/kesl_rig.h"
 #include "windows/platform/stringapiset.h"
 
 namespace kesl_test {
 namespace {
+
+using corvex::rig::SendCounters;
 
 constexpr char kCamera[] = "camera a\naddress 198.18.0.10\n";
 
@@ -111,10 +114,17 @@ TEST_F(KeslRig, NothingIsSentToAnAddressThatIsNoCameraNorAnUnsafeText)
 {
     SimCamera cam(kCamera);
     g_strCameraPassword = L"typed";
+    // Most of these could never reach the camera (no route, no neighbour,
+    // this computer itself), and a request sent but unanswered ends the same
+    // way: the namespace's counters show that nothing was sent at all.
+    const SendCounters start = SendCounters::Now();
+    ASSERT_TRUE(start.Valid()) << start;
     for (const wchar_t *address : {L"", L"198.18.0.255", L"198.18.0.0", L"255.255.255.255", L"224.0.0.1",
                                    L"0.0.0.0", L"198.18.0.10 ", L"198.18.0.1O"}) {
+        const SendCounters before = SendCounters::Now();
         EXPECT_EQ(NasKESL::SendRequest(3, address, L"", 0x1b, nullptr), KESL_NO_REPLY)
             << CString(address).GetString();
+        EXPECT_EQ(SendCounters::Now(), before) << "sent for \"" << CString(address).GetString() << "\"";
     }
     const std::pair<BYTE, const wchar_t *> unsafe[] = {
         {0x11, L"kelpo\rpa\rss"},
@@ -131,6 +141,7 @@ TEST_F(KeslRig, NothingIsSentToAnAddressThatIsNoCameraNorAnUnsafeText)
     ASSERT_TRUE(RunWorker(&NasKESL::CloudAccountThread, &g_keslCloudRequest, askingPage, WM_KESL_CLOUD_RESULT, 30s,
                           false));
     EXPECT_EQ(askingPage.Of(WM_KESL_CLOUD_RESULT).at(0).lParam, KESL_NO_REPLY);
+    EXPECT_EQ(SendCounters::Now(), start);
 
     // Only this one (with its login) reaches the camera.
     EXPECT_EQ(NasKESL::SendRequest(3, g_strCameraIp, L"", 0x1b, nullptr), 2);

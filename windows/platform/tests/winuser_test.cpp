@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "windows/platform/processthreadsapi.h"
+#include "windows/platform/synchapi.h"
 #include "windows/platform/sysinfoapi.h"
 #include "windows/platform/winuser.h"
 
@@ -144,6 +145,27 @@ TEST(WinUser, ChildrenTimersAndQuit)
     EXPECT_GE(GetTickCount() - start, 90u);
     DestroyWindow(top);
     EXPECT_FALSE(IsWindow(child)) << "children go with their parent";
+}
+
+// Of the timers due at once, the one set (or set again) first comes first:
+// a timer set after another with the same elapse is a fence for its tick.
+TEST(WinUser, TimersDueTogetherComeInTheOrderTheyWereSet)
+{
+    Recorder rec;
+    HWND hwnd = MakeWindow(&rec);
+    auto order = [&] {
+        Sleep(40); // both due, whatever their elapse
+        std::vector<UINT_PTR> ids;
+        MSG msg;
+        while (ids.size() < 2 && PeekMessageW(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) ids.push_back(msg.wParam);
+        return ids;
+    };
+    SetTimer(hwnd, 7, 20, nullptr);
+    SetTimer(hwnd, 3, 10, nullptr);
+    EXPECT_EQ(order(), (std::vector<UINT_PTR>{7, 3}));
+    SetTimer(hwnd, 7, 20, nullptr); // set again: now after 3
+    EXPECT_EQ(order(), (std::vector<UINT_PTR>{3, 7}));
+    DestroyWindow(hwnd);
 }
 
 } // namespace

@@ -45,19 +45,23 @@ constexpr int kWidth = 320, kHeight = 240;
 // The preview window's own procedure: counts what reaches it.
 struct PreviewLog {
     int messages = 0;
-    int timers = 0;
 };
 PreviewLog g_previewLog;
 // When the test's message loop took the check timer's ticks.
 std::vector<std::chrono::steady_clock::time_point> g_checkTicks;
+// The video restarts the test's message loop handed on (each restart of the
+// stream posts one; its handler starts the next attempt).
+int g_restarts = 0;
+// Whether the test's own timer (PumpThroughACheckPeriod) has fired.
+bool g_periodTimerFired = false;
 
 LRESULT PreviewProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     ++g_previewLog.messages;
-    if (m == WM_TIMER)
-        ++g_previewLog.timers;
     return DefWindowProcW(h, m, w, l);
 }
+
+void PeriodTimerProc(HWND, UINT, UINT_PTR, DWORD) { g_periodTimerFired = true; }
 
 // One simulated camera stream on a free loopback port, with the times of
 // the stream attempts it saw (each attempt's first, unauthorised request).
@@ -158,6 +162,8 @@ protected:
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_TIMER && msg.wParam == CCameraPlugin::TIMER_CHECK)
                 g_checkTicks.push_back(Clock::now());
+            if (msg.message == WM_VIEWER_RESTART_VIDEO)
+                ++g_restarts;
             DispatchMessageW(&msg);
         }
     }
@@ -177,6 +183,30 @@ protected:
     static void PumpFor(std::chrono::milliseconds time)
     {
         PumpUntil([] { return false; }, time);
+    }
+    // Runs the message loop until the check timer has ticked n more times,
+    // however late, and what each tick queued (a restart, a paint) has been
+    // handled.
+    static bool PumpTicks(std::size_t n)
+    {
+        const std::size_t until = g_checkTicks.size() + n;
+        return PumpUntil([&] { return g_checkTicks.size() >= until; },
+                         std::chrono::milliseconds(CCameraPlugin::CHECK_PERIOD_MS) * n + 20s);
+    }
+    // Runs the message loop until a timer of the test's own, set now on the
+    // preview window with the check timer's period, has fired. Timers due
+    // together come in the order they were set, so a check timer set before
+    // it ticks first: by then the check timer has ticked, if it is there.
+    bool PumpThroughACheckPeriod() const
+    {
+        constexpr UINT_PTR kPeriodTimer = 0x7e57;
+        g_periodTimerFired = false;
+        if (!SetTimer(preview, kPeriodTimer, CCameraPlugin::CHECK_PERIOD_MS, &PeriodTimerProc))
+            return false;
+        const bool fired = PumpUntil([] { return g_periodTimerFired; },
+                                     std::chrono::milliseconds(CCameraPlugin::CHECK_PERIOD_MS) + 20s);
+        KillTimer(preview, kPeriodTimer);
+        return fired;
     }
 
     corvex::gfx::Surface Picture() const { return PreviewPicture(*display); }
@@ -372,9 +402,12 @@ TEST_F(ViewerTest, StopVideoEndsTheRestartsAndASecondStopIsHarmless)
     EXPECT_FALSE(g_pCameraPlugin->m_pVideoSock->IsReceiving());
     EXPECT_EQ(g_pCameraPlugin->StopVideo(), 1);
     const std::size_t attempts = camera.Attempts().size();
-    PumpFor(11s);
-    EXPECT_EQ(camera.Attempts().size(), attempts);
+    // Two ticks of the check timer: neither restarts the stream.
+    g_restarts = 0;
+    ASSERT_TRUE(PumpTicks(2));
+    EXPECT_EQ(g_restarts, 0);
     EXPECT_FALSE(g_pCameraPlugin->m_pVideoSock->IsReceiving());
+    EXPECT_EQ(camera.Attempts().size(), attempts);
 }
 
 // A restart at the same frame size keeps the graph; another size builds it
@@ -456,9 +489,10 @@ TEST_F(ViewerTest, FullScreenAndTheFocusWhileTheStreamFails)
     graph->m_pVideoWindow->get_Visible(&visible);
     EXPECT_EQ(visible, OAFALSE);
 
-    // The user goes back to the field; the next paints leave it there.
+    // The user goes back to the field; the paints of the next two ticks
+    // leave it there.
     SetFocus(field);
-    PumpFor(11s);
+    ASSERT_TRUE(PumpTicks(2));
     EXPECT_TRUE(ShowsStatus(Picture(), viewer, L"Connection Error"));
     EXPECT_EQ(GetFocus(), field);
     DestroyWindow(field);
@@ -470,13 +504,13 @@ TEST_F(ViewerTest, AfterShutTheCheckTimerNoLongerFires)
 {
     Camera camera;
     Start(camera.Port(), "wrong");
-    PumpFor(6s); // one tick of the check timer: a restart
-    EXPECT_GE(camera.Attempts().size(), 2u);
+    ASSERT_TRUE(PumpTicks(1)); // a restart
+    EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= 2; }, 10s));
     Release();
     g_previewLog = {};
-    const std::size_t attempts = camera.Attempts().size();
-    PumpFor(6s);
-    EXPECT_EQ(g_previewLog.timers, 0);
+    const std::size_t ticks = g_checkTicks.size(), attempts = camera.Attempts().size();
+    ASSERT_TRUE(PumpThroughACheckPeriod());
+    EXPECT_EQ(g_checkTicks.size(), ticks);
     EXPECT_EQ(camera.Attempts().size(), attempts);
     SendMessageW(preview, WM_ERASEBKGND, 0, 0);
     EXPECT_GE(g_previewLog.messages, 1);

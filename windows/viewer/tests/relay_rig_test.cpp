@@ -14,7 +14,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "settings/settings.h"
@@ -35,7 +34,6 @@ using corvex::relaytest::CameraScript;
 using corvex::relaytest::Message;
 using corvex::relaytest::NetnsScope;
 using corvex::relaytest::PeerText;
-using corvex::relaytest::Registration;
 using corvex::relaytest::RelayCamera;
 using corvex::relaytest::RendezvousPeer;
 using corvex::relaytest::RendezvousScript;
@@ -94,38 +92,6 @@ std::unique_ptr<RendezvousPeer> StartService(RelayCamera &camera, const std::str
     };
     NetnsScope scope(CameraNamespace());
     return std::make_unique<RendezvousPeer>(kService, 443, credential, script);
-}
-
-// The registrations the service took before a datagram of our own, sent
-// now to its UDP port over the same link: all that was sent there before.
-std::vector<Registration> RegistrationsBeforeFence(const RendezvousPeer &service)
-{
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(service.Port());
-    inet_pton(AF_INET, kService, &to.sin_addr);
-    const std::string fence = "fence";
-    EXPECT_EQ(sendto(s, fence.data(), static_cast<int>(fence.size()), 0, reinterpret_cast<sockaddr *>(&to),
-                     static_cast<int>(sizeof to)),
-              static_cast<int>(fence.size()));
-    sockaddr_in me{};
-    int len = sizeof me;
-    getsockname(s, reinterpret_cast<sockaddr *>(&me), &len);
-    std::vector<Registration> got;
-    for (const auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(10ms)) {
-        got = service.Registrations();
-        for (size_t i = 0; i < got.size(); ++i) {
-            if (got[i].from.sin_port != me.sin_port || got[i].datagram != corvex::relaytest::Bytes(fence.begin(), fence.end()))
-                continue;
-            got.resize(i);
-            closesocket(s);
-            return got;
-        }
-    }
-    closesocket(s);
-    ADD_FAILURE() << "the fence never reached the service";
-    return got;
 }
 
 // The camera socket's side: bound on loopback and announced before the relay starts.
@@ -259,7 +225,11 @@ TEST(RelayRig, RefusedSession)
     EXPECT_EQ(RelayConnect(slot, kDeviceText, 10), -1);
     EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_TRUE(service->WaitRequest(0ms));
-    EXPECT_TRUE(RegistrationsBeforeFence(*service).empty()); // no registration after a refusal
+    // No registration after a refusal: nothing came before a fence sent
+    // over the same link.
+    const auto registrations = service->RegistrationsBeforeFence();
+    ASSERT_TRUE(registrations) << "the fence never reached the service";
+    EXPECT_TRUE(registrations->empty());
     RelayFreeSession(slot);
 }
 

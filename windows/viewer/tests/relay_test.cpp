@@ -427,7 +427,10 @@ TEST(RelayPunch, UdtHandshakeFromTheFixedAddressEndsThePunch)
     run.CameraSends(udt);
     run.CameraSends(WithNul("qrobe"));
     run.ExpectAtCamera(WithNul("qrobe"));
-    EXPECT_EQ(run.punch.wait_for(0ms), std::future_status::timeout);
+    // The answer form that fixed the address did not end it: a probe sent
+    // behind it is still answered.
+    run.CameraSends(WithNul("probe"));
+    run.ExpectAtCamera(WithNul("qrobe"));
     run.CameraSends(udt);
     run.ExpectPunched(PortOf(run.camera));
 }
@@ -446,7 +449,9 @@ TEST(RelayPunch, SendersTheServiceDidNotReportAreIgnored)
     run.CameraSends(WithNul("qrobe"));
     run.ExpectAtCamera(WithNul("qrobe"));
     EXPECT_FALSE(Receive(stranger, 0ms)); // no answer to a stranger
-    EXPECT_EQ(run.punch.wait_for(0ms), std::future_status::timeout);
+    // Nor did that answer form end it: a probe sent behind it is answered.
+    run.CameraSends(WithNul("probe"));
+    run.ExpectAtCamera(WithNul("qrobe"));
     run.CameraSends(WithNul("qrobe"));
     run.ExpectPunched(PortOf(run.camera));
     closesocket(stranger);
@@ -659,8 +664,10 @@ TEST(RelayHandshake, RegistrationComesInGrowingBursts)
     SOCKET udp = RelayHandshake("127.0.0.1", "s", "devinfo:", 10, &peers, probe);
     ASSERT_NE(udp, INVALID_SOCKET);
     closesocket(udp);
-    // Bursts of 1, 2 and 3, 500 ms apart.
-    const auto r = peer.Registrations();
+    // Bursts of 1, 2 and 3, 500 ms apart, and none after the answer.
+    const auto fenced = peer.RegistrationsBeforeFence();
+    ASSERT_TRUE(fenced) << "the fence never reached the service";
+    const std::vector<corvex::relaytest::Registration> &r = *fenced;
     ASSERT_EQ(r.size(), 6u);
     std::vector<int> bursts = {1};
     for (size_t i = 1; i < r.size(); ++i) {
@@ -686,7 +693,9 @@ TEST(RelayHandshake, UnansweredRegistrationGivesUpAfterTwiceTheWait)
     EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:", 2, &peers, probe), INVALID_SOCKET);
     // Four silent waits of 500 ms, bursts of 1 to 4.
     EXPECT_GE(Clock::now() - start, 2s);
-    EXPECT_EQ(peer.Registrations().size(), 10u);
+    const auto fenced = peer.RegistrationsBeforeFence();
+    ASSERT_TRUE(fenced) << "the fence never reached the service";
+    EXPECT_EQ(fenced->size(), 10u);
 }
 
 TEST(RelayHandshake, SilentServiceGivesUpAfterTheWait)

@@ -247,8 +247,12 @@ TEST_F(CameraListRig, TickingASecondRowUnticksTheFirst) {
 }
 
 TEST_F(CameraListRig, AnAddressWithAPortCanBeChosenAnotherSubnetCannot) {
+    // "b" says it is at 10.20.30.40, in no subnet of the computer's; a camera
+    // that answers no search owns that address, so that a request sent
+    // there would reach the log rather than fail for want of a route.
     Start(Camera("a", 10, "device_text Porty\\r02:11:22:33:44:55\\r198.18.0.10:80\\r1\\r0\\r80\n") +
-              Camera("b", 11, "device_text Faraway\\r02:11:22:33:44:66\\r10.20.30.40\\r1\\r0\\r80\n"),
+              Camera("b", 11, "device_text Faraway\\r02:11:22:33:44:66\\r10.20.30.40\\r1\\r0\\r80\n") +
+              "camera faraway\naddress 10.20.30.40\nreply search silence\n",
           2);
     Tick(0);
     ASSERT_TRUE(LoggedIn());
