@@ -2,13 +2,18 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/route.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -153,7 +158,80 @@ CFPropertyListRef StoreValue(const NetworkState &state, std::string_view key) {
     return nullptr;
 }
 
-SCNetworkReachabilityFlags ReachabilityFlags(const NetworkState &state, std::uint32_t address) {
+std::optional<Route> RouteTo(std::uint32_t address) {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The kernel answers at once; the time-out only keeps a broken socket
+    // from holding the caller.
+    timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+
+    struct {
+        nlmsghdr header;
+        rtmsg route;
+        alignas(NLMSG_ALIGNTO) unsigned char attributes[RTA_SPACE(sizeof(std::uint32_t))];
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg)) + RTA_SPACE(sizeof(std::uint32_t));
+    request.header.nlmsg_type = RTM_GETROUTE;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.route.rtm_family = AF_INET;
+    request.route.rtm_dst_len = 32;
+    auto *dst = reinterpret_cast<rtattr *>(request.attributes);
+    dst->rta_type = RTA_DST;
+    dst->rta_len = RTA_LENGTH(sizeof(std::uint32_t));
+    const std::uint32_t wire = htonl(address);
+    std::memcpy(RTA_DATA(dst), &wire, sizeof wire);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(request.header.nlmsg_len))
+        return std::nullopt;
+
+    alignas(nlmsghdr) unsigned char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) return std::nullopt;
+        int left = static_cast<int>(got);
+        for (auto *m = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(m, left); m = NLMSG_NEXT(m, left)) {
+            if (m->nlmsg_seq != request.header.nlmsg_seq) continue;
+            // An error answer: no route, or one that refuses (unreachable,
+            // blackhole, prohibit).
+            if (m->nlmsg_type == NLMSG_ERROR || m->nlmsg_type == NLMSG_DONE) return std::nullopt;
+            if (m->nlmsg_type != RTM_NEWROUTE || m->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg))) continue;
+            const auto *answer = static_cast<const rtmsg *>(NLMSG_DATA(m));
+            if (answer->rtm_type != RTN_UNICAST && answer->rtm_type != RTN_LOCAL &&
+                answer->rtm_type != RTN_BROADCAST && answer->rtm_type != RTN_MULTICAST)
+                return std::nullopt;
+            Route r;
+            r.destination = address;
+            r.mask = 0xFFFFFFFF;
+            r.flags = RTF_UP | (answer->rtm_type == RTN_LOCAL ? RTF_LOCAL : 0u);
+            int attributesLeft = static_cast<int>(RTM_PAYLOAD(m));
+            for (auto *a = RTM_RTA(answer); RTA_OK(a, attributesLeft); a = RTA_NEXT(a, attributesLeft)) {
+                if (a->rta_type == RTA_GATEWAY && RTA_PAYLOAD(a) == sizeof(std::uint32_t)) {
+                    std::uint32_t gateway = 0;
+                    std::memcpy(&gateway, RTA_DATA(a), sizeof gateway);
+                    r.gateway = ntohl(gateway);
+                    r.flags |= RTF_GATEWAY;
+                } else if (a->rta_type == RTA_OIF && RTA_PAYLOAD(a) == sizeof(int)) {
+                    int index = 0;
+                    std::memcpy(&index, RTA_DATA(a), sizeof index);
+                    char name[IF_NAMESIZE] = {};
+                    if (::if_indextoname(static_cast<unsigned>(index), name)) r.interface = name;
+                }
+            }
+            return r;
+        }
+    }
+}
+
+SCNetworkReachabilityFlags ReachabilityFlags(const NetworkState &state, std::uint32_t address,
+                                             const std::optional<Route> &route) {
     if (address == 0) {
         for (const Ipv4Address &a : state.addresses)
             if (a.up && !a.loopback)
@@ -164,12 +242,9 @@ SCNetworkReachabilityFlags ReachabilityFlags(const NetworkState &state, std::uin
         if (a.up && a.address == address)
             return kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsLocalAddress |
                    kSCNetworkReachabilityFlagsIsDirect;
-    for (const Ipv4Address &a : state.addresses)
-        if (a.up && a.mask != 0 && (a.address & a.mask) == (address & a.mask))
-            return kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsDirect;
-    for (const Route &r : state.routes)
-        if ((r.flags & RTF_UP) && r.destination == 0 && r.mask == 0) return kSCNetworkReachabilityFlagsReachable;
-    return 0;
+    if (!route || !(route->flags & RTF_UP)) return 0;
+    if (route->flags & RTF_GATEWAY) return kSCNetworkReachabilityFlagsReachable;
+    return kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsDirect;
 }
 
 } // namespace corvex::macplat
@@ -223,15 +298,18 @@ std::vector<std::uint32_t> ResolveIpv4(const std::string &name) {
 Boolean SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef &target, SCNetworkReachabilityFlags *flags) {
     if (flags) *flags = 0;
     if (!target) return false;
+    using corvex::macplat::ReachabilityFlags, corvex::macplat::RouteTo;
     if (target->name.empty()) {
-        if (flags) *flags = corvex::macplat::ReachabilityFlags(corvex::macplat::ReadNetworkState(), target->address);
+        if (flags)
+            *flags = ReachabilityFlags(corvex::macplat::ReadNetworkState(), target->address,
+                                       target->address ? RouteTo(target->address) : std::nullopt);
         return true;
     }
     const std::vector<std::uint32_t> addresses = ResolveIpv4(target->name);
     if (addresses.empty()) return true;
     const corvex::macplat::NetworkState state = corvex::macplat::ReadNetworkState();
     for (std::uint32_t address : addresses) {
-        const SCNetworkReachabilityFlags f = corvex::macplat::ReachabilityFlags(state, address);
+        const SCNetworkReachabilityFlags f = ReachabilityFlags(state, address, RouteTo(address));
         if (f & kSCNetworkReachabilityFlagsReachable) {
             if (flags) *flags = f;
             break;

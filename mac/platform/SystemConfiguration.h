@@ -1,6 +1,7 @@
 // SystemConfiguration, as far as the system reads it: the dynamic store's
 // IPv4 keys and the reachability flags of an address. Every answer is read
-// afresh from the system (getifaddrs, /proc/net/route) when it is asked.
+// afresh from the system (getifaddrs, /proc/net/route, the kernel's route
+// lookup) when it is asked.
 //
 // Dynamic store keys:
 //   "State:/Network/Global/IPv4"           { "PrimaryInterface": name,
@@ -13,16 +14,19 @@
 //
 // Reachability flags of an IPv4 address: 0.0.0.0 is reachable and a local
 // address when an up interface other than loopback has an IPv4 address;
-// one of our own addresses is reachable, local and direct; an address on
-// the subnet of an up interface is reachable and direct; any other address is
-// reachable when there is a default route. A host name is looked up (IPv4,
-// through the system's resolver: the hosts file, then name servers) each
-// time its flags are asked; its flags are those of the first of its
-// addresses that is reachable, and 0 when none is or the name does not
-// resolve.
+// one of our own addresses is reachable, local and direct. Any other address
+// is asked of the routing table as a connection to it would be (the kernel's
+// route lookup: the most specific route that matches, whatever made it): it
+// is reachable when that route delivers, and direct when the route has no
+// gateway; no route, or an unreachable, blackhole or prohibit route, gives 0.
+// A host name is looked up (IPv4, through the system's resolver: the hosts
+// file, then name servers) each time its flags are asked; its flags are
+// those of the first of its addresses that is reachable, and 0 when none is
+// or the name does not resolve.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -96,7 +100,15 @@ NetworkState ReadNetworkState();
 std::vector<Route> ParseRoutes(std::string_view text);
 std::string PrimaryInterface(const NetworkState &state);
 CFPropertyListRef StoreValue(const NetworkState &state, std::string_view key);
-SCNetworkReachabilityFlags ReachabilityFlags(const NetworkState &state, std::uint32_t address);
+// The route the kernel takes to an address (RTM_GETROUTE for it): its
+// interface, the address as destination /32, the gateway and flags RTF_UP,
+// RTF_GATEWAY when it has a gateway, RTF_LOCAL for one of our addresses.
+// nullopt when no route delivers there (no route; unreachable, blackhole or
+// prohibit) or the kernel cannot be asked.
+std::optional<Route> RouteTo(std::uint32_t address);
+// The flags of an address (not a name), given the kernel's route to it.
+SCNetworkReachabilityFlags ReachabilityFlags(const NetworkState &state, std::uint32_t address,
+                                             const std::optional<Route> &route);
 std::string Ipv4Text(std::uint32_t hostOrder);
 
 } // namespace corvex::macplat

@@ -35,12 +35,14 @@ auto In(const std::string &kind)
     return [kind](const LogEntry &e) { return e.dir == "in" && e.kind == kind; };
 }
 
-std::size_t Count(const SimCamera &cam, const std::string &kind)
+std::size_t Count(const std::vector<LogEntry> &log, const std::string &kind)
 {
     std::size_t n = 0;
-    for (const auto &e : cam.Log()) n += e.dir == "in" && e.kind == kind;
+    for (const auto &e : log) n += e.dir == "in" && e.kind == kind;
     return n;
 }
+
+std::size_t Count(const SimCamera &cam, const std::string &kind) { return Count(cam.Log(), kind); }
 
 std::string Ext(const QVKeslDeviceInfoRef &info, const char *name)
 {
@@ -98,8 +100,9 @@ TEST(CameraFinderRig, FindsTheCameraByMacWithoutLoggingIn)
     EXPECT_EQ(info->deviceWebPort(), 8080u);
     EXPECT_EQ(Ext(info, kQVExtInfoIsWireless), "NO");
     EXPECT_EQ(Ext(info, kQVExtInfoIsMerivaneBinded), "NO");
-    EXPECT_EQ(Count(cam, "search"), 1u);
-    EXPECT_EQ(Count(cam, "login"), 0u);
+    const auto sent = cam.Fence();
+    EXPECT_EQ(Count(sent, "search"), 1u);
+    EXPECT_EQ(Count(sent, "login"), 0u);
 }
 
 TEST(CameraFinderRig, LogsInWithTheCredentials)
@@ -217,20 +220,35 @@ TEST(CameraFinderRig, AStraySenderAnsweringFirstUsesUpTheTries)
 }
 
 // The camera answers the search, but no route reaches it: the login cannot
-// be sent. It is sent once; the silent wait that follows ends it.
+// be sent. The wait that follows still reads the socket: a datagram from
+// another sender, sent once the login has failed to leave, fails that try,
+// and the login goes again; the silent wait after the second send ends it.
+// Without the wait the stray would only meet the drain, and the login would
+// not go again.
 TEST(CameraFinderRig, ALoginThatCannotBeSentEndsAtItsSilentWait)
 {
     SimCamera cam(Camera());
     ASSERT_NO_FATAL_FAILURE(cloudrig::CutRouteToCameras());
     const long before = cloudrig::OutNoRoutes();
     ASSERT_GE(before, 0);
-    QVIpcCameraExistanceTool tool(Client());
+    auto kesl = Client();
+    const std::uint16_t port = ntohs(kesl->client().sin_port);
+    QVIpcCameraExistanceTool tool(kesl);
     tool.setUsernamePassword("kelpo", "kelpo");
-    EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
-    EXPECT_EQ(cloudrig::OutNoRoutes() - before, 1);
-    ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
-    EXPECT_EQ(Count(cam, "search"), 2u); // the finder's one pass and the fence
-    EXPECT_EQ(Count(cam, "login"), 0u);
+    QVKeslDeviceInfoRef found;
+    std::thread finder([&] { found = tool.deviceInfoWithMacAddress(kMac); });
+    const auto deadline = Clock::now() + 30s;
+    while (cloudrig::OutNoRoutes() == before && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    const bool failedToLeave = cloudrig::OutNoRoutes() > before;
+    if (failedToLeave) {
+        corvex::simcam::UdpProbe stray("127.0.0.1");
+        EXPECT_TRUE(stray.Send(std::vector<std::uint8_t>(28, 0), "127.0.0.1", port));
+    }
+    finder.join();
+    ASSERT_TRUE(failedToLeave);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(cloudrig::OutNoRoutes() - before, 2);
+    EXPECT_EQ(Count(cam.Fence(), "search"), 1u); // one pass found the camera
 }
 
 TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)
@@ -281,8 +299,9 @@ TEST_P(CameraFinderNotFoundRig, AfterTenPasses)
     QVIpcCameraExistanceTool tool(Client());
     tool.setUsernamePassword("kelpo", "kelpo");
     EXPECT_EQ(tool.deviceInfoWithMacAddress(c.mac), nullptr);
-    EXPECT_EQ(Count(cam, "search"), 10u);
-    EXPECT_EQ(Count(cam, "login"), 0u);
+    const auto sent = cam.Fence();
+    EXPECT_EQ(Count(sent, "search"), 10u);
+    EXPECT_EQ(Count(sent, "login"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,7 +404,7 @@ TEST(CameraRenameRig, UnansweredAndNotTaken)
     EXPECT_FALSE(tool.setCameraName("Front door"));
     EXPECT_GE(Clock::now() - t0, QVIpcCameraNameConfig::kRenameWait + 2s);
     EXPECT_TRUE(record->deviceName().isEqualToString("Porch"));
-    EXPECT_EQ(Count(cam, "rename"), 1u);
+    EXPECT_EQ(Count(cam.Fence(), "rename"), 1u);
 }
 
 TEST(CameraRenameRig, TheFirstSearchMovesTheRecordToTheCamerasNewAddress)
@@ -421,7 +440,7 @@ TEST(CameraRenameRig, LogsInFirstOnlyWithCredentialsOfItsOwn)
     QVIpcCameraNameConfig userOnly(Client(), record);
     userOnly.setUsername("kelpo");
     EXPECT_TRUE(userOnly.setCameraName("Hall"));
-    EXPECT_EQ(Count(cam, "login"), 0u);
+    EXPECT_EQ(Count(cam.Fence(), "login"), 0u);
 }
 
 TEST(CameraRenameRig, NamesThatAreNeverSent)

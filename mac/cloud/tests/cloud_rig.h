@@ -1,7 +1,7 @@
 // What the cloud tests in the private network share (the flow's page tests
-// too): the client, a fence through the camera's log, a cut of the routes to
-// the cameras, the cloud commands the simulated camera got, and a camera
-// name beyond ASCII.
+// too): the client, a fence through the camera's log, the computer's routes
+// (changed, or cut to the cameras), the cloud commands the simulated camera
+// got, and a camera name beyond ASCII.
 #pragma once
 
 #include <arpa/inet.h>
@@ -38,13 +38,10 @@ inline void Fence(const corvex::simcam::SimCamera &cam)
     cam.Fence();
 }
 
-// Takes the computer's routes to the cameras away (the links' subnets and
-// the cameras' own addresses): a request to a camera can no longer be sent
-// (no route), while the search broadcast still leaves on pc0 and the
-// cameras' answers still come in. Only inside the rig's own network, in its
-// computer namespace named outright: never the host's routes. Call it
+// Runs `ip route ARGS` in the rig's computer namespace, named outright:
+// only inside the rig's own network, never on the host's routes. Call it
 // through ASSERT_NO_FATAL_FAILURE.
-inline void CutRouteToCameras()
+inline void RigRoute(const std::string &args)
 {
     const char *rig = std::getenv("CORVEX_RIG");
     ASSERT_TRUE(rig && std::string(rig) == "1") << "only inside the rig";
@@ -53,7 +50,16 @@ inline void CutRouteToCameras()
     ASSERT_EQ(pc.rfind("corvex-pc-", 0), 0u) << "not the rig's computer namespace: " << pc;
     ASSERT_EQ(pc.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"), std::string::npos)
         << pc;
-    ASSERT_EQ(std::system(("ip -n " + pc + " route flush root 198.18.0.0/15").c_str()), 0);
+    ASSERT_EQ(std::system(("ip -n " + pc + " route " + args).c_str()), 0) << args;
+}
+
+// Takes the computer's routes to the cameras away (the links' subnets and
+// the cameras' own addresses): a request to a camera can no longer be sent
+// (no route), while the search broadcast still leaves on pc0 and the
+// cameras' answers still come in. Call it through ASSERT_NO_FATAL_FAILURE.
+inline void CutRouteToCameras()
+{
+    ASSERT_NO_FATAL_FAILURE(RigRoute("flush root 198.18.0.0/15"));
     // A request to the camera fails at once now.
     auto probe = QVKesl::keslWithDelegate(std::make_shared<QVIpcameraKeslDelegate>());
     const char byte = 0;

@@ -122,6 +122,7 @@ TEST(CloudStepsRig, CameraGoneOrMovedBeforeTheCommands)
         EXPECT_FALSE(qvcloud::FindCameraAgain(kesl, "kelpo", "kelpo", record, ip));
         EXPECT_EQ(ip.UTF8String(), kCam);
         EXPECT_EQ(record->deviceName().UTF8String(), std::string("Old name"));
+        ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
         EXPECT_TRUE(CloudTexts(cam).empty());
     }
     {

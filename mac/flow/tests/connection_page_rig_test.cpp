@@ -94,6 +94,7 @@ TEST(ConnectionPageRig, BoundCameraGoesToFinalWithoutInternetCheck)
     s.Open();
     EXPECT_TRUE(s.page->isMerivaneBinded());
     EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_Final");
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "internet"), 0u);
 }
 
@@ -135,6 +136,7 @@ TEST(ConnectionPageRig, TypedNameOfAnOpenNetworkHidesThePassword)
     EXPECT_TRUE(s.NextEnabled());
     // Open network: no Wi-Fi check at all.
     EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_ToMerivane");
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_check"), 0u);
     EXPECT_TRUE(s.Marked());
 }

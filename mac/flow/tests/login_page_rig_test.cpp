@@ -121,6 +121,7 @@ TEST(LoginPageRig, WifiAndBoundGoesToFinal)
     s.page->recoverInputStatus();
     EXPECT_TRUE(s.NextEnabled());
     EXPECT_EQ(s.Next(), "ToFinal");
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "internet"), 0u);
 }
 

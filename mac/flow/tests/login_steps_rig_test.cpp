@@ -143,6 +143,7 @@ TEST(LoginRunRig, CameraNotFoundGetsNoLogin)
     SimCamera cam(Camera("reply search silence\n"));
     LoginHarness h;
     EXPECT_EQ(h.Run(QVIpcJoinWithCarriageReturn("kelpo", "kelpo")), QVIpcLoginOutcome::Lost);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 0u);
 }
 

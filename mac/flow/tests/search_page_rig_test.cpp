@@ -181,5 +181,5 @@ TEST(SearchPage, LeavingDuringTheNetworkCheckStartsNoSearch) {
     EXPECT_EQ(w.delegate->currentViewIndex(), 1);
     EXPECT_EQ(w.Alert(), "");
     EXPECT_FALSE(w.search->isWorking());
-    for (const LogEntry &e : cam.Log()) EXPECT_NE(e.kind, "search") << e.dir;
+    for (const LogEntry &e : cam.Fence()) EXPECT_NE(e.kind, "search") << e.dir;
 }

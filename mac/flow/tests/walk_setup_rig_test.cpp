@@ -100,6 +100,7 @@ TEST(WalkSetupRig, CameraInAnotherSubnetGetsNoLogin)
     const WalkRun run = Walk({"--setup", "wired"});
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(run.Says("alert Not in subnet_Title over page 3")) << run.out;
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 0u);
 }
 

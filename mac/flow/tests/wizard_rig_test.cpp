@@ -92,7 +92,7 @@ reply search fault=undecryptable repeat=10
     EXPECT_TRUE(run.Has("walk: alert No Camera Found_Title over page 2")) << run.out;
     // The tenth ended the search before any broadcast was sent again.
     std::size_t searches = 0;
-    for (const LogEntry &e : cam.Log()) searches += IsSearch(e);
+    for (const LogEntry &e : cam.Fence()) searches += IsSearch(e);
     EXPECT_EQ(searches, 1u) << run.out;
 }
 

@@ -399,25 +399,31 @@ TEST(SystemConfigurationTest, ReachabilityFlags) {
     constexpr auto R = kSCNetworkReachabilityFlagsReachable, L = kSCNetworkReachabilityFlagsIsLocalAddress,
                    D = kSCNetworkReachabilityFlagsIsDirect;
     NetworkState lan{{lo, Addr("eth0", "192.168.1.9", "255.255.255.0")}, {Rt("eth0", "0.0.0.0", "0.0.0.0")}};
-    NetworkState noRoute{{lo, Addr("eth0", "192.168.1.9", "255.255.255.0")}, {}};
     NetworkState loopbackOnly{{lo}, {}};
     NetworkState downOnly{{lo, Addr("eth0", "192.168.1.9", "255.255.255.0", false)}, {}};
+    // The kernel's answers, as RouteTo gives them.
+    const std::optional<corvex::macplat::Route> none;
+    const auto onLink = Rt("eth0", "192.168.1.20", "255.255.255.255");
+    auto viaGateway = Rt("eth0", "8.8.8.8", "255.255.255.255", 0, RTF_UP | RTF_GATEWAY);
+    viaGateway.gateway = Ip("192.168.1.1");
     struct Case {
         const char *what;
         const NetworkState &state;
         const char *address;
+        std::optional<corvex::macplat::Route> route;
         SCNetworkReachabilityFlags want;
     } cases[] = {
-        {"any address on a LAN", lan, "0.0.0.0", R | L},
-        {"any address, loopback only", loopbackOnly, "0.0.0.0", 0},
-        {"any address, interface down", downOnly, "0.0.0.0", 0},
-        {"our own address", lan, "192.168.1.9", R | L | D},
-        {"a neighbour", lan, "192.168.1.20", R | D},
-        {"far away, default route", lan, "8.8.8.8", R},
-        {"far away, no route", noRoute, "8.8.8.8", 0},
+        {"any address on a LAN", lan, "0.0.0.0", none, R | L},
+        {"any address, loopback only", loopbackOnly, "0.0.0.0", none, 0},
+        {"any address, interface down", downOnly, "0.0.0.0", none, 0},
+        {"our own address", lan, "192.168.1.9", none, R | L | D},
+        {"a host on a link", lan, "192.168.1.20", onLink, R | D},
+        {"a host through a gateway", lan, "8.8.8.8", viaGateway, R},
+        {"no route", lan, "8.8.8.8", none, 0},
+        {"a route that is not up", lan, "192.168.1.20", Rt("eth0", "192.168.1.20", "255.255.255.255", 0, 0), 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(corvex::macplat::ReachabilityFlags(c.state, Ip(c.address)), c.want) << c.what;
+        EXPECT_EQ(corvex::macplat::ReachabilityFlags(c.state, Ip(c.address), c.route), c.want) << c.what;
 
     // The calls themselves: nil targets and other families.
     sockaddr_in6 six{};

@@ -357,8 +357,7 @@ TEST(QVKeslRig, ParameterErrorsAndNoSocket)
     EXPECT_EQ(kesl->txRxLength(), 0);
     kesl->sendRequestToWithMessageWithLength("", "abc", 3);
     EXPECT_EQ(kesl->status(), QVKeslStatusFailed);
-    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &l) { return l.dir == "in" && l.length == 3; },
-                               std::chrono::milliseconds(300)) == std::nullopt);
+    for (const LogEntry &l : cam.Fence()) EXPECT_FALSE(l.dir == "in" && l.length == 3) << l.kind;
 
     kesl->quit();
     kesl->sendSearchRequest();
