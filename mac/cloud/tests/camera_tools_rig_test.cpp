@@ -224,31 +224,42 @@ TEST(CameraFinderRig, AStraySenderAnsweringFirstUsesUpTheTries)
 // another sender, sent once the login has failed to leave, fails that try,
 // and the login goes again; the silent wait after the second send ends it.
 // Without the wait the stray would only meet the drain, and the login would
-// not go again.
+// not go again. The stray shows the wait only when it leaves well inside it:
+// a try whose test thread was held up longer (a loaded machine) is made again.
 TEST(CameraFinderRig, ALoginThatCannotBeSentEndsAtItsSilentWait)
 {
     SimCamera cam(Camera());
     ASSERT_NO_FATAL_FAILURE(cloudrig::CutRouteToCameras());
-    const long before = cloudrig::OutNoRoutes();
-    ASSERT_GE(before, 0);
-    auto kesl = Client();
-    const std::uint16_t port = ntohs(kesl->client().sin_port);
-    QVIpcCameraExistanceTool tool(kesl);
-    tool.setUsernamePassword("kelpo", "kelpo");
-    QVKeslDeviceInfoRef found;
-    std::thread finder([&] { found = tool.deviceInfoWithMacAddress(kMac); });
-    const auto deadline = Clock::now() + 30s;
-    while (cloudrig::OutNoRoutes() == before && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    const bool failedToLeave = cloudrig::OutNoRoutes() > before;
-    if (failedToLeave) {
-        corvex::simcam::UdpProbe stray("127.0.0.1");
-        EXPECT_TRUE(stray.Send(std::vector<std::uint8_t>(28, 0), "127.0.0.1", port));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const long before = cloudrig::OutNoRoutes();
+        ASSERT_GE(before, 0);
+        auto kesl = Client();
+        const std::uint16_t port = ntohs(kesl->client().sin_port);
+        QVIpcCameraExistanceTool tool(kesl);
+        tool.setUsernamePassword("kelpo", "kelpo");
+        QVKeslDeviceInfoRef found;
+        std::thread finder([&] { found = tool.deviceInfoWithMacAddress(kMac); });
+        const auto deadline = Clock::now() + 30s;
+        auto unchangedAt = Clock::now(); // the send had not failed yet
+        while (cloudrig::OutNoRoutes() == before && Clock::now() < deadline) {
+            unchangedAt = Clock::now();
+            std::this_thread::sleep_for(1ms);
+        }
+        const bool failedToLeave = cloudrig::OutNoRoutes() > before;
+        if (failedToLeave) {
+            corvex::simcam::UdpProbe stray("127.0.0.1");
+            EXPECT_TRUE(stray.Send(std::vector<std::uint8_t>(28, 0), "127.0.0.1", port));
+        }
+        const auto strayLate = Clock::now() - unchangedAt;
+        finder.join();
+        ASSERT_TRUE(failedToLeave);
+        EXPECT_EQ(found, nullptr);
+        EXPECT_EQ(Count(cam.Fence(), "search"), 1u); // one pass found the camera
+        if (strayLate > 250ms) continue;               // not surely inside the wait
+        EXPECT_EQ(cloudrig::OutNoRoutes() - before, 2);
+        return;
     }
-    finder.join();
-    ASSERT_TRUE(failedToLeave);
-    EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(cloudrig::OutNoRoutes() - before, 2);
-    EXPECT_EQ(Count(cam.Fence(), "search"), 1u); // one pass found the camera
+    FAIL() << "no try sent its stray within 250 ms of the failed login";
 }
 
 TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)

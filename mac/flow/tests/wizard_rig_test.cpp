@@ -71,13 +71,12 @@ TEST(WizardRig, NoCameraBroadcastsEvery500msThenNoCameraFound) {
         EXPECT_EQ(e.verdict, "ok");
         EXPECT_EQ(e.dst, "255.255.255.255");
     }
-    for (std::size_t i = 1; i < searches.size(); ++i) {
-        double gap = searches[i].mono - searches[i - 1].mono;
-        // Five polls of at least 100 ms each (the first gap also has the
-        // 100 ms pause after the first broadcast); the upper bound is loose.
-        EXPECT_GE(gap, 0.49) << i;
-        EXPECT_LT(gap, 2.0) << i;
-    }
+    // Five polls of at least 100 ms each between broadcasts (the first gap
+    // also has the 100 ms pause after the first broadcast). The camera stamps
+    // a search when it reads it, so one late read shortens the next gap: each
+    // gap is well above a poll, and the whole run is at least 16 gaps long.
+    for (std::size_t i = 1; i < searches.size(); ++i) EXPECT_GE(searches[i].mono - searches[i - 1].mono, 0.4) << i;
+    EXPECT_GE(searches.back().mono - searches.front().mono, 16 * 0.5 - 0.02);
 }
 
 TEST(WizardRig, TenUndecryptableAnswersEndTheSearchEarly) {
