@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -159,8 +160,11 @@ private:
 
 // The X windows of a process that are on the screen (SDL marks its windows
 // with _NET_WM_PID).
+int IgnoreXError(::Display *, XErrorEvent *) { return 0; }  // a window that went away meanwhile
+
 std::vector<::Window> ShownWindowsOf(pid_t pid) {
     std::vector<::Window> found;
+    XSetErrorHandler(IgnoreXError);
     ::Display *x = XOpenDisplay(nullptr);
     if (!x) return found;
     const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
@@ -185,6 +189,50 @@ std::vector<::Window> ShownWindowsOf(pid_t pid) {
     }
     XCloseDisplay(x);
     return found;
+}
+
+// Asks the window to close as a task bar or Alt+F4 does (WM_DELETE_WINDOW),
+// then has the X server paint it over in magenta and tell the program it
+// was exposed. The program handles its X events in order, so once no
+// magenta is left on the window it has handled the close too. False when
+// the window went away or was never painted again.
+bool CloseLikeTheTaskBarThenFence(::Window w) {
+    XSetErrorHandler(IgnoreXError);
+    ::Display *x = XOpenDisplay(nullptr);
+    if (!x) return false;
+    bool fenced = false;
+    XWindowAttributes a{};
+    int left = 0, top = 0;
+    ::Window child = 0;
+    if (XGetWindowAttributes(x, w, &a) &&
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child)) {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = w;
+        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, w, False, NoEventMask, &close);
+        const unsigned long magenta = 0xff00ff;
+        XSetWindowBackground(x, w, magenta);
+        XClearArea(x, w, 0, 0, 0, 0, True);
+        XSync(x, False);
+        auto magentaLeft = [&] {
+            XImage *image = XGetImage(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(a.width),
+                                      static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+            if (!image) return true;
+            int count = 0;
+            for (int row = 0; row < a.height; ++row)
+                for (int col = 0; col < a.width; ++col)
+                    if ((XGetPixel(image, col, row) & 0xffffff) == magenta) ++count;
+            XDestroyImage(image);
+            return count > 0;
+        };
+        fenced = AwaitTrue([&] { return !magentaLeft(); });
+    }
+    XCloseDisplay(x);
+    return fenced;
 }
 
 // Whether a lock file is free: nobody holds it.
@@ -224,6 +272,23 @@ void SignalEndsIt(const Wizard &wizard, int sig, bool window) {
     ASSERT_FALSE(p.Ended()) << p.Describe();
     if (window) {
         ASSERT_TRUE(AwaitTrue([&] { return p.Ended() || !ShownWindowsOf(p.Pid()).empty(); })) << "no window";
+        if (std::string(wizard.name) == "Corvexwin") {
+            // Its close rules: the task bar's close leaves it open. The
+            // frame's first X window can give way to a second one while it
+            // starts: the close goes to whichever is shown until one of
+            // them stays through the fence.
+            bool stayed = false;
+            while (!stayed && !p.Ended()) {
+                std::vector<::Window> shown;
+                ASSERT_TRUE(AwaitTrue([&] {
+                    shown = ShownWindowsOf(p.Pid());
+                    return p.Ended() || !shown.empty();
+                })) << "closed by the task bar";
+                if (p.Ended()) break;
+                stayed = CloseLikeTheTaskBarThenFence(shown[0]) && ShownWindowsOf(p.Pid()) == shown;
+            }
+            ASSERT_FALSE(p.Ended()) << "closed by the task bar: " << p.Describe();
+        }
     }
     ASSERT_FALSE(p.Ended()) << p.Describe();
     ASSERT_EQ(::kill(p.Pid(), sig), 0);
