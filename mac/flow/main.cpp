@@ -1,4 +1,8 @@
 // Corvexmac: the macOS camera set-up wizard.
 #include "mac/flow/QVAppMainNib.h"
+#include "platform/display/session.h"
 
-int main(int argc, char **argv) { return QVAppMain(argc, const_cast<const char **>(argv)); }
+int main(int argc, char **argv) {
+    if (!corvex::display::OpenProgramDisplay("Corvexmac")) return 1;
+    return QVAppMain(argc, const_cast<const char **>(argv));
+}

@@ -12,24 +12,41 @@ namespace corvex::display {
 namespace {
 std::mutex g_mutex;
 std::unique_ptr<Display> g_display;
+
+std::string Env(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
 } // namespace
 
 std::unique_ptr<Display> Display::Make(const std::string &name) {
-    std::string choice = name;
-    if (choice.empty()) {
-        const char *env = std::getenv("CORVEX_DISPLAY");
-        if (env && *env) {
-            choice = env;
-        } else {
-            const char *x11 = std::getenv("DISPLAY");
-            const char *wayland = std::getenv("WAYLAND_DISPLAY");
-            choice = (x11 && *x11) || (wayland && *wayland) ? "sdl" : "headless";
-        }
-    }
+    std::string choice = name.empty() ? Env("CORVEX_DISPLAY") : name;
+    if (choice.empty()) choice = Env("DISPLAY").empty() ? "headless" : "sdl";
     if (choice == "sdl") {
         if (auto d = MakeSdlDisplay()) return d;
     }
     return std::make_unique<HeadlessDisplay>();
+}
+
+std::unique_ptr<Display> Display::Open(std::string &missing) {
+    missing.clear();
+    const std::string choice = Env("CORVEX_DISPLAY");
+    if (choice == "headless") return std::make_unique<HeadlessDisplay>();
+    if (!choice.empty() && choice != "sdl") {
+        missing = "CORVEX_DISPLAY=" + choice + " names no display (headless or sdl)";
+        return nullptr;
+    }
+    const std::string x11 = Env("DISPLAY");
+    if (x11.empty()) {
+        missing = Env("WAYLAND_DISPLAY").empty()
+                      ? "no X display: DISPLAY is not set (CORVEX_DISPLAY=headless runs without a window)"
+                      : "no X display: DISPLAY is not set (the window is an X11 window: XWayland sets DISPLAY)";
+        return nullptr;
+    }
+    if (auto d = MakeSdlDisplay()) return d;
+    missing = "the X display \"" + x11 + "\" cannot be reached";
+    return nullptr;
 }
 
 Display &Display::Get() {

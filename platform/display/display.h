@@ -5,9 +5,13 @@
 //     cursor; another thread wakes the loop with an SDL user event;
 //   - "headless": memory only; tests inject input events and read the
 //     presented pixels back.
-// CORVEX_DISPLAY=headless|sdl chooses; otherwise a desktop (DISPLAY or
-// WAYLAND_DISPLAY) gets the real window, and anything else runs headless, as
-// does a desktop whose video system fails to start.
+// The real window is an X11 window (on a Wayland desktop through XWayland,
+// which sets DISPLAY). A program opens its display with Display::Open:
+// CORVEX_DISPLAY=headless|sdl chooses, otherwise DISPLAY gets the real
+// window; where no window can open (no DISPLAY, an X server that cannot be
+// reached) it says what is missing instead of running unseen. Get() without
+// an installed display (tests, tools) takes CORVEX_DISPLAY, else DISPLAY,
+// and runs headless when neither gives a window.
 //
 // The platform layers sit on top: they keep each top-level window's surface,
 // paint into it, hand it to Present, and turn the events into their own
@@ -44,6 +48,8 @@ enum class EventType {
     MouseEnter,  // the mouse came over the window (x, y: where, when known)
     MouseLeave,  // the mouse left the window
     Fence,       // the loop's settle barrier (Event::fence); never a window's
+    SessionEnd,  // the desktop session ends, or the process was asked to end
+                 // (SIGTERM, SIGINT; see session.h); window 0
 };
 
 enum class MouseButton { None, Left, Right, Middle };
@@ -160,9 +166,12 @@ public:
     // Replaces the process's display (tests, tools). Windows of the previous
     // one must be gone.
     static void Install(std::unique_ptr<Display> display);
-    // Chooses the backend by name ("headless", "sdl") or by the rules above
+    // Chooses the backend by name ("headless", "sdl") or by Get()'s rules
     // for an empty name. The SDL backend falls back to headless.
     static std::unique_ptr<Display> Make(const std::string &name);
+    // A program's display by the rules above; null when no window can open,
+    // and then `missing` says what is missing (one line, no newline).
+    static std::unique_ptr<Display> Open(std::string &missing);
 
     virtual std::string Name() const = 0;
     virtual std::unique_ptr<Window> CreateWindow(const WindowOptions &options) = 0;
@@ -178,6 +187,10 @@ public:
         (void)token;
         return false;
     }
+    // Queues a SessionEnd event behind the events queued so far and wakes
+    // the wait; safe from any thread (not from a signal handler: session.h
+    // carries signals here). False when the backend has no such queue.
+    virtual bool PostSessionEnd() { return false; }
     // The screen's usable area (without panels).
     virtual gfx::Size ScreenSize() const = 0;
     // The screen's rectangle and its usable part (without panels and docks),

@@ -25,6 +25,7 @@ public:
     // The fence queues behind the scripted events queued so far (input of
     // the real display keeps its own order).
     bool InjectFence(std::uint64_t token) override;
+    bool PostSessionEnd() override { return inner_->PostSessionEnd(); }
     gfx::Size ScreenSize() const override { return inner_->ScreenSize(); }
     gfx::Rect ScreenBounds() const override { return inner_->ScreenBounds(); }
     gfx::Rect UsableBounds() const override { return inner_->UsableBounds(); }

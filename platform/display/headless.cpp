@@ -252,6 +252,17 @@ bool HeadlessDisplay::InjectFence(std::uint64_t token) {
     return true;
 }
 
+bool HeadlessDisplay::PostSessionEnd() {
+    {
+        std::lock_guard lock(state_->mutex);
+        Event e;
+        e.type = EventType::SessionEnd;
+        state_->queue.push_back(std::move(e));
+    }
+    state_->cv.notify_all();
+    return true;
+}
+
 gfx::Size HeadlessDisplay::ScreenSize() const {
     std::lock_guard lock(state_->mutex);
     return {state_->usable.width, state_->usable.height};

@@ -44,6 +44,7 @@ public:
     bool WaitEvent(Event &event, int timeoutMs) override;
     void Wake() override;
     bool InjectFence(std::uint64_t token) override;
+    bool PostSessionEnd() override;
     gfx::Size ScreenSize() const override;  // the usable bounds' size
     gfx::Rect ScreenBounds() const override;
     gfx::Rect UsableBounds() const override;

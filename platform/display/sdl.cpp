@@ -173,7 +173,8 @@ private:
 
 class SdlDisplay final : public Display {
 public:
-    SdlDisplay() : wakeEvent_(SDL_RegisterEvents(2)), fenceEvent_(wakeEvent_ + 1) {
+    SdlDisplay()
+        : wakeEvent_(SDL_RegisterEvents(3)), fenceEvent_(wakeEvent_ + 1), sessionEndEvent_(wakeEvent_ + 2) {
         for (int i = 0; i < 4; ++i) cursors_[i] = nullptr;
     }
     ~SdlDisplay() override {
@@ -205,6 +206,11 @@ public:
                 event.fence = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(e.user.data1));
                 return true;
             }
+            if (e.type == sessionEndEvent_) {
+                event = Event{};
+                event.type = EventType::SessionEnd;
+                return true;
+            }
             if (Translate(e, event)) return true;
         }
     }
@@ -220,6 +226,12 @@ public:
         SDL_Event e{};
         e.type = fenceEvent_;
         e.user.data1 = reinterpret_cast<void *>(static_cast<std::uintptr_t>(token));
+        return SDL_PushEvent(&e) == 1;
+    }
+
+    bool PostSessionEnd() override {
+        SDL_Event e{};
+        e.type = sessionEndEvent_;
         return SDL_PushEvent(&e) == 1;
     }
 
@@ -372,6 +384,7 @@ private:
 
     Uint32 wakeEvent_;
     Uint32 fenceEvent_;
+    Uint32 sessionEndEvent_;
     Uint32 buttons_ = 0;
     std::map<WindowId, SDL_Window *> natives_;
     WindowId nextId_ = 1;
@@ -485,6 +498,12 @@ void SdlWindow::SetCursor(Cursor cursor) {
 std::unique_ptr<Display> MakeSdlDisplay() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // An X11 display (shapes, the clipboard and the screen grabs are X's),
+    // whatever SDL_VIDEODRIVER says.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    // SIGINT and SIGTERM keep their own handling (session.h), the same in
+    // every display, instead of turning into SDL's quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
     return std::make_unique<SdlDisplay>();
 }

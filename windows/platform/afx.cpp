@@ -301,6 +301,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
         *result = TRUE;
         return TRUE;
     }
+    // The end of the desktop session ends the application through its main
+    // window (ExitInstance); the process ends after the message.
+    if (message == WM_ENDSESSION && wParam) {
+        CWinApp *app = AfxGetApp();
+        if (app && app->m_pMainWnd == this) app->ExitInstance();
+        return FALSE;
+    }
     HWND child = nullptr;
     if (message == WM_DRAWITEM && lParam) child = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)->hwndItem;
     if (message == WM_MEASUREITEM && lParam)

@@ -3,6 +3,8 @@
 // metrics and colours, and the default handling of these messages.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <map>
@@ -290,7 +292,23 @@ BOOL Translate(const MSG *msg) {
     return TRUE;
 }
 
+// The end of the desktop session (display::EventType::SessionEnd: SIGTERM or
+// SIGINT here): every top-level window is asked (WM_QUERYENDSESSION), then
+// told (WM_ENDSESSION), then the process ends as ExitProcess ends it. The end
+// is forced (ENDSESSION_CRITICAL): a window that answers FALSE does not keep
+// the process.
+[[noreturn]] void EndSession() {
+    const std::vector<HWND> tops = corvex::win::TopLevelWindows();
+    for (HWND hwnd : tops)
+        if (IsWindow(hwnd)) SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL);
+    for (HWND hwnd : tops)
+        if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_CRITICAL);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 void HandleEvent(const display::Event &e) {
+    if (e.type == display::EventType::SessionEnd) EndSession();
     HWND top = TopOfDisplayWindow(e.window);
     switch (e.type) {
     case display::EventType::MouseMove:

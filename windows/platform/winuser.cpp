@@ -1017,6 +1017,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_NCHITTEST: return HTCLIENT;
     case WM_SETTEXT: {
         std::lock_guard<std::recursive_mutex> table(g_table);

@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/display/session.h"
 #include "windows/wizard/app.h"
 #include "windows/wizard/wizard_state.h"
 
 int main() {
+    // The display first: without a window nothing else is started.
+    if (!corvex::display::OpenProgramDisplay("Corvexwin")) return 1;
     ConfigureLayersFromSettings();
     // The application object lives in the wizard's library; naming it here
     // links it in.

@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
 
     display::HeadlessDisplay *headless = nullptr;
     walk::DrivenDisplay *driven = nullptr;
-    if (window && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+    if (window && std::getenv("DISPLAY")) {
         auto d = std::make_unique<walk::DrivenDisplay>(display::Display::Make("sdl"));
         driven = d.get();
         display::Display::Install(std::move(d));

@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
     if (!std::getenv("CORVEX_BUNDLE")) NSBundle::setMainBundlePath(CORVEXMAC_BUNDLE);
 
     display::HeadlessDisplay *headless = nullptr;
-    if (!(window && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))) {
+    if (!(window && std::getenv("DISPLAY"))) {
         auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
         headless = d.get();
         display::Display::Install(std::move(d));

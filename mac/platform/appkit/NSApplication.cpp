@@ -313,6 +313,11 @@ void NSApplication::flushPendingKey() {
 void NSApplication::handleDisplayEvent(const display::Event &e) {
     auto keep = shared_from_this();
     if (e.type == display::EventType::Fence) return;
+    // The session's end reaches the application as a quit request.
+    if (e.type == display::EventType::SessionEnd) {
+        terminate(nullptr);
+        return;
+    }
     if (e.type != display::EventType::Text) flushPendingKey();
     NSWindowRef window = NSWindow::windowWithWindowNumber(e.window);
     if (!window) return;
@@ -469,6 +474,9 @@ int NSApplicationMain(int, const char **, const std::function<std::shared_ptr<NS
     auto app = NSApplication::sharedApplication();
     // The delegate lives as long as the run, as the main nib's objects do.
     std::shared_ptr<NSObject> delegate = delegateFactory ? delegateFactory() : nullptr;
+    // A factory that makes nothing could not load what the program needs
+    // (and said so): there is nothing to run.
+    if (delegateFactory && !delegate) return 1;
     app->setDelegate(delegate);
     app->run();
     return 0;

@@ -142,5 +142,7 @@ private:
 extern NSApplication *NSApp;
 
 // Makes the application, makes its delegate with the factory (as the main
-// nib would), sets it, runs, and answers 0 when the run ends.
+// nib would), sets it, runs, and answers 0 when the run ends; answers 1 at
+// once when the factory makes nothing (what the program needs could not be
+// loaded).
 int NSApplicationMain(int argc, const char **argv, const std::function<std::shared_ptr<NSObject>()> &delegateFactory);

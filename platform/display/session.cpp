@@ -1,0 +1,85 @@
+#include "platform/display/session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/display/display.h"
+
+namespace corvex::display {
+
+namespace {
+
+// The signal handler only writes to this pipe; a thread of its own reads it
+// and posts the event (a display's queue takes locks, which a handler may
+// not).
+int g_pipe[2] = {-1, -1};
+const int kSignals[] = {SIGTERM, SIGINT};
+bool g_caught[2] = {false, false};  // which of them the handler took
+
+void OnSignal(int sig) {
+    const int saved = errno;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int i = 0; i < 2; ++i)
+        if (g_caught[i]) sigaction(kSignals[i], &fallback, nullptr);
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    (void)!write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void Relay() {
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t n = read(g_pipe[0], &byte, 1);
+        if (n == 1) {
+            Display::Get().PostSessionEnd();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return;
+    }
+}
+
+} // namespace
+
+void DeliverSignalsAsSessionEnd() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
+        // The process ends with this thread blocked in its read.
+        std::thread(Relay).detach();
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int i = 0; i < 2; ++i) {
+            struct sigaction before {};
+            if (sigaction(kSignals[i], nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+            g_caught[i] = true;
+        }
+        for (int i = 0; i < 2; ++i)
+            if (g_caught[i]) sigaction(kSignals[i], &action, nullptr);
+    });
+}
+
+bool OpenProgramDisplay(const char *program) {
+    std::string missing;
+    auto display = Display::Open(missing);
+    if (!display) {
+        std::fprintf(stderr, "%s: %s\n", program, missing.c_str());
+        return false;
+    }
+    Display::Install(std::move(display));
+    DeliverSignalsAsSessionEnd();
+    return true;
+}
+
+} // namespace corvex::display

@@ -1,0 +1,71 @@
+// SIGTERM and SIGINT as the desktop session's end, in one process: the
+// signal becomes a SessionEnd event on the process's display, behind the
+// input queued before it, through the scripted display too; a signal the
+// process was started with ignored stays ignored; after the first, the
+// signal takes its default way.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/display/driven.h"
+#include "platform/display/headless.h"
+#include "platform/display/session.h"
+
+using namespace corvex::display;
+
+namespace {
+
+// The next event, waiting up to a generous deadline.
+bool Next(Display &d, Event &got) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end)
+        if (d.WaitEvent(got, 100)) return true;
+    return false;
+}
+
+void (*HandlerOf(int sig))(int) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler;
+}
+
+} // namespace
+
+TEST(SessionEnd, SignalArrivesAsTheSessionsEndBehindQueuedInput) {
+    auto inner = std::make_unique<HeadlessDisplay>();
+    HeadlessDisplay *screen = inner.get();
+    auto owned = std::make_unique<DrivenDisplay>(std::move(inner));
+    DrivenDisplay *display = owned.get();
+    Display::Install(std::move(owned));
+    auto window = display->CreateWindow({0, 0, 100, 100, "w", false});
+    window->Show(true);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &ignore, nullptr), 0);
+    DeliverSignalsAsSessionEnd();
+    EXPECT_EQ(HandlerOf(SIGINT), SIG_IGN);
+    EXPECT_NE(HandlerOf(SIGTERM), SIG_DFL);
+
+    Event key;
+    key.type = EventType::KeyDown;
+    key.window = window->Id();
+    key.key = 'A';
+    screen->Inject(key);
+    ASSERT_EQ(raise(SIGTERM), 0);  // the process goes on: nothing here answers the event
+
+    Event got;
+    ASSERT_TRUE(Next(*display, got));
+    EXPECT_EQ(got.type, EventType::KeyDown);
+    ASSERT_TRUE(Next(*display, got));
+    EXPECT_EQ(got.type, EventType::SessionEnd);
+    EXPECT_EQ(got.window, 0u);
+    // A second signal would end the process at once.
+    EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL);
+    EXPECT_EQ(HandlerOf(SIGINT), SIG_IGN);
+    Display::Install(nullptr);
+}

@@ -1,0 +1,389 @@
+// The wizards as programs, started the way a desktop, a terminal or a service
+// manager starts them: SIGTERM and SIGINT end them as the end of the desktop
+// session does, in a real window (the virtual X server this test runs on)
+// and headless; where no window can open they say what is missing and end;
+// Corvexmac without its main nib says so and ends. Each wizard runs as a
+// child process of its own, in the rig's private network (the pages may
+// search).
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kCorvexwin = CORVEXWIN_PROGRAM;
+const std::string kCorvexmac = std::string(CORVEXMAC_BUNDLE) + "/Contents/MacOS/Corvexmac";
+
+// Generous: the goal (ended within a second) is not what these tests time.
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+bool AwaitTrue(const std::function<bool()> &done, Clock::duration limit = kDeadline) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string Slurp(const fs::path &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A wizard started as a child process: its environment is this process's
+// with `set` set and `unset` removed; its output goes to files in a folder
+// of its own, which is also its runtime folder (where Corvexwin keeps its
+// single-copy lock) and its home.
+class Program {
+public:
+    Program(const std::string &path, std::map<std::string, std::string> set, std::vector<std::string> unset = {})
+        : dir_(fs::temp_directory_path() / ("corvex-startup-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(next_++))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "home");
+        set["XDG_RUNTIME_DIR"] = dir_.string();
+        set["HOME"] = (dir_ / "home").string();
+        set["CORVEX_DESKTOP_DIR"] = (dir_ / "home").string();
+        std::vector<std::string> env;
+        for (char **e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            bool drop = set.count(name) > 0;
+            for (const auto &u : unset) drop = drop || u == name;
+            if (!drop) env.push_back(entry);
+        }
+        for (const auto &[name, value] : set) env.push_back(name + "=" + value);
+        std::vector<char *> envp;
+        for (auto &e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The signals as a desktop's program gets them: caught where
+            // the program catches them, never inherited as ignored.
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            ::sigaction(SIGTERM, &dfl, nullptr);
+            ::sigaction(SIGINT, &dfl, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            int in = ::open("/dev/null", O_RDONLY);
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || o < 0 || e < 0) ::_exit(126);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            char *argv[] = {const_cast<char *>(path.c_str()), nullptr};
+            ::execve(path.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status_, 0);
+        }
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    pid_t Pid() const { return pid_; }
+    const fs::path &Dir() const { return dir_; }
+    std::string Stderr() const { return Slurp(dir_ / "stderr"); }
+    std::string Stdout() const { return Slurp(dir_ / "stdout"); }
+
+    bool Ended() {
+        if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    bool AwaitEnd() {
+        return AwaitTrue([this] { return Ended(); });
+    }
+    int RawStatus() const { return status_; }
+    std::string Describe() const {
+        std::ostringstream s;
+        if (WIFEXITED(status_))
+            s << "exit " << WEXITSTATUS(status_);
+        else if (WIFSIGNALED(status_))
+            s << "signal " << WTERMSIG(status_);
+        s << "; stderr: " << Stderr();
+        return s.str();
+    }
+
+    // Whether the program has its handlers for SIGTERM and SIGINT in place
+    // (a signal before that would take the default way).
+    bool CatchesSignals() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigCgt:", 0) == 0) {
+                unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+                const unsigned long long want = (1ull << (SIGTERM - 1)) | (1ull << (SIGINT - 1));
+                return (mask & want) == want;
+            }
+        return false;
+    }
+
+private:
+    static inline int next_ = 0;
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+// The X windows of a process that are on the screen (SDL marks its windows
+// with _NET_WM_PID).
+int IgnoreXError(::Display *, XErrorEvent *) { return 0; }  // a window that went away meanwhile
+
+std::vector<::Window> ShownWindowsOf(pid_t pid) {
+    std::vector<::Window> found;
+    XSetErrorHandler(IgnoreXError);
+    ::Display *x = XOpenDisplay(nullptr);
+    if (!x) return found;
+    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+    ::Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &data) == Success &&
+                data && items == 1 && format == 32 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) found.push_back(children[i]);
+            }
+            if (data) XFree(data);
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(x);
+    return found;
+}
+
+// Asks the window to close as a task bar or Alt+F4 does (WM_DELETE_WINDOW),
+// then has the X server paint it over in magenta and tell the program it
+// was exposed. The program handles its X events in order, so once no
+// magenta is left on the window it has handled the close too. False when
+// the window went away or was never painted again.
+bool CloseLikeTheTaskBarThenFence(::Window w) {
+    XSetErrorHandler(IgnoreXError);
+    ::Display *x = XOpenDisplay(nullptr);
+    if (!x) return false;
+    bool fenced = false;
+    XWindowAttributes a{};
+    int left = 0, top = 0;
+    ::Window child = 0;
+    if (XGetWindowAttributes(x, w, &a) &&
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child)) {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = w;
+        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, w, False, NoEventMask, &close);
+        const unsigned long magenta = 0xff00ff;
+        XSetWindowBackground(x, w, magenta);
+        XClearArea(x, w, 0, 0, 0, 0, True);
+        XSync(x, False);
+        auto magentaLeft = [&] {
+            XImage *image = XGetImage(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(a.width),
+                                      static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+            if (!image) return true;
+            int count = 0;
+            for (int row = 0; row < a.height; ++row)
+                for (int col = 0; col < a.width; ++col)
+                    if ((XGetPixel(image, col, row) & 0xffffff) == magenta) ++count;
+            XDestroyImage(image);
+            return count > 0;
+        };
+        fenced = AwaitTrue([&] { return !magentaLeft(); });
+    }
+    XCloseDisplay(x);
+    return fenced;
+}
+
+// Whether a lock file is free: nobody holds it.
+bool LockFree(const fs::path &path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+std::vector<fs::path> LockFiles(const fs::path &dir) {
+    std::vector<fs::path> locks;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".lock") locks.push_back(e.path());
+    return locks;
+}
+
+struct Wizard {
+    const char *name;
+    std::string path;
+};
+const Wizard kWizards[] = {{"Corvexwin", kCorvexwin}, {"Corvexmac", kCorvexmac}};
+const int kSignals[] = {SIGTERM, SIGINT};
+
+bool HaveX() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+
+// Starts the wizard, sends the signal once it is up, and checks that it ended
+// as a normal end does: status 0, nothing on stderr, Corvexwin's single-copy
+// lock left free.
+void SignalEndsIt(const Wizard &wizard, int sig, bool window) {
+    SCOPED_TRACE(std::string(wizard.name) + " " + strsignal(sig) + (window ? " in a window" : " headless"));
+    std::map<std::string, std::string> env;
+    if (!window) env["CORVEX_DISPLAY"] = "headless";
+    Program p(wizard.path, env, window ? std::vector<std::string>{"CORVEX_DISPLAY"} : std::vector<std::string>{});
+    ASSERT_TRUE(AwaitTrue([&] { return p.Ended() || p.CatchesSignals(); })) << "never caught the signals";
+    ASSERT_FALSE(p.Ended()) << p.Describe();
+    if (window) {
+        ASSERT_TRUE(AwaitTrue([&] { return p.Ended() || !ShownWindowsOf(p.Pid()).empty(); })) << "no window";
+        if (std::string(wizard.name) == "Corvexwin") {
+            // Its close rules: the task bar's close leaves it open. The
+            // frame's first X window can give way to a second one while it
+            // starts: the close goes to whichever is shown until one of
+            // them stays through the fence.
+            bool stayed = false;
+            while (!stayed && !p.Ended()) {
+                std::vector<::Window> shown;
+                ASSERT_TRUE(AwaitTrue([&] {
+                    shown = ShownWindowsOf(p.Pid());
+                    return p.Ended() || !shown.empty();
+                })) << "closed by the task bar";
+                if (p.Ended()) break;
+                stayed = CloseLikeTheTaskBarThenFence(shown[0]) && ShownWindowsOf(p.Pid()) == shown;
+            }
+            ASSERT_FALSE(p.Ended()) << "closed by the task bar: " << p.Describe();
+        }
+    }
+    ASSERT_FALSE(p.Ended()) << p.Describe();
+    ASSERT_EQ(::kill(p.Pid(), sig), 0);
+    ASSERT_TRUE(p.AwaitEnd()) << "still running after " << strsignal(sig);
+    ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+    EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+    if (std::string(wizard.name) == "Corvexwin") {
+        auto locks = LockFiles(p.Dir());
+        ASSERT_EQ(locks.size(), 1u) << "the single-copy lock";
+        EXPECT_TRUE(LockFree(locks[0]));
+    }
+}
+
+} // namespace
+
+TEST(WizardSignals, EndTheWizardHeadless) {
+    for (const Wizard &w : kWizards)
+        for (int sig : kSignals) SignalEndsIt(w, sig, false);
+}
+
+TEST(WizardSignals, EndTheWizardInARealWindow) {
+    if (!HaveX()) GTEST_SKIP() << "needs an X server (xvfb-run)";
+    for (const Wizard &w : kWizards)
+        for (int sig : kSignals) SignalEndsIt(w, sig, true);
+}
+
+// Where no window can open, one line on stderr says what is missing and the
+// status is not 0; headless runs wherever it is asked for.
+TEST(WizardDisplay, NoWindowSaysWhatIsMissingAndEnds) {
+    struct Case {
+        const char *what;
+        std::map<std::string, std::string> set;
+        std::vector<std::string> unset;
+        const char *says;  // a part of the line
+    };
+    const Case cases[] = {
+        {"unreachable X server", {{"DISPLAY", ":99999"}}, {"CORVEX_DISPLAY"}, "\":99999\""},
+        {"no display at all", {}, {"DISPLAY", "WAYLAND_DISPLAY", "CORVEX_DISPLAY"}, "DISPLAY is not set"},
+        {"Wayland only", {{"WAYLAND_DISPLAY", "wayland-0"}}, {"DISPLAY", "CORVEX_DISPLAY"}, "XWayland"},
+        {"unknown display mode", {{"CORVEX_DISPLAY", "wayland"}}, {}, "CORVEX_DISPLAY=wayland"},
+    };
+    for (const Wizard &w : kWizards)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+            Program p(w.path, c.set, c.unset);
+            ASSERT_TRUE(p.AwaitEnd()) << "runs without a window";
+            ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+            EXPECT_NE(WEXITSTATUS(p.RawStatus()), 0);
+            const std::string err = p.Stderr();
+            EXPECT_EQ(err.rfind(std::string(w.name) + ": ", 0), 0u) << err;
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+            ASSERT_FALSE(err.empty());
+            EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+            EXPECT_TRUE(LockFiles(p.Dir()).empty()) << "started before it knew it had no window";
+        }
+}
+
+TEST(WizardDisplay, HeadlessWhereAskedForEvenWithAnUnreachableServer) {
+    for (const Wizard &w : kWizards) {
+        SCOPED_TRACE(w.name);
+        Program p(w.path, {{"DISPLAY", ":99999"}, {"CORVEX_DISPLAY", "headless"}});
+        ASSERT_TRUE(AwaitTrue([&] { return p.Ended() || p.CatchesSignals(); }));
+        ASSERT_FALSE(p.Ended()) << p.Describe();
+        ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(p.AwaitEnd());
+        ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+        EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+    }
+}
+
+// Corvexmac needs its bundle's main nib: without it, it says so and ends,
+// whether it runs from a bundle that lacks the nib or as the bare program
+// outside any bundle.
+TEST(WizardBundle, CorvexmacWithoutItsMainNibSaysSoAndEnds) {
+    const fs::path empty = fs::temp_directory_path() / ("corvex-startup-" + std::to_string(::getpid()) + ".app");
+    fs::create_directories(empty / "Contents/Resources");
+    struct Case {
+        const char *what;
+        std::string program;
+        std::map<std::string, std::string> set;
+    };
+    const Case cases[] = {
+        {"a bundle without the nib", kCorvexmac, {{"CORVEX_BUNDLE", empty.string()}}},
+        {"the bare program", CORVEXMAC_BARE_PROGRAM, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = c.set;
+        set["CORVEX_DISPLAY"] = "headless";
+        Program p(c.program, set, c.set.count("CORVEX_BUNDLE") ? std::vector<std::string>{}
+                                                               : std::vector<std::string>{"CORVEX_BUNDLE"});
+        ASSERT_TRUE(p.AwaitEnd()) << "hangs without its nib";
+        ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+        EXPECT_NE(WEXITSTATUS(p.RawStatus()), 0);
+        EXPECT_NE(p.Stderr().find("The main nib could not be loaded"), std::string::npos) << p.Describe();
+    }
+    fs::remove_all(empty);
+}
