@@ -15,20 +15,27 @@
 
 namespace corvex::fuzzseeds {
 
-inline std::vector<unsigned char> Jpeg(int w, int h, int subsampling, bool progressive)
+// With cmyk, the same colours as CMYK (stored as YCCK): a picture that a
+// decoder into RGB has to refuse or convert.
+inline std::vector<unsigned char> Jpeg(int w, int h, int subsampling, bool progressive, bool cmyk = false)
 {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    const int channels = cmyk ? 4 : 3;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * channels);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            unsigned char *p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+            unsigned char *p = &pixels[(static_cast<std::size_t>(y) * w + x) * channels];
             p[0] = static_cast<unsigned char>(y < h / 2 ? 200 : 30);
             p[1] = static_cast<unsigned char>(x * 4);
             p[2] = static_cast<unsigned char>(y < h / 2 ? 30 : 200);
+            if (cmyk) {
+                for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(255 - p[c]);
+                p[3] = 0;
+            }
         }
     tjhandle tj = tjInitCompress();
     unsigned char *out = nullptr;
     unsigned long size = 0;
-    tjCompress2(tj, rgb.data(), w, w * 3, h, TJPF_RGB, &out, &size, subsampling, 60,
+    tjCompress2(tj, pixels.data(), w, w * channels, h, cmyk ? TJPF_CMYK : TJPF_RGB, &out, &size, subsampling, 60,
                 progressive ? TJFLAG_PROGRESSIVE : 0);
     std::vector<unsigned char> v(out, out + size);
     tjFree(out);

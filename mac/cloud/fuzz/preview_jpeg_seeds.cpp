@@ -1,6 +1,7 @@
 // Writes the seeds of fuzz/corpus/mac_preview_jpeg_fuzz/: camera-like frames
-// of the sizes the cameras send and of shapes at and past the preview's side
-// cap, whole, cut short and with their picture-size fields changed.
+// of the sizes the cameras send, in CMYK, and of shapes at and past the
+// preview's side cap, whole, cut short and with their picture-size fields
+// changed.
 //   mac_preview_jpeg_seeds <folder>
 #include "fuzz/jpeg_seeds.h"
 #include "mac/cloud/QVIpcFinalViewController.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
         write("vga-444-progressive", progressive);
         write("gray", Jpeg(320, 240, TJSAMP_GRAY, false));
         write("small-422", Jpeg(200, 150, TJSAMP_422, false));
+        write("cmyk", Jpeg(320, 240, TJSAMP_420, false, true));
         write("tall-at-cap", Jpeg(8, kQVPreviewMaxSide, TJSAMP_420, false));
         write("wide-past-cap", Jpeg(kQVPreviewMaxSide + 8, 8, TJSAMP_420, false));
         write("cut-in-scan", Cut(vga, vga.size() * 2 / 3));
