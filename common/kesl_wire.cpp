@@ -6,16 +6,6 @@
 #include <cstring>
 
 #include "common/des_min_do.h"
-#include "settings/settings.h"
-
-std::optional<KeslKey> KeslPayloadKey(std::string *error)
-{
-    auto key = corvex::Settings::Get().PayloadKey();
-    if (!key && error)
-        *error = "The setting " + std::string(corvex::keys::kPayloadKey) +
-                 " must hold the 16-byte KESL payload key as 32 hex digits.";
-    return key;
-}
 
 std::array<std::uint8_t, 16> KeslDigest(const std::uint8_t *datagram, std::size_t length)
 {

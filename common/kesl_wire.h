@@ -58,12 +58,9 @@ struct KeslHeader {
 #pragma pack(pop)
 static_assert(sizeof(KeslHeader) == KESL_HEADER_SIZE);
 
-// The 16-byte payload key of the settings; DES uses its first 8 bytes.
+// The 16-byte payload key; DES uses its first 8 bytes. The callers hand it
+// in: the programs' settings hold it (Settings::PayloadKey, kesl.payload_key).
 using KeslKey = std::array<std::uint8_t, 16>;
-
-// The payload key from the settings; nullopt (with a message for the user)
-// when the settings lack a well-formed key.
-std::optional<KeslKey> KeslPayloadKey(std::string *error = nullptr);
 
 // Header fields of a datagram to build.
 struct KeslFields {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/kesl_wire.h"
+#include "settings/settings.h"
 #include "windows/platform/stringapiset.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 const KeslKey &Key()
 {
     // The shipped key, so that the seeds decrypt to their texts; any key will do.
-    static const KeslKey key = KeslPayloadKey().value_or(KeslKey{});
+    static const KeslKey key = corvex::Settings::Get().PayloadKey().value_or(KeslKey{});
     return key;
 }
 

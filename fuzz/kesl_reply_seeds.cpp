@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/kesl_wire.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    auto key = KeslPayloadKey();
+    auto key = corvex::Settings::Get().PayloadKey();
     if (!key) return 1;
     const std::string nul(1, '\0');
     const Seed seeds[] = {

@@ -7,6 +7,7 @@
 #include "mac/platform/NSURL.h"
 #include "mac/platform/appkit/NSNib.h"
 #include "mac/platform/appkit/NSWorkspace.h"
+#include "settings/settings.h"
 
 CORVEX_NIB_CLASS(QVTarnAppDelegate, NSObject) {}
 
@@ -52,5 +53,8 @@ std::shared_ptr<NSObject> QVTarnLoadMainNib()
 
 int QVTarnMain(int argc, const char **argv)
 {
+    // The layers' configuration from the settings (the text encoding goes
+    // with the first read).
+    NSWorkspace::setOpenerConfig({.command = corvex::Settings::Get().String(corvex::keys::kOpener, "xdg-open")});
     return NSApplicationMain(argc, argv, [] { return QVTarnLoadMainNib(); });
 }

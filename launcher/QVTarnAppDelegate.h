@@ -37,5 +37,6 @@ private:
 // (never shown). The delegate, or nil when the nib cannot be loaded (a bare
 // delegate then still opens the portal).
 std::shared_ptr<NSObject> QVTarnLoadMainNib();
-// The program.
+// The program: hands the workspace its opener from the settings, then
+// NSApplicationMain with the main nib.
 int QVTarnMain(int argc, const char **argv);

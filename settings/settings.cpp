@@ -188,12 +188,16 @@ std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view hex)
     return out;
 }
 
-std::optional<std::array<std::uint8_t, 16>> Settings::PayloadKey() const
+std::optional<std::array<std::uint8_t, 16>> Settings::PayloadKey(std::string *error) const
 {
     auto v = Value(keys::kPayloadKey);
-    if (!v) return std::nullopt;
-    auto bytes = ParseHex(*v);
-    if (!bytes || bytes->size() != 16) return std::nullopt;
+    auto bytes = v ? ParseHex(*v) : std::nullopt;
+    if (!bytes || bytes->size() != 16) {
+        if (error)
+            *error = "The setting " + std::string(keys::kPayloadKey) +
+                     " must hold the 16-byte KESL payload key as 32 hex digits.";
+        return std::nullopt;
+    }
     std::array<std::uint8_t, 16> key{};
     std::copy(bytes->begin(), bytes->end(), key.begin());
     return key;

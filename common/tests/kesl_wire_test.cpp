@@ -5,8 +5,6 @@
 
 #include "common/des_min_do.h"
 #include "common/kesl_wire.h"
-#include "platform/text/codepage.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -94,19 +92,13 @@ TEST(KeslWire, DigestsOfKnownDatagrams)
 
 TEST(KeslWire, MultiByteTextIsSentWhole)
 {
-    corvex::Settings s = corvex::Settings::Load({});
-    s.Set(corvex::keys::kCodePage, "GBK");
-    corvex::Settings::Install(s);
-    const std::wstring ssid = L"\u5bb6\u7684\u7f51\u7edc\r\u5bc6\u7801"; // 7 characters
-    bool replaced = false;
-    std::string bytes = corvex::text::EncodeFromWide(corvex::text::AnsiCodePage(), ssid, '?', replaced);
-    EXPECT_FALSE(replaced);
+    // Six double-byte GBK characters and a CR: 7 characters, 13 bytes.
+    const std::string bytes = "\xbc\xd2\xb5\xc4\xcd\xf8\xc2\xe7\r\xc3\xdc\xc2\xeb";
     ASSERT_EQ(bytes.size(), 13u);
     auto d = KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_WIFI_SET, bytes, kKey);
     EXPECT_EQ(KeslPktLength(d.data(), d.size()), 16u);
     auto plain = Decrypted(d);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(plain.data()) + 28, 13), bytes);
-    corvex::Settings::Install(corvex::Settings::Load({}));
 }
 
 // A reply as a camera sends it.
@@ -264,16 +256,6 @@ TEST(KeslWire, CloudReplyTable)
         EXPECT_EQ(KeslCloudBindResult<wchar_t>(c.requestResult, wide), c.bind) << c.text;
     }
     EXPECT_EQ(KeslStrToInt<char>("99999999999"), static_cast<int>(99999999999ull & 0xffffffffu));
-}
-
-TEST(KeslWire, PayloadKeyComesFromSettings)
-{
-    corvex::Settings::Install(corvex::Settings::Load({}));
-    std::string error;
-    EXPECT_FALSE(KeslPayloadKey(&error));
-    EXPECT_NE(error.find("kesl.payload_key"), std::string::npos);
-    corvex::Settings::Install(corvex::Settings::Load(corvex::Settings::StandardSources()));
-    EXPECT_TRUE(KeslPayloadKey());
 }
 
 } // namespace

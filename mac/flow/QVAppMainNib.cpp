@@ -7,8 +7,10 @@
 #include "mac/platform/NSLog.h"
 #include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/appkit/NSNib.h"
+#include "mac/platform/appkit/NSWorkspace.h"
 #include "mac/uikit/QVWindow.h"
 #include "mac/uikit/ZovUIKitNibClasses.h"
+#include "settings/settings.h"
 
 // The delegate is made by the main nib.
 CORVEX_NIB_CLASS(QVAppDelegate, NSObject) {}
@@ -52,5 +54,8 @@ std::shared_ptr<NSObject> QVAppLoadMainNib() {
 }
 
 int QVAppMain(int argc, const char **argv) {
+    // The layers' configuration from the settings (the text encoding goes
+    // with the first read).
+    NSWorkspace::setOpenerConfig({.command = corvex::Settings::Get().String(corvex::keys::kOpener, "xdg-open")});
     return NSApplicationMain(argc, argv, [] { return QVAppLoadMainNib(); });
 }

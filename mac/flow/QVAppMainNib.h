@@ -17,6 +17,7 @@ inline constexpr double kQVMainWindowHeight = 460;
 // the nib cannot be loaded). The nib's objects live as long as the process.
 std::shared_ptr<NSObject> QVAppLoadMainNib();
 
-// The program: NSApplicationMain with the main nib. The process ends through
+// The program: hands the layers their configuration from the settings, then
+// NSApplicationMain with the main nib. The process ends through
 // the application's termination when its last window closes.
 int QVAppMain(int argc, const char **argv);

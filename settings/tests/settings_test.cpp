@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/text/codepage.h"
 #include "settings/settings.h"
 
 namespace {
@@ -45,12 +46,29 @@ TEST(Settings, SecretsAreNotBuiltIn)
     EXPECT_EQ(s.String(corvex::keys::kCodePage), "UTF-8");
 }
 
-TEST(Settings, MalformedPayloadKeyIsRefused)
+TEST(Settings, MissingOrMalformedPayloadKeyIsRefusedWithAMessage)
 {
     for (const char *bad : {"", "0011", "zz112233445566778899aabbccddeeff", "00112233445566778899aabbccddeeff00"}) {
         Settings s = Settings::Load({{}, {{"CORVEX_KESL_PAYLOAD_KEY", bad}}});
-        EXPECT_FALSE(s.PayloadKey()) << '"' << bad << '"';
+        std::string error;
+        EXPECT_FALSE(s.PayloadKey(&error)) << '"' << bad << '"';
+        EXPECT_NE(error.find("kesl.payload_key"), std::string::npos) << '"' << bad << '"';
     }
+    std::string error;
+    EXPECT_FALSE(Settings::Load({}).PayloadKey(&error));
+    EXPECT_NE(error.find("kesl.payload_key"), std::string::npos);
+    error.clear();
+    EXPECT_TRUE(Settings::Load({{}, {{"CORVEX_KESL_PAYLOAD_KEY", "00112233445566778899AABBCCDDEEFF"}}}).PayloadKey(&error));
+    EXPECT_EQ(error, "");
+}
+
+TEST(Settings, InstallingHandsThePlatformItsCodePage)
+{
+    Settings gbk = Settings::Load({{}, {{"CORVEX_TEXT_CODEPAGE", "GBK"}}});
+    Settings::Install(gbk);
+    EXPECT_EQ(corvex::text::AnsiCodePage(), "GBK");
+    Settings::Install(Settings::Load({}));
+    EXPECT_EQ(corvex::text::AnsiCodePage(), "UTF-8");
 }
 
 TEST(Settings, ShippedFileHoldsTheSecrets)

@@ -77,7 +77,7 @@ int main(int argc, char **argv)
 
     const auto &settings = corvex::Settings::Get();
     std::string error;
-    auto key = KeslPayloadKey(&error);
+    auto key = corvex::Settings::Get().PayloadKey(&error);
     if (!key) return Fail(error);
     auto credential = settings.DefaultCredential();
     if (!credential) return Fail("the setting camera.default_credential is missing");

@@ -215,7 +215,7 @@ std::vector<LogEntry> SimCamera::WaitForLogCount(const std::function<bool(const 
 std::vector<LogEntry> SimCamera::Fence(int link) const
 {
     std::string error;
-    const auto key = KeslPayloadKey(&error);
+    const auto key = corvex::Settings::Get().PayloadKey(&error);
     if (!key) throw std::runtime_error("no payload key for the fence: " + error);
     const std::vector<std::uint8_t> search = KeslBuildSearchRequest(*key);
     const std::string from = ComputerAddress(link);

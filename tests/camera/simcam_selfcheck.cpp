@@ -24,7 +24,7 @@ int main()
         return 1;
     }
     std::string error;
-    auto key = KeslPayloadKey(&error);
+    auto key = corvex::Settings::Get().PayloadKey(&error);
     auto credential = corvex::Settings::Get().DefaultCredential();
     if (!key || !credential) {
         std::fprintf(stderr, "corvex-simcam-check: %s\n", key ? "no factory credential setting" : error.c_str());

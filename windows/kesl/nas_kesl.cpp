@@ -9,12 +9,12 @@
 #include <string>
 
 #include "settings/settings.h"
+#include "windows/kesl/kesl_state.h"
 #include "windows/platform/handleapi.h"
 #include "windows/platform/iphlpapi.h"
 #include "windows/platform/stringapiset.h"
 #include "windows/platform/synchapi.h"
 #include "windows/platform/sysinfoapi.h"
-#include "windows/wizard/wizard_state.h"
 
 namespace {
 
@@ -329,7 +329,7 @@ int NasKESL::SendRequest(BYTE type, const CString &cameraIp, const CString &payl
     if (replyBuffer) std::memset(replyBuffer, 0, KESL_REPLY_BUFFER_SIZE);
     const std::optional<in_addr> camera = KeslCameraAddress(cameraIp);
     if (!camera || !KeslTextFitsRequest(type, subType, payload)) return KESL_NO_REPLY;
-    const std::optional<KeslKey> key = KeslPayloadKey();
+    const std::optional<KeslKey> key = corvex::Settings::Get().PayloadKey();
     if (!key) return KESL_NO_REPLY;
 
     if (subType != KESL_SUB_LOGIN && !g_strCameraPassword.IsEmpty()) {
@@ -386,7 +386,7 @@ int NasKESL::BroadcastSearch(const std::vector<BYTE> &datagram)
 
 int NasKESL::CollectSearchReplies(NasKESL &client, BYTE *buffer)
 {
-    const std::optional<KeslKey> key = KeslPayloadKey();
+    const std::optional<KeslKey> key = corvex::Settings::Get().PayloadKey();
     int last = 0;
     for (int pass = 0; pass < KESL_SEARCH_PASSES; ++pass) {
         if (WaitReadable(client.m_socket, kReplyWaitSeconds) <= 0) return 0;
@@ -442,7 +442,7 @@ DWORD NasKESL::SearchThread(LPVOID page)
     if (allocFailed) std::fputs("Error allocating memory needed to call GetAdaptersinfo\n", stdout);
 
     std::string keyError;
-    const std::optional<KeslKey> key = KeslPayloadKey(&keyError);
+    const std::optional<KeslKey> key = corvex::Settings::Get().PayloadKey(&keyError);
     if (!key) std::fprintf(stderr, "%s\n", keyError.c_str());
 
     bool sawAddress = false;

@@ -1,15 +1,13 @@
 #include "mac/platform/appkit/NSWorkspace.h"
 
 #include <mutex>
-#include <optional>
 
 #include "mac/platform/NSURL.h"
-#include "settings/settings.h"
 
 namespace {
 
 std::mutex gMutex;
-std::optional<corvex::shell::OpenerConfig> gConfig;
+corvex::shell::OpenerConfig gConfig;
 
 } // namespace
 
@@ -25,10 +23,7 @@ void NSWorkspace::setOpenerConfig(corvex::shell::OpenerConfig config) {
 
 corvex::shell::OpenerConfig NSWorkspace::openerConfig() {
     std::lock_guard lock(gMutex);
-    if (gConfig) return *gConfig;
-    corvex::shell::OpenerConfig config;
-    config.command = corvex::Settings::Get().String(corvex::keys::kOpener, "xdg-open");
-    return config;
+    return gConfig;
 }
 
 BOOL NSWorkspace::openURLString(const NSString &address) {

@@ -25,8 +25,8 @@ public:
     // The same for the address's text (what openURL hands on).
     BOOL openURLString(const NSString &address);
 
-    // The opener the workspace starts: the program sets it (tests record
-    // instead); by default the command of the web.opener setting.
+    // The opener the workspace starts: the program sets it at start from its
+    // settings (tests record instead); until then the shell's default.
     static void setOpenerConfig(corvex::shell::OpenerConfig config);
     static corvex::shell::OpenerConfig openerConfig();
 };

@@ -4,7 +4,7 @@
 #include "mac/platform/NSDictionary.h"
 #include "mac/platform/NSString.h"
 #include "mac/platform/Security.h"
-#include "settings/settings.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -61,20 +61,18 @@ TEST(NSString, SplitSearchCaseAndNumbers)
     for (const auto &n : numbers) EXPECT_EQ(NSString(n.text).longLongValue(), n.value) << n.text;
 }
 
-TEST(NSString, DefaultCStringEncodingFollowsTheSetting)
+TEST(NSString, DefaultCStringEncodingFollowsTheConfiguredCodePage)
 {
-    corvex::Settings original = corvex::Settings::Get();
+    const corvex::text::Config original = corvex::text::Configuration();
     NSString latin("caf\xC3\xA9"), han("\xE4\xB8\xAD");
     EXPECT_EQ(latin.dataUsingEncoding(NSString::defaultCStringEncoding()).length(), 5u); // UTF-8 by default
 
-    corvex::Settings latin1 = original;
-    latin1.Set(corvex::keys::kCodePage, "ISO-8859-1");
-    corvex::Settings::Install(latin1);
+    corvex::text::Configure({"ISO-8859-1"});
     NSData bytes = latin.dataUsingEncoding(NSString::defaultCStringEncoding());
     EXPECT_EQ(bytes.view(), std::string_view("caf\xE9"));
     EXPECT_TRUE(han.dataUsingEncoding(NSString::defaultCStringEncoding()).isNil());
     EXPECT_TRUE(NSString::initWithDataEncoding(bytes, NSString::defaultCStringEncoding()).isEqualToString(latin));
-    corvex::Settings::Install(original);
+    corvex::text::Configure(original);
 }
 
 TEST(Security, Base64TransformFollowsRfc4648)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/kesl_wire.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
         return 2;
     }
-    auto key = KeslPayloadKey();
+    auto key = corvex::Settings::Get().PayloadKey();
     if (!key) return 1;
     const std::filesystem::path root(argv[1]);
     const std::string nul(1, '\0');

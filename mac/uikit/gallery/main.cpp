@@ -21,12 +21,14 @@
 #include "mac/platform/NSBundle.h"
 #include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/appkit/NSWindow.h"
+#include "mac/platform/appkit/NSWorkspace.h"
 #include "mac/uikit/ZovTools.h"
 #include "mac/uikit/gallery/Gallery.h"
 #include "platform/display/xscreen.h"
 #include "platform/display/display.h"
 #include "platform/gfx/image.h"
 #include "platform/loop/loop.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -87,6 +89,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    NSWorkspace::setOpenerConfig({.command = corvex::Settings::Get().String(corvex::keys::kOpener, "xdg-open")});
     NSBundle::setMainBundlePath(NSString::stringWithUTF8(bundle));
     auto app = NSApplication::sharedApplication();
     app->finishLaunching();

@@ -9,12 +9,13 @@
 
 #include "tests/camera/simcam_fixture.h"
 #include "common/kesl_wire.h"
+#include "settings/settings.h"
 
 namespace corvex::simcam::test {
 
 inline KeslKey Key()
 {
-    auto key = KeslPayloadKey();
+    auto key = corvex::Settings::Get().PayloadKey();
     if (!key) throw std::runtime_error("no payload key in the settings");
     return *key;
 }

@@ -1,5 +1,5 @@
 // What the networked NasKESL tests share: the simulated camera, the pages
-// that receive the workers' messages, and the wizard state reset per test.
+// that receive the workers' messages, and the shared KESL state reset per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "tests/camera/simcam_fixture.h"
+#include "windows/kesl/kesl_state.h"
 #include "windows/kesl/nas_kesl.h"
 #include "windows/kesl/tests/test_page.h"
 #include "windows/platform/handleapi.h"
 #include "windows/platform/synchapi.h"
-#include "windows/wizard/wizard_state.h"
 
 namespace kesl_test {
 

@@ -3,12 +3,12 @@
 // that is not a camera's is never sent to).
 #include <gtest/gtest.h>
 
+#include "windows/kesl/kesl_state.h"
 #include "windows/kesl/nas_kesl.h"
 #include "windows/platform/handleapi.h"
 #include "windows/platform/synchapi.h"
 #include "windows/kesl/tests/test_page.h"
 #include "windows/platform/testing.h"
-#include "windows/wizard/wizard_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
+#include "platform/text/codepage.h"
 #include "windows/platform/errhandlingapi.h"
 #include "windows/platform/stringapiset.h"
 
@@ -31,11 +31,10 @@ TEST(StringApiSet, InvalidBytesNeverOverrun)
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
 }
 
-TEST(StringApiSet, AnsiCodePageFollowsTheSetting)
+TEST(StringApiSet, AnsiCodePageFollowsTheConfiguredCodePage)
 {
-    corvex::Settings s = corvex::Settings::Load({});
-    s.Set(corvex::keys::kCodePage, "GBK");
-    corvex::Settings::Install(s);
+    const corvex::text::Config original = corvex::text::Configuration();
+    corvex::text::Configure({"GBK"});
     // A double-byte code page: two characters, four bytes.
     EXPECT_EQ(WideToAnsi(L"\u6444\u50cf"), "\xc9\xe3\xcf\xf1");
     EXPECT_EQ(AnsiToWide("\xc9\xe3\xcf\xf1"), L"\u6444\u50cf");
@@ -44,7 +43,7 @@ TEST(StringApiSet, AnsiCodePageFollowsTheSetting)
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"\U0001F600a", 2, out, 8, nullptr, &used), 2);
     EXPECT_TRUE(used);
     EXPECT_STREQ(out, "?a");
-    corvex::Settings::Install(corvex::Settings::Load({}));
+    corvex::text::Configure(original);
 }
 
 } // namespace
