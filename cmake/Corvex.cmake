@@ -108,6 +108,35 @@ function(corvex_gtest name)
   endif()
 endfunction()
 
+# corvex_screen_test(NAME name COMMAND program [args...] [RIG] [TIMEOUT s] [ENV var=value...])
+# A test in real SDL2 windows on a virtual X server (xvfb-run, 1280x800x24;
+# nothing is registered without xvfb-run). RIG: inside a private network of
+# its own too (label rig; the rig stops it 5 s before its time-out). X, SDL
+# and D-Bus keep process-long allocations behind stacks that end in their
+# libraries, so leaks are not checked here: the headless tests check the
+# code for leaks.
+find_program(XVFB_RUN xvfb-run)
+function(corvex_screen_test)
+  cmake_parse_arguments(A "RIG" "NAME;TIMEOUT" "COMMAND;ENV" ${ARGN})
+  if(NOT XVFB_RUN)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  set(command ${XVFB_RUN} -a -s "-screen 0 1280x800x24" ${A_COMMAND})
+  if(A_RIG)
+    math(EXPR rig_timeout "${A_TIMEOUT} - 5")
+    set(command ${CORVEX_RIG} run --timeout ${rig_timeout} -- ${command})
+  endif()
+  add_test(NAME ${A_NAME} COMMAND ${command})
+  set(env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" ${A_ENV})
+  set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+  if(A_RIG)
+    set_tests_properties(${A_NAME} PROPERTIES LABELS rig)
+  endif()
+endfunction()
+
 # corvex_fuzz_target(name SOURCES ... [LIBS ...]): a libFuzzer target (a file
 # defining LLVMFuzzerTestOneInput) with its seed inputs in fuzz/corpus/<name>/.
 # With CORVEX_FUZZ=ON (scripts/build fuzz: clang, ASan + UBSan) it is a
