@@ -8,9 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "mac/protocols/QVIpcameraKeslDelegate.h"
 #include "mac/protocols/QVKesl.h"
 #include "tests/camera/simcam_fixture.h"
+#include "tests/netns/send_counters.h"
 
 namespace cloudrig {
 
@@ -68,20 +67,8 @@ inline void CutRouteToCameras()
 }
 
 // The datagrams this network namespace could not send for want of a route
-// (OutNoRoutes in /proc/net/snmp), or -1 when it cannot be read.
-inline long OutNoRoutes()
-{
-    std::ifstream in("/proc/net/snmp");
-    std::string names, values;
-    while (std::getline(in, names) && std::getline(in, values)) {
-        if (names.rfind("Ip:", 0) != 0) continue;
-        std::istringstream n(names), v(values);
-        std::string name, value;
-        while (n >> name && v >> value)
-            if (name == "OutNoRoutes") return std::stol(value);
-    }
-    return -1;
-}
+// (Ip OutNoRoutes), or -1 when it cannot be read.
+inline long OutNoRoutes() { return corvex::rig::SendCounters::Now().ipOutNoRoutes; }
 
 // Two accented Latin letters and two CJK characters.
 inline constexpr char kName[] = "Caf\xc3\xa9 \xc3\xb1 \xe7\x8c\xab\xe5\x92\xaa";
