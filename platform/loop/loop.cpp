@@ -57,6 +57,9 @@ struct FenceTicket {
 struct Globals {
     std::mutex mutex;
     std::weak_ptr<Loop> displayLoop;
+    // The display that displayLoop drives, set with it: a fence goes to it
+    // even while the claiming loop has not taken it into its own state yet.
+    display::Display *driven = nullptr;
     std::shared_ptr<const EventHandler> handler;
     std::map<display::WindowId, std::weak_ptr<Loop>> owners;
     std::map<std::uint64_t, std::shared_ptr<Fence>> fences;
@@ -141,6 +144,7 @@ struct LoopAccess {
             std::lock_guard lock(g.mutex);
             if (g.displayLoop.lock().get() == &loop) {
                 g.displayLoop.reset();
+                g.driven = nullptr;
                 held = true;
             }
             std::erase_if(g.wanting, [&](auto &w) {
@@ -177,6 +181,7 @@ struct LoopAccess {
             auto holder = g.displayLoop.lock();
             if (holder && holder.get() != &loop && holder->Alive()) return false;
             g.displayLoop = loop.weak_from_this();
+            g.driven = d;
         }
         std::lock_guard lock(loop.state_->mutex);
         loop.state_->display = d;
@@ -239,6 +244,7 @@ void Loop::ClaimDisplay(display::Display *display) {
             std::abort();
         }
         g.displayLoop = weak_from_this();
+        g.driven = d;
     }
     std::lock_guard lock(state_->mutex);
     state_->display = d;
@@ -251,6 +257,7 @@ void Loop::ReleaseDisplay() {
         std::lock_guard lock(g.mutex);
         if (g.displayLoop.lock().get() == this) {
             g.displayLoop.reset();
+            g.driven = nullptr;
             held = true;
         }
     }
@@ -619,8 +626,11 @@ std::shared_ptr<Loop> Loop::WindowOwner(display::WindowId window) {
 
 bool Loop::Settle(Clock::time_point deadline) {
     auto &g = G();
-    auto displayLoop = DisplayLoop();
-    display::Display *display = displayLoop ? displayLoop->Driven() : nullptr;
+    display::Display *display;
+    {
+        std::lock_guard lock(g.mutex);
+        display = g.displayLoop.lock() ? g.driven : nullptr;
+    }
     if (!display) display = &display::Display::Get();
 
     auto fence = std::make_shared<Fence>();
