@@ -231,22 +231,6 @@ private:
         return KindName(req.kind);
     }
 
-    // Whether a Wi-Fi set-up text "NETWORK\rPASSWORD" is one the camera takes.
-    static bool WifiSetAcceptable(const CameraConfig &cam, const std::string &text)
-    {
-        auto cr = text.find('\r');
-        if (cr == std::string::npos) return false;
-        if (cam.wifiPasswords.empty()) return true; // not checked
-        const std::string network = text.substr(0, cr), password = text.substr(cr + 1);
-        for (const auto &[name, security] : WifiNetworks(cam.wifiList)) {
-            if (name != network) continue;
-            if (security == "None") return true;
-            auto it = cam.wifiPasswords.find(network);
-            return it == cam.wifiPasswords.end() || it->second == password;
-        }
-        return false;
-    }
-
     // What a camera answers without a script.
     Reply DefaultReply(const CameraConfig &cam, const CameraState &st, const Request &req)
     {
@@ -259,7 +243,7 @@ private:
             r.replyInfo = ok ? 0 : 1;
             break;
         }
-        case Kind::WifiSet: r.replyInfo = WifiSetAcceptable(cam, req.text) ? 0 : 1; break;
+        case Kind::WifiSet: r.replyInfo = cam.TakesWifiSetup(req.text) ? 0 : 1; break;
         case Kind::WifiCheck:
             // Before any set-up the camera's own connection counts; after a
             // refused one it has none; while it joins it says "not yet".

@@ -2,6 +2,7 @@
 //
 //   corvex-simcam --scenario FILE --log FILE [--ready-fd N] [--port N]
 //   corvex-simcam --scenario FILE --print-addresses
+//   corvex-simcam --scenario FILE --print-guide
 //   corvex-simcam --scenario FILE --check
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: corvex-simcam --scenario FILE --log FILE [--ready-fd N] [--port N]\n"
-                 "       corvex-simcam --scenario FILE --print-addresses | --check\n"
+                 "       corvex-simcam --scenario FILE --print-addresses | --print-guide | --check\n"
                  "Speaks KESL on UDP 1068 as the cameras of the scenario do; runs only in the\n"
                  "camera namespace of the rig (tests/netns/rig).\n");
     return 2;
@@ -44,7 +45,7 @@ int main(int argc, char **argv)
     std::string scenarioPath, logPath;
     int readyFd = -1;
     int port = KESL_CAMERA_PORT;
-    bool printAddresses = false, checkOnly = false;
+    bool printAddresses = false, printGuide = false, checkOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -67,13 +68,15 @@ int main(int argc, char **argv)
             if (port <= 0 || port > 65535) return Usage();
         } else if (a == "--print-addresses") {
             printAddresses = true;
+        } else if (a == "--print-guide") {
+            printGuide = true;
         } else if (a == "--check") {
             checkOnly = true;
         } else {
             return Usage();
         }
     }
-    if (scenarioPath.empty() || (!printAddresses && !checkOnly && logPath.empty())) return Usage();
+    if (scenarioPath.empty() || (!printAddresses && !printGuide && !checkOnly && logPath.empty())) return Usage();
 
     const auto &settings = corvex::Settings::Get();
     std::string error;
@@ -100,6 +103,10 @@ int main(int argc, char **argv)
     if (checkOnly) return 0;
     if (printAddresses) {
         for (auto [addr, link] : ScenarioAddresses(*scenario)) std::printf("%s %d\n", Ipv4Text(addr).c_str(), link);
+        return 0;
+    }
+    if (printGuide) {
+        std::fputs(SetupGuide(*scenario, *credential).c_str(), stdout);
         return 0;
     }
 

@@ -60,6 +60,21 @@ std::string CameraConfig::DeviceText() const
            "\r" + std::to_string(webPort);
 }
 
+bool CameraConfig::TakesWifiSetup(const std::string &text) const
+{
+    auto cr = text.find('\r');
+    if (cr == std::string::npos) return false;
+    if (wifiPasswords.empty()) return true; // not checked
+    const std::string network = text.substr(0, cr), password = text.substr(cr + 1);
+    for (const auto &[name, security] : WifiNetworks(wifiList)) {
+        if (name != network) continue;
+        if (security == "None") return true;
+        auto it = wifiPasswords.find(network);
+        return it == wifiPasswords.end() || it->second == password;
+    }
+    return false;
+}
+
 namespace {
 
 const char *const kReplyKinds[] = {"login",  "search",         "wifi_scan",  "wifi_set", "wifi_check",
@@ -482,6 +497,62 @@ std::vector<std::pair<std::uint32_t, int>> ScenarioAddresses(const Scenario &sce
         if (cam.moveTo && seen.insert(*cam.moveTo).second) out.emplace_back(*cam.moveTo, cam.link);
         for (auto a : cam.fromAddresses)
             if (seen.insert(a).second) out.emplace_back(a, cam.link);
+    }
+    return out;
+}
+
+std::string SetupGuide(const Scenario &scenario, const std::string &credential)
+{
+    // Texts as a person types them: UTF-8 as is, control bytes and the
+    // backslash escaped; a password with a blank in quotes.
+    auto shown = [](const std::string &text) {
+        std::string out;
+        for (char c : text) out += static_cast<unsigned char>(c) >= 0x80 ? std::string(1, c) : Escape({&c, 1});
+        return out;
+    };
+    auto secret = [&](const std::string &text) {
+        return text.find(' ') == std::string::npos ? shown(text) : "\"" + shown(text) + "\"";
+    };
+    std::string out;
+    auto scripted = [](const CameraConfig &cam, std::initializer_list<const char *> kinds) {
+        std::string names;
+        for (const char *k : kinds)
+            if (auto it = cam.replies.find(k); it != cam.replies.end() && !it->second.empty())
+                names += std::string(names.empty() ? "" : ", ") + "reply " + k;
+        return names;
+    };
+    for (const auto &cam : scenario.cameras) {
+        out += shown(cam.name) + " (" + Ipv4Text(cam.address) + "): ";
+        if (auto s = scripted(cam, {"login"}); !s.empty()) out += "login answered as its " + s + " lines say";
+        else if (cam.user != credential) out += "user " + shown(cam.user) + ", password " + secret(cam.password);
+        else if (cam.password == credential) out += "the factory password (the wizards log in by themselves)";
+        else if (cam.password.empty()) out += "an empty camera password";
+        else out += "camera password " + secret(cam.password);
+        out += "\n";
+
+        if (auto s = scripted(cam, {"wifi_set"}); !s.empty()) {
+            out += "  Wi-Fi: set-up answered as its " + s + " lines say\n";
+        } else if (cam.wifiPasswords.empty()) {
+            out += "  Wi-Fi: any network of its list, any password\n";
+        } else {
+            std::string any;
+            // A network takes any password when it takes one that no one
+            // would give, else the one given for it.
+            for (const auto &entry : WifiNetworks(cam.wifiList)) {
+                const std::string &network = entry.first;
+                auto it = cam.wifiPasswords.find(network);
+                if (cam.TakesWifiSetup(network + "\r\x01"))
+                    any += (any.empty() ? "" : ", ") + shown(network);
+                else if (it != cam.wifiPasswords.end() && cam.TakesWifiSetup(network + "\r" + it->second))
+                    out += "  Wi-Fi " + shown(network) + ": password " + secret(it->second) + "\n";
+            }
+            if (!any.empty()) out += "  Wi-Fi " + any + ": any password\n";
+        }
+
+        if (cam.cloud) out += "  cloud: bound to an account already\n";
+        else if (auto s = scripted(cam, {"cloud", "cloud_register", "cloud_bind"}); !s.empty())
+            out += "  cloud: answered as its " + s + " lines say\n";
+        else out += "  cloud: takes any new account (sign-up) and any account (sign-in)\n";
     }
     return out;
 }

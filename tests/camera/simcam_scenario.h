@@ -91,6 +91,9 @@ struct CameraConfig {
     // The device information text: name, MAC, address, Wi-Fi flag, cloud flag,
     // web port, separated by CR.
     std::string DeviceText() const;
+    // Whether the camera, unscripted, takes the Wi-Fi set-up text
+    // "NETWORK\rPASSWORD".
+    bool TakesWifiSetup(const std::string &text) const;
 };
 
 struct Scenario {
@@ -110,5 +113,11 @@ std::vector<std::pair<std::string, std::string>> WifiNetworks(const std::string 
 // Every address the camera side must hold: each camera's, each "move_to" and
 // each "from" address, with the link it goes on (no repeats).
 std::vector<std::pair<std::uint32_t, int>> ScenarioAddresses(const Scenario &scenario);
+
+// What a person enters to set up each camera, as the camera answers without
+// a script: its password, the Wi-Fi passwords it checks, whether it takes
+// any cloud account. A few lines per camera, texts escaped; credential is the
+// factory credential.
+std::string SetupGuide(const Scenario &scenario, const std::string &credential);
 
 } // namespace corvex::simcam

@@ -118,6 +118,62 @@ wifi_check_pending never
               (std::vector<std::pair<std::string, std::string>>{{"A", "WPA2-PSK"}, {"B", "None"}, {"C", ""}}));
 }
 
+// The guide names what each camera takes: the password it checks, the Wi-Fi
+// passwords it checks (an open network, or a secured one without a password
+// given, takes any), any cloud account unless scripted or bound already.
+TEST(SimScenario, GuideSaysWhatEachCameraTakes)
+{
+    std::string error;
+    auto sc = ParseScenario(R"(
+camera hall
+address 198.18.0.10
+name Hall
+password hall-1
+wifi_password Corvex-Home home-wifi-1
+camera plain
+address 198.18.0.12
+cloud yes
+camera odd
+address 198.18.0.13
+name Caf\xc3\xa9
+user admin
+password a\rb
+wifi_list Open\nNone\rLocked\nWPA2-PSK
+wifi_password Open x
+wifi_password Locked "l 1"
+wifi_password Elsewhere y
+reply cloud_register text=1008
+camera empty
+address 198.18.0.14
+password
+camera scripted
+address 198.18.0.15
+reply login info=1
+reply wifi_set info=1
+reply cloud info=1
+reply cloud_bind text=OK
+)",
+                            "kelpo", &error);
+    ASSERT_TRUE(sc) << error;
+    EXPECT_EQ(SetupGuide(*sc, "kelpo"), "Hall (198.18.0.10): camera password hall-1\n"
+                                        "  Wi-Fi Corvex-Home: password home-wifi-1\n"
+                                        "  Wi-Fi Corvex-Guest, Neighbour 5G: any password\n"
+                                        "  cloud: takes any new account (sign-up) and any account (sign-in)\n"
+                                        "plain (198.18.0.12): the factory password (the wizards log in by themselves)\n"
+                                        "  Wi-Fi: any network of its list, any password\n"
+                                        "  cloud: bound to an account already\n"
+                                        "Caf\xc3\xa9 (198.18.0.13): user admin, password a\\rb\n"
+                                        "  Wi-Fi Locked: password \"l 1\"\n"
+                                        "  Wi-Fi Open: any password\n"
+                                        "  cloud: answered as its reply cloud_register lines say\n"
+                                        "empty (198.18.0.14): an empty camera password\n"
+                                        "  Wi-Fi: any network of its list, any password\n"
+                                        "  cloud: takes any new account (sign-up) and any account (sign-in)\n"
+                                        "scripted (198.18.0.15): login answered as its reply login lines say\n"
+                                        "  Wi-Fi: set-up answered as its reply wifi_set lines say\n"
+                                        "  cloud: answered as its reply cloud, reply cloud_bind lines say\n");
+}
+
 TEST(SimScenario, RefusesMistakesWithTheirLine)
 {
     const struct {
