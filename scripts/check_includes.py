@@ -14,9 +14,11 @@ itself cannot be read.
 
 The table, one row per folder: the first cell names the folder in backticks,
 the second names in backticks what it may include besides itself: folders
-(a folder stands for its subfolders that have no row of their own) and single
-headers; further cells are notes. A file belongs to the row of the longest folder that holds it. A
-file in a `tests` folder below its row's folder is that folder's test code:
+and single headers; further cells are notes. A file belongs to the row of the
+longest folder that holds it. A named folder with a row stands for that row
+(its subfolders without a row of their own), never for a subfolder with a row
+of its own; a named folder without a row stands for the first rows below it.
+A file in a `tests` folder below its row's folder is that folder's test code:
 it may include what the folder may, the folder itself, the test code of the
 folders it may include, and what the row of `*/tests` names; a row
 `<folder>/tests` adds to that for one folder's tests. Code outside tests never
@@ -108,6 +110,15 @@ class Map:
                 return folder, "tests" in rest
         return None, False
 
+    def covers(self, entry, unit_folder):
+        """Whether the folder `entry` of a middle column stands for the row `unit_folder`:
+        the row itself, or, for a folder without a row, the first rows below it."""
+        if unit_folder == entry:
+            return True
+        if not _under(unit_folder, entry):
+            return False
+        return not any(_under(f, entry) and unit_folder.startswith(f + "/") for f in self.folders)
+
     def allowed(self, source, target, target_path):
         """None when `source` may include `target` (units), else the rule's text."""
         folder, is_test = source
@@ -116,7 +127,7 @@ class Map:
         extra = self.rows.get(folder + "/tests", [])
 
         def names(entries, unit_folder, path):
-            return any(path == e if e.endswith(".h") else _under(unit_folder, e) for e in entries)
+            return any(path == e if e.endswith(".h") else self.covers(e, unit_folder) for e in entries)
 
         def names_tests(entries, unit_folder, path):
             # An entry that is a tests folder (`x/tests`) or a file in one.

@@ -20,8 +20,11 @@ MAP = """# Architecture
 |---|---|---|
 | `low` | | nothing of ours |
 | `mid` | `low`, `top/api.h` | `low/tests` in a note is not read |
-| `top` | `mid`, `low` | |
-| `fixture` | `low` | |
+| `top` | `mid`, `low`, `grp` | |
+| `low/own` | `low` | a subfolder with a row of its own |
+| `grp/a` | | `grp` has no row: it stands for the rows just below it |
+| `grp/a/b` | `grp/a` | |
+| `fixture` | `low`, `low/own` | |
 | `*/tests` | `fixture` | |
 | `mid/tests` | `top/tests` | |
 
@@ -42,9 +45,14 @@ BASE = {
     "mid/m.h": "\n",
     "top/api.h": "\n",
     "top/other.h": "\n",
-    "top/t.cpp": '#include "mid/m.h"\n#  include "low/a.h"\n',
+    "top/t.cpp": '#include "mid/m.h"\n#  include "low/a.h"\n#include "grp/a/x.h"\n',
     "top/tests/walk.h": '#include "mid/tests/../m.h"\n',
-    "fixture/peer.h": '#include "low/a.h"\n',
+    "fixture/peer.h": '#include "low/a.h"\n#include "low/own/o.h"\n',
+    "fixture/tests/peer_test.cpp": '#include "low/own/tests/o_util.h"\n',
+    "low/own/o.h": '#include "low/a.h"\n',
+    "low/own/tests/o_util.h": '#include "low/own/o.h"\n',
+    "grp/a/x.h": "\n",
+    "grp/a/b/y.h": '#include "grp/a/x.h"\n',
 }
 
 
@@ -87,6 +95,14 @@ class IncludeMap(unittest.TestCase):
              'low/tests/y.cpp:1: includes "top/tests/walk.h" of top (its tests)', "and `fixture`"),
             ("a tests row adds to the tests only", "mid/q.cpp", '#include "low/a.h"\n#include "top/tests/walk.h"\n',
              'mid/q.cpp:2: includes "top/tests/walk.h" of top (its tests)', "`mid` may include"),
+            ("a subfolder with a row of its own", "top/s.cpp", '#include "low/own/o.h"\n',
+             'top/s.cpp:1: includes "low/own/o.h" of low/own', "`top` may include `mid`, `low`, `grp`"),
+            ("tests include the tests of a subfolder with a row of its own", "top/tests/s_test.cpp",
+             '#include "low/tests/util.h"\n#include "low/own/tests/o_util.h"\n',
+             'top/tests/s_test.cpp:2: includes "low/own/tests/o_util.h" of low/own (its tests)', "`top` tests may"),
+            ("a folder without a row stands for the rows just below it only", "top/g.cpp",
+             '#include "grp/a/x.h"\n#include "grp/a/b/y.h"\n', 'top/g.cpp:2: includes "grp/a/b/y.h" of grp/a/b',
+             "`top` may include"),
             ("an include beside the file is resolved", "low/deep/c.h", '#include "../../mid/m.h"\n',
              'low/deep/c.h:1: includes "../../mid/m.h" of mid', "`low` may include"),
             ("an include that is no file", "top/missing.cpp", '#include "top/gone.h"\n',
@@ -103,10 +119,10 @@ class IncludeMap(unittest.TestCase):
 
     def test_the_map_must_name_what_the_tree_has(self):
         cases = [
-            ("a row without its folder", MAP.replace("| `fixture` | `low` | |", "| `gone` | `low` | |"),
+            ("a row without its folder", MAP.replace("| `fixture` | `low`, `low/own` | |", "| `gone` | `low` | |"),
              "`gone` names no folder"),
             ("an entry the tree lacks", MAP.replace("`top/api.h`", "`top/gone.h`"), "names `top/gone.h`"),
-            ("two rows for a folder", MAP.replace("| `fixture` | `low` | |", "| `low` | | |"), "two rows"),
+            ("two rows for a folder", MAP.replace("| `fixture` | `low`, `low/own` | |", "| `low` | | |"), "two rows"),
             ("a row of two folders", MAP.replace("| `fixture` |", "| `fixture`, `top` |"), "one folder"),
             ("no table", "# Architecture\n", "no section"),
         ]

@@ -221,11 +221,14 @@ TEST(CameraFinderRig, AStraySenderAnsweringFirstUsesUpTheTries)
 
 // The camera answers the search, but no route reaches it: the login cannot
 // be sent. The wait that follows still reads the socket: a datagram from
-// another sender, sent once the login has failed to leave, fails that try,
-// and the login goes again; the silent wait after the second send ends it.
-// Without the wait the stray would only meet the drain, and the login would
-// not go again. The stray shows the wait only when it leaves well inside it:
-// a try whose test thread was held up longer (a loaded machine) is made again.
+// another sender fails that try, and the login goes again; the silent wait
+// after the second send ends it. The stray leaves late in the wait, 350 ms
+// after the failed send was seen: a wait much shorter than 500 ms has ended
+// by then, the login with it, and the stray only meets the drain. The wait
+// began after the send, and the send after the last look that saw none: a
+// stray that left within 450 ms of that look is surely inside the wait. A
+// try whose stray left later (a loaded machine) proves nothing and is made
+// again.
 TEST(CameraFinderRig, ALoginThatCannotBeSentEndsAtItsSilentWait)
 {
     SimCamera cam(Camera());
@@ -247,19 +250,20 @@ TEST(CameraFinderRig, ALoginThatCannotBeSentEndsAtItsSilentWait)
         }
         const bool failedToLeave = cloudrig::OutNoRoutes() > before;
         if (failedToLeave) {
+            std::this_thread::sleep_for(350ms);
             corvex::simcam::UdpProbe stray("127.0.0.1");
             EXPECT_TRUE(stray.Send(std::vector<std::uint8_t>(28, 0), "127.0.0.1", port));
         }
-        const auto strayLate = Clock::now() - unchangedAt;
+        const auto strayLeft = Clock::now() - unchangedAt; // queued at the client by now
         finder.join();
         ASSERT_TRUE(failedToLeave);
         EXPECT_EQ(found, nullptr);
         EXPECT_EQ(Count(cam.Fence(), "search"), 1u); // one pass found the camera
-        if (strayLate > 250ms) continue;               // not surely inside the wait
+        if (strayLeft > 450ms) continue;               // not surely inside the wait
         EXPECT_EQ(cloudrig::OutNoRoutes() - before, 2);
         return;
     }
-    FAIL() << "no try sent its stray within 250 ms of the failed login";
+    FAIL() << "no try sent its stray within 450 ms of the failed login";
 }
 
 TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)

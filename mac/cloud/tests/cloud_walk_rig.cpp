@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,21 +109,34 @@ TEST(CloudWalkRig, SilentCameraGetsOneSendThenTheServerError)
     EXPECT_EQ(CloudTexts(cam).size(), 1u);
 }
 
+// While Next is held the camera is unplugged: from then on it hears the
+// wizard but answers nothing, so the search for it finds nothing. Once the
+// walk has ended, a fence shows that of everything the wizard sent it, no
+// cloud request was among it.
 TEST(CloudWalkRig, UnpluggedCameraGetsNoCloudRequest)
 {
     for (const char *choice : {"existing", "none"}) {
         SCOPED_TRACE(choice);
         const std::string hold = ::testing::TempDir() + "cloud-hold-" + std::to_string(getpid());
         std::filesystem::remove(hold);
-        SimCamera cam(Camera());
+        std::optional<SimCamera> plugged(std::in_place, Camera());
         WalkProgram walk({"--cloud", choice, "--cloud-login", "bob", "--cloud-password", "s3cret!", "--cloud-hold",
                           hold});
         ASSERT_TRUE(walk.WaitFor("  waiting for " + hold)) << walk.Output();
-        cam.Stop();
+        plugged.reset();
+        SimCamera unplugged(Camera("reply search silence\n"));
         std::ofstream(hold) << "go\n";
         EXPECT_EQ(walk.End(), 1) << walk.Output();
         EXPECT_TRUE(walk.Says("alert Camera Connection Lost_Title over page 8")) << walk.Output();
         std::filesystem::remove(hold);
+        const std::vector<LogEntry> heard = unplugged.Fence();
+        std::size_t searches = 0;
+        for (const LogEntry &e : heard) {
+            if (e.dir != "in") continue;
+            searches += e.kind == "search";
+            EXPECT_NE(e.kind, "cloud") << e.Text();
+        }
+        EXPECT_GT(searches, 0u); // the camera heard the wizard look for it
     }
 }
 

@@ -14,17 +14,39 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One request from a probe of its own; every datagram back until 300 ms of
-// quiet, payloads decrypted.
-std::vector<Answer> AskAll(const std::string &address, std::uint8_t type, std::uint8_t sub, const std::string &payload)
+// The PktID of AskAll's fence, which no reply here is scripted to carry.
+constexpr std::uint16_t kFencePktId = 0x7e57;
+
+bool IsFenceAnswer(const UdpProbe::Datagram &d)
+{
+    return d.bytes.size() >= KESL_HEADER_SIZE && d.bytes[2] == KESL_CODE_REPLY && d.bytes[10] == KESL_SUB_WIFI_SCAN &&
+           KeslPktId(d.bytes.data(), d.bytes.size()) == kFencePktId;
+}
+
+// One request from a probe of its own, then a fence from the same probe: a
+// Wi-Fi scan to `fenceAt` (the request's address by default), which the
+// camera answers. The camera reads its one socket in order and sends what it
+// answers at once before it reads on, whichever of its cameras a request is
+// for; a delayed answer goes from a timer, and timers go in the order they
+// fall due. So every datagram the request brings comes before the fence's
+// answer, as long as the scenario scripts the scan with the longest delay of
+// its replies. Returns those datagrams, payloads decrypted.
+std::vector<Answer> AskAll(const std::string &address, std::uint8_t type, std::uint8_t sub, const std::string &payload,
+                           const std::string &fenceAt = "")
 {
     UdpProbe probe;
     probe.Send(KeslBuildRequest(type, sub, payload, Key()), address);
+    KeslFields fence;
+    fence.subType = KESL_SUB_WIFI_SCAN;
+    fence.pktId = kFencePktId;
+    probe.Send(KeslBuildDatagram(fence, "", Key()), fenceAt.empty() ? address : fenceAt);
     std::vector<Answer> out;
-    for (auto &d : probe.ReceiveUntilQuiet(300ms)) {
-        KeslDecryptPayload(d.bytes.data(), d.bytes.size(), Key());
-        out.push_back(Answer{std::move(d)});
+    while (auto d = probe.Receive(10s)) {
+        if (IsFenceAnswer(*d)) return out;
+        KeslDecryptPayload(d->bytes.data(), d->bytes.size(), Key());
+        out.push_back(Answer{std::move(*d)});
     }
+    ADD_FAILURE() << "the fence after the request was not answered";
     return out;
 }
 
@@ -125,7 +147,7 @@ TEST(SimCameraState, MovesToItsWifiAddressWhenItJoins)
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->d.from, kIp);
     EXPECT_EQ(States(cam, "address"), (std::vector<std::string>{"198.18.0.20"}));
-    EXPECT_FALSE(Ask(kIp, KESL_SUB_LOGIN, "kelpo\rkelpo"));
+    EXPECT_TRUE(AskAll(kIp, KESL_TYPE_CONFIG, KESL_SUB_LOGIN, "kelpo\rkelpo", "198.18.0.20").empty());
     auto login = Ask("198.18.0.20", KESL_SUB_LOGIN, "kelpo\rkelpo");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->d.from, "198.18.0.20");
@@ -161,7 +183,7 @@ TEST(SimCameraState, ScriptedMoves)
         // When the set-up is accepted, during the checks that follow.
         SimCamera cam("camera a\naddress 198.18.0.10\nmove_to 198.18.0.20\nmove_on wifi_set\n");
         EXPECT_EQ(ReplyInfo(kIp, KESL_SUB_WIFI_SET, "Corvex-Home\rpw"), 0);
-        EXPECT_FALSE(Ask(kIp, KESL_SUB_WIFI_CHECK, std::string(8, '\0')));
+        EXPECT_TRUE(AskAll(kIp, KESL_TYPE_CONFIG, KESL_SUB_WIFI_CHECK, std::string(8, '\0'), "198.18.0.20").empty());
         EXPECT_EQ(ReplyInfo("198.18.0.20", KESL_SUB_WIFI_CHECK, std::string(8, '\0')), 0);
     }
 }
@@ -207,7 +229,9 @@ reply login also delay=100 info=1
 reply internet info=1 count=2
 reply internet info=2
 reply search fault=undecryptable
+reply wifi_scan delay=100
 )");
+    // AskAll's fence waits as long as the group's delayed answer.
     auto bent = AskAll(kIp, KESL_TYPE_CONFIG, KESL_SUB_LOGIN, "kelpo\rkelpo");
     ASSERT_EQ(bent.size(), 1u);
     EXPECT_EQ(bent[0].d.bytes[1], 1);
