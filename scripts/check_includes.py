@@ -130,8 +130,9 @@ class Map:
             return any(path == e if e.endswith(".h") else self.covers(e, unit_folder) for e in entries)
 
         def names_tests(entries, unit_folder, path):
-            # An entry that is a tests folder (`x/tests`) or a file in one.
-            return any(_under(path, e) for e in entries if "/tests" in e or e.startswith("tests/"))
+            # An entry that is a tests folder (`x/tests`) or a file in one; a row
+            # naming `x` admits none of `x/tests`.
+            return any(_under(path, e) for e in entries if "/tests/" in e + "/")
 
         if to_folder == folder:
             if not to_test or is_test:

@@ -25,6 +25,8 @@ MAP = """# Architecture
 | `grp/a` | | `grp` has no row: it stands for the rows just below it |
 | `grp/a/b` | `grp/a` | |
 | `fixture` | `low`, `low/own` | |
+| `tests/peer` | `low` | a fixture in the top-level tests folder |
+| `bench` | `tests/peer` | |
 | `*/tests` | `fixture` | |
 | `mid/tests` | `top/tests` | |
 
@@ -53,6 +55,9 @@ BASE = {
     "low/own/tests/o_util.h": '#include "low/own/o.h"\n',
     "grp/a/x.h": "\n",
     "grp/a/b/y.h": '#include "grp/a/x.h"\n',
+    "tests/peer/p.h": '#include "low/a.h"\n',
+    "tests/peer/tests/p_util.h": '#include "tests/peer/p.h"\n',
+    "bench/b.cpp": '#include "tests/peer/p.h"\n',
 }
 
 
@@ -103,6 +108,10 @@ class IncludeMap(unittest.TestCase):
             ("a folder without a row stands for the rows just below it only", "top/g.cpp",
              '#include "grp/a/x.h"\n#include "grp/a/b/y.h"\n', 'top/g.cpp:2: includes "grp/a/b/y.h" of grp/a/b',
              "`top` may include"),
+            ("code includes the tests of a folder its row names", "bench/c.cpp",
+             '#include "tests/peer/tests/p_util.h"\n',
+             'bench/c.cpp:1: includes "tests/peer/tests/p_util.h" of tests/peer (its tests)',
+             "`bench` may include `tests/peer`"),
             ("an include beside the file is resolved", "low/deep/c.h", '#include "../../mid/m.h"\n',
              'low/deep/c.h:1: includes "../../mid/m.h" of mid', "`low` may include"),
             ("an include that is no file", "top/missing.cpp", '#include "top/gone.h"\n',
