@@ -22,6 +22,7 @@ struct Seed {
 
 int main(int argc, char **argv)
 {
+    corvex::Settings::ReportWarnings("kesl_reply_seeds");
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;

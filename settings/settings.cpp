@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,14 +19,23 @@ namespace corvex {
 
 namespace {
 
-// Built-in defaults: only values that are not secret.
-const std::pair<std::string_view, std::string_view> kDefaults[] = {
+// Every key the system reads, with its built-in default (only values that
+// are not secret; nullptr: none).
+struct KnownKey {
+    std::string_view key;
+    const char *fallback;
+};
+constexpr KnownKey kKnownKeys[] = {
+    {keys::kPayloadKey, nullptr},
+    {keys::kDefaultCredential, nullptr},
     {keys::kCodePage, "UTF-8"},
     {keys::kOpener, "xdg-open"},
-    {keys::kRelayPort, "443"},
+    {keys::kDesktopDir, nullptr},
     {keys::kPortalHost, "cloud.velmora.example"},
     {keys::kPortalIcon, "https://cloud.velmora.example/favicon.ico"},
     {keys::kMakerWebHost, "www.velmora.example"},
+    {keys::kRelayPort, "443"},
+    {keys::kRelayCaFile, nullptr},
     {keys::kRelayDefaultWait, "10"},
 };
 
@@ -37,6 +48,15 @@ std::string Trim(std::string_view s)
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
     return std::string(s.substr(b, e - b));
+}
+
+// The text with control characters shown as '?', for a message.
+std::string Printable(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
 }
 
 std::string ExeDir()
@@ -83,15 +103,14 @@ Settings::Sources Settings::StandardSources()
 Settings Settings::Load(const Sources &sources)
 {
     Settings s;
-    for (const auto &[k, v] : kDefaults) s.values_.emplace(std::string(k), std::string(v));
+    for (const auto &k : kKnownKeys)
+        if (k.fallback) s.values_.emplace(std::string(k.key), k.fallback);
     for (const auto &path : sources.files) s.ReadFile(path);
     // Environment variables name keys by their upper-case form; map the ones
-    // that match a key we know (from defaults or files) or a well-known key.
-    const std::string_view known[] = {keys::kPayloadKey, keys::kDefaultCredential, keys::kCodePage,
-                                      keys::kOpener, keys::kDesktopDir};
+    // that match a key the system reads or one the files set.
     std::map<std::string, std::string> byEnv;
     for (const auto &[k, v] : s.values_) byEnv.emplace(EnvName(k), k);
-    for (auto k : known) byEnv.emplace(EnvName(k), std::string(k));
+    for (const auto &k : kKnownKeys) byEnv.emplace(EnvName(k.key), std::string(k.key));
     for (const auto &[name, value] : sources.environment) {
         auto it = byEnv.find(name);
         if (it != byEnv.end()) {
@@ -119,12 +138,31 @@ void Settings::ReadFile(const std::string &path)
         if (t.empty() || t[0] == '#') continue;
         size_t eq = t.find('=');
         std::string key = eq == std::string::npos ? std::string() : Trim(std::string_view(t).substr(0, eq));
+        const std::string where = path + ":" + std::to_string(number) + ": ";
         if (key.empty()) {
-            warnings_.push_back(path + ":" + std::to_string(number) + ": not a \"key = value\" line, ignored");
+            warnings_.push_back(where + "not a \"key = value\" line");
             continue;
         }
+        // The key is named, the value never: it may be a secret.
+        if (!IsKnownKey(key)) warnings_.push_back(where + "\"" + Printable(key) + "\" is not a setting");
         values_[key] = Trim(std::string_view(t).substr(eq + 1));
     }
+}
+
+bool Settings::IsKnownKey(std::string_view key)
+{
+    for (const auto &k : kKnownKeys)
+        if (k.key == key) return true;
+    return false;
+}
+
+void Settings::ReportWarnings(std::string_view program)
+{
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    for (const auto &w : Get().Warnings())
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), w.c_str());
+    std::fflush(stderr);
 }
 
 const Settings &Settings::Get()

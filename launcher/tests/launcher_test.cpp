@@ -1,10 +1,12 @@
 // The portal launcher: its delegate in-process with a recording opener, and
 // the program itself run from a copy of its bundle in a folder of its own
 // (as the wizard leaves it on the desktop) with a script as the opener.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -66,9 +68,11 @@ std::vector<std::string> Lines(const fs::path &file)
     return out;
 }
 
-// Runs the program with the opener script and waits for its end; its exit
-// status, or -1.
-int RunLauncher(const fs::path &program, const fs::path &opener, const fs::path &home)
+// Runs the program with the opener script (and the user's settings file
+// when given, its standard error into the file when given) and waits for its
+// end; its exit status, or -1.
+int RunLauncher(const fs::path &program, const fs::path &opener, const fs::path &home, const fs::path &config = {},
+                const fs::path &errors = {})
 {
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e) {
@@ -79,7 +83,7 @@ int RunLauncher(const fs::path &program, const fs::path &opener, const fs::path 
         env.push_back(v);
     }
     env.push_back("HOME=" + home.string());
-    env.push_back("CORVEX_CONFIG=" + (home / "none.conf").string());
+    env.push_back("CORVEX_CONFIG=" + (config.empty() ? home / "none.conf" : config).string());
     env.push_back("CORVEX_SYSTEM_CONFIG=" + (home / "none.conf").string());
     env.push_back("CORVEX_WEB_OPENER=" + opener.string());
     env.push_back("CORVEX_DISPLAY=headless");
@@ -89,8 +93,14 @@ int RunLauncher(const fs::path &program, const fs::path &opener, const fs::path 
     envp.push_back(nullptr);
     std::string arg0 = program.string();
     char *argv[] = {arg0.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawn(&pid, arg0.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    const int spawned = posix_spawn(&pid, arg0.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -130,6 +140,44 @@ TEST(Launcher, DesktopCopyRunsFromThereAndOpensThePortalEachTime)
     ASSERT_EQ(RunLauncher(program, opener, dir), 0);
     ASSERT_TRUE(WaitForLines(record, 2));
     EXPECT_EQ(Lines(record), (std::vector<std::string>{kPortal, kPortal}));
+    fs::remove_all(dir);
+}
+
+// A mistake in the user's settings file is written to standard error once,
+// at the start, with the file and line and without the line's value; the
+// program goes on with the default in force.
+TEST(Launcher, SaysOnceWhichSettingsLinesItIgnores)
+{
+    SKIP_UNLESS_DEFAULT_PORTAL();
+    const fs::path dir = fs::temp_directory_path() / ("merivane-conf-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path record = dir / "opened.txt";
+    const fs::path opener = dir / "opener.sh";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << record.string() << "'\n";
+    }
+    fs::permissions(opener, fs::perms::owner_all);
+    const fs::path config = dir / "corvex.conf";
+    std::ofstream(config) << "# mine\nweb.openr = /bin/false\nhunter2\n";
+    const fs::path errors = dir / "stderr.txt";
+
+    ASSERT_EQ(RunLauncher(fs::path(MERIVANE_BUNDLE) / "Contents" / "MacOS" / "Merivane", opener, dir, config, errors), 0);
+    ASSERT_TRUE(WaitForLines(record, 1));
+    EXPECT_EQ(Lines(record), std::vector<std::string>{kPortal});
+    const std::vector<std::string> said = Lines(errors);
+    const std::string typo = "Merivane: " + config.string() + ":2: \"web.openr\" is not a setting";
+    const std::string noLine = "Merivane: " + config.string() + ":3: not a \"key = value\" line";
+    EXPECT_EQ(std::count(said.begin(), said.end(), typo), 1) << ::testing::PrintToString(said);
+    EXPECT_EQ(std::count(said.begin(), said.end(), noLine), 1) << ::testing::PrintToString(said);
+    // The warnings come first, before anything else the program says.
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[0], typo);
+    for (const auto &line : said) {
+        EXPECT_EQ(line.find("/bin/false"), std::string::npos) << line;
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+    }
     fs::remove_all(dir);
 }
 

@@ -25,8 +25,11 @@ std::shared_ptr<NSObject> QVAppLoadMainNib() {
     auto nib = NSNib::nibWithNibNamedInFolder("MainMenu", bundle->resourcePath().UTF8String());
     auto app = NSApplication::sharedApplication();
     std::vector<std::shared_ptr<NSObject>> topLevel;
-    if (!nib || !nib->valid() || !nib->instantiateWithOwnerTopLevelObjects(app, &topLevel)) {
-        NSLog("The main nib could not be loaded: %s", nib ? nib->lastError().c_str() : "no nib");
+    if (!nib->valid() || !nib->instantiateWithOwnerTopLevelObjects(app, &topLevel)) {
+        // Outside a bundle the program's own folder stands in for one.
+        const bool inBundle = bundle->resourcePath() != bundle->bundlePath();
+        NSLog("The main nib could not be loaded: %s%s", nib->lastError().c_str(),
+              inBundle ? "" : " (the program is in no .app bundle)");
         return nullptr;
     }
     std::shared_ptr<QVAppDelegate> delegate;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 #include "platform/text/codepage.h"
@@ -36,6 +37,90 @@ TEST(Settings, LayersWinInOrder)
     EXPECT_NE(s.Warnings()[0].find(":3:"), std::string::npos);
     std::remove(sys.c_str());
     std::remove(user.c_str());
+}
+
+// Lines that change nothing are noted with their file and number and why;
+// the value is never named. Both files of a run are numbered on their own.
+TEST(Settings, LinesWithoutEffectAreNotedByFileAndLine)
+{
+    std::string sys = WriteFile("sysw", "# shipped\n"
+                                        "\n"
+                                        "camera.default_credential = kelpo\n"
+                                        "kesl.payloadkey = 00112233445566778899aabbccddeeff\n");
+    std::string user = WriteFile("userw", "   # an indented comment\n"
+                                          "wifi.pasword = s3cret-value\n"
+                                          "web.opener = /bin/echo\n"
+                                          "just some words\n"
+                                          "= orphan-value\n"
+                                          "   =   \n"
+                                          "\t\n"
+                                          "Web.Opener = /bin/false\n"
+                                          "text.codepage == x\n"
+                                          "relay.ca.file = /etc/ca.pem\n");
+    Settings s = Settings::Load({{sys, user, "/nonexistent/file"}, {}});
+    const std::vector<std::string> expected = {
+        sys + ":4: \"kesl.payloadkey\" is not a setting",
+        user + ":2: \"wifi.pasword\" is not a setting",
+        user + ":4: not a \"key = value\" line",
+        user + ":5: not a \"key = value\" line",
+        user + ":6: not a \"key = value\" line",
+        user + ":8: \"Web.Opener\" is not a setting",
+        user + ":10: \"relay.ca.file\" is not a setting",
+    };
+    EXPECT_EQ(s.Warnings(), expected);
+    for (const auto &w : s.Warnings()) {
+        EXPECT_EQ(w.find("s3cret"), std::string::npos) << w;
+        EXPECT_EQ(w.find("orphan"), std::string::npos) << w;
+        EXPECT_EQ(w.find("00112233"), std::string::npos) << w;
+    }
+    // The mistyped lines leave the defaults in force; the good ones count.
+    EXPECT_FALSE(s.PayloadKey());
+    EXPECT_EQ(s.String(corvex::keys::kOpener), "/bin/echo");
+    EXPECT_EQ(s.DefaultCredential(), "kelpo");
+    EXPECT_EQ(s.String(corvex::keys::kRelayCaFile), "");
+    std::remove(sys.c_str());
+    std::remove(user.c_str());
+}
+
+// Every key the system reads is a setting: a file that sets them all draws
+// no warning, and each is set by its environment variable.
+TEST(Settings, EveryKeyTheSystemReadsIsASetting)
+{
+    const char *all[] = {"kesl.payload_key", "camera.default_credential", "text.codepage", "web.opener",
+                         "desktop.dir",      "cloud.portal_host",         "cloud.icon_url", "maker.web_host",
+                         "relay.port",       "relay.ca_file",             "relay.default_wait"};
+    std::string text;
+    std::map<std::string, std::string> environment;
+    for (const char *k : all) {
+        text += std::string(k) + " = file\n";
+        environment[Settings::EnvName(k)] = "environment";
+    }
+    std::string file = WriteFile("allkeys", text);
+    Settings s = Settings::Load({{file}, {}});
+    EXPECT_EQ(s.Warnings(), std::vector<std::string>{});
+    Settings e = Settings::Load({{}, environment});
+    for (const char *k : all) {
+        EXPECT_EQ(s.String(k), "file") << k;
+        EXPECT_EQ(e.String(k), "environment") << k;
+    }
+    std::remove(file.c_str());
+}
+
+// A program writes the warnings to standard error, each once, named by the
+// program.
+TEST(Settings, ReportWritesEachWarningOnceWithTheProgramsName)
+{
+    std::string file = WriteFile("report", "x\nsecret.key = hunter2\n");
+    Settings saved = Settings::Get();
+    Settings::Install(Settings::Load({{file}, {}}));
+    ::testing::internal::CaptureStderr();
+    Settings::ReportWarnings("Prog");
+    Settings::ReportWarnings("Prog");
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    Settings::Install(saved);
+    EXPECT_EQ(out, "Prog: " + file + ":1: not a \"key = value\" line\n"
+                   "Prog: " + file + ":2: \"secret.key\" is not a setting\n");
+    std::remove(file.c_str());
 }
 
 TEST(Settings, SecretsAreNotBuiltIn)

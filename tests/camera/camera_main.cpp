@@ -42,6 +42,7 @@ int Fail(const std::string &message)
 
 int main(int argc, char **argv)
 {
+    corvex::Settings::ReportWarnings("corvex-simcam");
     std::string scenarioPath, logPath;
     int readyFd = -1;
     int port = KESL_CAMERA_PORT;

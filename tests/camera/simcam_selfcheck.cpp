@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 
 int main()
 {
+    corvex::Settings::ReportWarnings("corvex-simcam-check");
     std::string refusal = corvex::rig::NamespaceRefusal();
     if (!refusal.empty()) {
         std::fprintf(stderr, "corvex-simcam-check: refusing to send: %s\n", refusal.c_str());

@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "platform/display/session.h"
+#include "settings/settings.h"
 #include "windows/wizard/app.h"
 #include "windows/wizard/wizard_state.h"
 
 int main() {
+    corvex::Settings::ReportWarnings("Corvexwin");
     // The display first: without a window nothing else is started.
     if (!corvex::display::OpenProgramDisplay("Corvexwin")) return 1;
     ConfigureLayersFromSettings();

@@ -16,6 +16,7 @@
 
 #include "platform/display/headless.h"
 #include "platform/gfx/image.h"
+#include "settings/settings.h"
 #include "windows/wizard/app.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/wizard_state.h"
@@ -24,6 +25,7 @@
 using namespace corvex;
 
 int main(int argc, char **argv) {
+    Settings::ReportWarnings("corvexwin-walk");
     ConfigureLayersFromSettings();
     walk::Plan plan;
     bool window = false;

@@ -27,6 +27,7 @@
 #include "mac/platform/NSThread.h"
 #include "mac/platform/appkit/NSApplication.h"
 #include "platform/display/headless.h"
+#include "settings/settings.h"
 
 using namespace corvex;
 
@@ -37,6 +38,7 @@ std::atomic<int> g_status{1};
 } // namespace
 
 int main(int argc, char **argv) {
+    Settings::ReportWarnings("corvexmac-walk");
     macwalk::Plan plan;
     bool window = false;
     std::string shots;

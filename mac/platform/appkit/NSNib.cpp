@@ -145,6 +145,7 @@ std::shared_ptr<NSNib> NSNib::nibWithNibNamedInFolder(const NSString &nibName, c
     if (in) ss << in.rdbuf();
     auto nib = std::make_shared<NSNib>(ss.str(), nibName);
     nib->readable_ = !name.empty() && name.find('/') == std::string::npos && static_cast<bool>(in);
+    if (!nib->readable_) nib->error_ = name + ".nib: no such nib in " + folder;
     return nib;
 }
 
@@ -154,6 +155,8 @@ std::shared_ptr<NSNib> NSNib::nibWithNibNamedBundle(const NSString &nibName, con
     if (path.isNil()) {
         auto nib = std::make_shared<NSNib>(std::string(), nibName);
         nib->readable_ = NO;
+        nib->error_ = (nibName.isNil() ? std::string() : std::string(nibName.UTF8String())) + ".nib: no such nib in " +
+                      (b ? std::string(b->resourcePath().UTF8String()) : std::string("no bundle"));
         return nib;
     }
     std::string file = path.UTF8String();
@@ -176,6 +179,7 @@ BOOL NSNib::instantiateWithOwnerTopLevelObjects(const std::shared_ptr<NSObject> 
                                                 std::vector<std::shared_ptr<NSObject>> *topLevelObjects) {
     using namespace corvex::nib;
     std::string nibName = (name_.isNil() ? std::string("(unnamed)") : std::string(name_.UTF8String())) + ".nib";
+    std::string unread = readable_ ? std::string() : error_.empty() ? nibName + ": no such nib" : error_;
     error_.clear();
     std::vector<std::pair<NSObject *, std::string>> outletsSet;  // undone on failure
     auto fail = [&](std::string message) {
@@ -190,7 +194,7 @@ BOOL NSNib::instantiateWithOwnerTopLevelObjects(const std::shared_ptr<NSObject> 
         if (sink) sink(error_);
         return NO;
     };
-    if (!readable_) return fail(nibName + ": no such nib");
+    if (!readable_) return fail(unread);
 
     Document doc;
     std::string error;

@@ -156,10 +156,11 @@ public:
     // The nib's text and its name (for messages: "Alert").
     NSNib(std::string contents, NSString nibName);
     // The nib file <folder>/<name>.nib; invalid (see valid()) when it
-    // cannot be read.
+    // cannot be read, with lastError() naming the nib and the folder.
     static std::shared_ptr<NSNib> nibWithNibNamedInFolder(const NSString &nibName, const std::string &folder);
     // initWithNibNamed:bundle: the bundle's Resources/<name>.nib (a nil
-    // bundle is the main bundle); invalid when there is none.
+    // bundle is the main bundle); invalid when there is none, with
+    // lastError() naming the nib and the folder searched.
     static std::shared_ptr<NSNib> nibWithNibNamedBundle(const NSString &nibName, const std::shared_ptr<NSBundle> &bundle);
 
     const char *className() const override { return "NSNib"; }
@@ -170,6 +171,8 @@ public:
     // owner is left without any of the nib's outlets then.
     BOOL instantiateWithOwnerTopLevelObjects(const std::shared_ptr<NSObject> &owner,
                                              std::vector<std::shared_ptr<NSObject>> *topLevelObjects);
+    // Why the nib is not valid, or why the last instantiation failed; empty
+    // otherwise.
     const std::string &lastError() const { return error_; }
 
     // Every nib load that failed writes its message here too (tests read it).

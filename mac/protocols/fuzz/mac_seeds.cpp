@@ -38,6 +38,7 @@ std::string Part(const std::string &body, bool withLength = true)
 
 int main(int argc, char **argv)
 {
+    corvex::Settings::ReportWarnings("mac_protocols_seeds");
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
         return 2;

@@ -75,6 +75,7 @@ int Walk(const std::shared_ptr<Gallery> &gallery, const std::string &dir)
 
 int main(int argc, char **argv)
 {
+    corvex::Settings::ReportWarnings("corvexmac-gallery");
     std::string bundle = DefaultBundle(), scene = "controls", screenshots;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

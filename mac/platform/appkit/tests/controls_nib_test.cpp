@@ -345,4 +345,34 @@ TEST(NibViewController, LoadsItsViewOnceAndRetriesAfterAFailure) {
     EXPECT_FALSE(NSBundleLoadNibNamedOwnerTopLevelObjects(bundle, "Absent", owner, nullptr));
 }
 
+// A nib that is not there names itself and the folder searched, before any
+// load and as the load's error.
+TEST(Nib, MissingNibNamesItselfAndTheFolderSearched) {
+    BundleDir dir;
+    const std::string resources = (dir.path / "Contents/Resources").string();
+    const struct {
+        const char *what;
+        std::shared_ptr<NSNib> nib;
+        std::string message;
+    } cases[] = {
+        {"in a folder", NSNib::nibWithNibNamedInFolder("MainMenu", resources),
+         "MainMenu.nib: no such nib in " + resources},
+        {"in a bundle", NSNib::nibWithNibNamedBundle("MainMenu", dir.bundle()), "MainMenu.nib: no such nib in " + resources},
+        {"in a folder that is not there", NSNib::nibWithNibNamedInFolder("Alert", "/nonexistent/Resources"),
+         "Alert.nib: no such nib in /nonexistent/Resources"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.nib);
+        EXPECT_FALSE(c.nib->valid());
+        EXPECT_EQ(c.nib->lastError(), c.message);
+        std::vector<std::string> sunk;
+        NSNib::setErrorSink([&](const std::string &m) { sunk.push_back(m); });
+        EXPECT_FALSE(c.nib->instantiateWithOwnerTopLevelObjects(std::make_shared<Owner>(), nullptr));
+        NSNib::setErrorSink(nullptr);
+        EXPECT_EQ(c.nib->lastError(), c.message);
+        EXPECT_EQ(sunk, std::vector<std::string>{c.message});
+    }
+}
+
 } // namespace
