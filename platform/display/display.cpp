@@ -37,11 +37,18 @@ std::unique_ptr<Display> Display::Open(std::string &missing) {
         missing = "CORVEX_DISPLAY=" + choice + " names no display (headless or sdl)";
         return nullptr;
     }
+    auto display = OpenWindow(missing);
+    if (!display && Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty())
+        missing += " (CORVEX_DISPLAY=headless runs without a window)";
+    return display;
+}
+
+std::unique_ptr<Display> Display::OpenWindow(std::string &missing) {
+    missing.clear();
     const std::string x11 = Env("DISPLAY");
     if (x11.empty()) {
-        missing = Env("WAYLAND_DISPLAY").empty()
-                      ? "no X display: DISPLAY is not set (CORVEX_DISPLAY=headless runs without a window)"
-                      : "no X display: DISPLAY is not set (the window is an X11 window: XWayland sets DISPLAY)";
+        missing = "no X display: DISPLAY is not set";
+        if (!Env("WAYLAND_DISPLAY").empty()) missing += " (the window is an X11 window: XWayland sets DISPLAY)";
         return nullptr;
     }
     if (auto d = MakeSdlDisplay()) return d;

@@ -172,6 +172,9 @@ public:
     // A program's display by the rules above; null when no window can open,
     // and then `missing` says what is missing (one line, no newline).
     static std::unique_ptr<Display> Open(std::string &missing);
+    // The real window whatever CORVEX_DISPLAY says (the scripted walks'
+    // --window); null when none can open, with `missing` as above.
+    static std::unique_ptr<Display> OpenWindow(std::string &missing);
 
     virtual std::string Name() const = 0;
     virtual std::unique_ptr<Window> CreateWindow(const WindowOptions &options) = 0;

@@ -14,8 +14,13 @@ constexpr ::Pixmap kNoPixmap = None;
 #undef FocusIn
 #undef FocusOut
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -493,7 +498,50 @@ void SdlWindow::SetCursor(Cursor cursor) {
     if (SDL_Cursor *c = display_->CursorFor(cursor)) SDL_SetCursor(c);
 }
 
+// The name the line on a lost X connection starts with.
+char g_program[64] = "";
+
+// Xlib calls this when a connection to the X server breaks (the server
+// ended, as at a log-out, or the link to it went): on whichever thread made
+// the call, maybe on several at once, maybe inside Xlib's locks, and it must
+// not return (Xlib would then end the process with exit(), whose handlers
+// and destructors call into the broken connection again). Nothing of the
+// process can be shown any more: it says so in one line, written at once
+// without stdio, and ends the process with status 1 without running
+// anything more of it; the kernel frees its locks and descriptors.
+int OnConnectionLost(::Display *x) {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;) pause();  // another thread is writing the line and ending the process
+    }
+    const char *program = g_program[0] ? g_program : program_invocation_short_name;
+    const char *name = x ? DisplayString(x) : nullptr;
+    if (!name) name = "";
+    char line[512];
+    std::size_t n = 0;
+    auto add = [&](const char *text) {
+        for (; *text && n < sizeof line - 1; ++text) line[n++] = *text;
+    };
+    add(program);
+    add(": the connection to the X display \"");
+    add(name);
+    add("\" was lost");
+    line[n++] = '\n';
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = write(STDERR_FILENO, line + done, n - done);
+        if (w > 0) done += static_cast<std::size_t>(w);
+        else if (w < 0 && errno == EINTR) continue;
+        else break;
+    }
+    _exit(1);
+}
+
 } // namespace
+
+void SetProgramName(const char *program) {
+    std::strncpy(g_program, program, sizeof g_program - 1);
+    g_program[sizeof g_program - 1] = '\0';
+}
 
 std::unique_ptr<Display> MakeSdlDisplay() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -504,7 +552,15 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // SIGINT and SIGTERM keep their own handling (session.h), the same in
     // every display, instead of turning into SDL's quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A window's surface is X11's own framebuffer (shared-memory images, or
+    // plain XPutImage where the server has no MIT-SHM, as over a network),
+    // not a texture of a GL renderer: no GL driver is loaded into the
+    // process, with its threads and its memory.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    // For every X connection of the process: SDL's, and any other opened
+    // later (the screen grabs).
+    XSetIOErrorHandler(OnConnectionLost);
     return std::make_unique<SdlDisplay>();
 }
 

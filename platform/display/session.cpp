@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/display/display.h"
+#include "platform/display/sdl.h"
 
 namespace corvex::display {
 
@@ -70,7 +71,16 @@ void DeliverSignalsAsSessionEnd() {
     });
 }
 
+std::unique_ptr<Display> OpenProgramWindow(const char *program) {
+    SetProgramName(program);
+    std::string missing;
+    auto display = Display::OpenWindow(missing);
+    if (!display) std::fprintf(stderr, "%s: %s\n", program, missing.c_str());
+    return display;
+}
+
 bool OpenProgramDisplay(const char *program) {
+    SetProgramName(program);
     std::string missing;
     auto display = Display::Open(missing);
     if (!display) {

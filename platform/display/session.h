@@ -6,6 +6,10 @@
 // answered, a second one ends the process at once (its default action).
 #pragma once
 
+#include <memory>
+
+#include "platform/display/display.h"
+
 namespace corvex::display {
 
 // From now on SIGTERM and SIGINT post SessionEnd to the process's display.
@@ -16,7 +20,15 @@ void DeliverSignalsAsSessionEnd();
 // Opens the program's display (Display::Open), installs it, and delivers the
 // signals as above. Where no window can open, writes "<program>: <what is
 // missing>" as one line on stderr and returns false (the program then ends
-// with a non-zero status).
+// with a non-zero status). A real window lost with its X server (a log-out
+// ends the server) ends the program with a line of this kind and status 1
+// (sdl.h).
 bool OpenProgramDisplay(const char *program);
+
+// The real window whatever CORVEX_DISPLAY says (Display::OpenWindow), for a
+// program that was asked for one (the scripted walks' --window); not
+// installed, signals untouched. Where none can open, writes the same one
+// line as above and gives null.
+std::unique_ptr<Display> OpenProgramWindow(const char *program);
 
 } // namespace corvex::display

@@ -1,16 +1,19 @@
 // The wizards as programs, started the way a desktop, a terminal or a service
 // manager starts them: SIGTERM and SIGINT end them as the end of the desktop
 // session does, in a real window (the virtual X server this test runs on)
-// and headless; where no window can open they say what is missing and end;
-// Corvexmac without its main nib says so and ends. Each wizard runs as a
-// child process of its own, in the rig's private network (the pages may
-// search).
+// and headless; where no window can open they say what is missing and end,
+// and so do the scripted walks asked for a window; a real window is drawn
+// without a GL driver, and when its X server ends (a log-out) the program
+// says so and ends; Corvexmac without its main nib says so and ends. Each
+// program runs as a child process of its own, in the rig's private network
+// (the pages may search).
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,13 +58,14 @@ std::string Slurp(const fs::path &path) {
     return s.str();
 }
 
-// A wizard started as a child process: its environment is this process's
-// with `set` set and `unset` removed; its output goes to files in a folder
-// of its own, which is also its runtime folder (where Corvexwin keeps its
-// single-copy lock) and its home.
+// A program started as a child process with `args`: its environment is this
+// process's with `set` set and `unset` removed; its output goes to files in
+// a folder of its own, which is also its runtime folder (where Corvexwin
+// keeps its single-copy lock) and its home.
 class Program {
 public:
-    Program(const std::string &path, std::map<std::string, std::string> set, std::vector<std::string> unset = {})
+    Program(const std::string &path, std::map<std::string, std::string> set, std::vector<std::string> unset = {},
+            std::vector<std::string> args = {})
         : dir_(fs::temp_directory_path() / ("corvex-startup-" + std::to_string(::getpid()) + "-" +
                                             std::to_string(next_++))) {
         fs::remove_all(dir_);
@@ -99,8 +104,10 @@ public:
             ::dup2(in, 0);
             ::dup2(o, 1);
             ::dup2(e, 2);
-            char *argv[] = {const_cast<char *>(path.c_str()), nullptr};
-            ::execve(path.c_str(), argv, envp.data());
+            std::vector<char *> argv{const_cast<char *>(path.c_str())};
+            for (auto &a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execve(path.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
     }
@@ -162,10 +169,10 @@ private:
 // with _NET_WM_PID).
 int IgnoreXError(::Display *, XErrorEvent *) { return 0; }  // a window that went away meanwhile
 
-std::vector<::Window> ShownWindowsOf(pid_t pid) {
+std::vector<::Window> ShownWindowsOf(pid_t pid, const char *display = nullptr) {
     std::vector<::Window> found;
     XSetErrorHandler(IgnoreXError);
-    ::Display *x = XOpenDisplay(nullptr);
+    ::Display *x = XOpenDisplay(display);
     if (!x) return found;
     const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
     ::Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
@@ -191,14 +198,16 @@ std::vector<::Window> ShownWindowsOf(pid_t pid) {
     return found;
 }
 
-// Asks the window to close as a task bar or Alt+F4 does (WM_DELETE_WINDOW),
-// then has the X server paint it over in magenta and tell the program it
-// was exposed. The program handles its X events in order, so once no
-// magenta is left on the window it has handled the close too. False when
-// the window went away or was never painted again.
-bool CloseLikeTheTaskBarThenFence(::Window w) {
+// Has the X server paint the window over in magenta and tell its program it
+// was exposed, right after what `first` sends it. The program handles its X
+// events in order and paints an exposed window again through its surface,
+// so once no magenta is left on the window it has handled what came first
+// and presented since. False when the window went away or was never painted
+// again.
+bool PaintOverThenFence(::Window w, const char *display,
+                        const std::function<void(::Display *, ::Window)> &first = {}) {
     XSetErrorHandler(IgnoreXError);
-    ::Display *x = XOpenDisplay(nullptr);
+    ::Display *x = XOpenDisplay(display);
     if (!x) return false;
     bool fenced = false;
     XWindowAttributes a{};
@@ -206,14 +215,7 @@ bool CloseLikeTheTaskBarThenFence(::Window w) {
     ::Window child = 0;
     if (XGetWindowAttributes(x, w, &a) &&
         XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child)) {
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = w;
-        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-        close.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x, w, False, NoEventMask, &close);
+        if (first) first(x, w);
         const unsigned long magenta = 0xff00ff;
         XSetWindowBackground(x, w, magenta);
         XClearArea(x, w, 0, 0, 0, 0, True);
@@ -235,6 +237,21 @@ bool CloseLikeTheTaskBarThenFence(::Window w) {
     return fenced;
 }
 
+// Asks the window to close as a task bar or Alt+F4 does (WM_DELETE_WINDOW),
+// then fences as above: true once the program has handled the close.
+bool CloseLikeTheTaskBarThenFence(::Window w) {
+    return PaintOverThenFence(w, nullptr, [](::Display *x, ::Window window) {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window;
+        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, window, False, NoEventMask, &close);
+    });
+}
+
 // Whether a lock file is free: nobody holds it.
 bool LockFree(const fs::path &path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -254,11 +271,87 @@ std::vector<fs::path> LockFiles(const fs::path &dir) {
 struct Wizard {
     const char *name;
     std::string path;
+    std::vector<std::string> args;
 };
-const Wizard kWizards[] = {{"Corvexwin", kCorvexwin}, {"Corvexmac", kCorvexmac}};
+const Wizard kWizards[] = {{"Corvexwin", kCorvexwin, {}}, {"Corvexmac", kCorvexmac, {}}};
+// The scripted walks, asked for a real window.
+const Wizard kWalksInAWindow[] = {{"corvexwin-walk", CORVEXWIN_WALK, {"--window"}},
+                                  {"corvexmac-walk", CORVEXMAC_WALK, {"--window"}}};
 const int kSignals[] = {SIGTERM, SIGINT};
 
 bool HaveX() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+
+// An X server of the test's own, on a display number it finds free (Xvfb
+// -displayfd), that the test can end as a log-out ends the desktop's.
+class XServer {
+public:
+    XServer() {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::dup(ready[1]);  // kept across exec: Xvfb writes its number there
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string number = std::to_string(fd);
+            // -noreset: the test's own short connections (looking for the
+            // window) must not reset the server while the program connects.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+                     "tcp", "-noreset", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        std::string number;
+        const auto end = Clock::now() + kDeadline;
+        while (Clock::now() < end) {
+            pollfd wait{ready[0], POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0) continue;
+            char c = 0;
+            if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(ready[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~XServer() { End(); }
+
+    // ":N"; empty when the server did not start.
+    const std::string &Name() const { return name_; }
+
+    // Ends the server (SIGTERM, as a session's end does) and waits for it.
+    void End() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// What a GL driver brings into a process: GLVND's vendor libraries
+// (libGLX_mesa), Mesa's DRI drivers and libglapi, libGL and EGL. libGLX and
+// libGLdispatch alone come with other libraries' links and load no driver.
+std::set<std::string> GlDriverMaps(pid_t pid) {
+    std::set<std::string> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        const std::string file = fs::path(path).filename().string();
+        if (path.find("/dri/") != std::string::npos || file.rfind("libGLX_", 0) == 0 ||
+            file.rfind("libGL.so", 0) == 0 || file.rfind("libEGL", 0) == 0 || file.rfind("libglapi", 0) == 0)
+            found.insert(path);
+    }
+    return found;
+}
 
 // Starts the wizard, sends the signal once it is up, and checks that it ended
 // as a normal end does: status 0, nothing on stderr, Corvexwin's single-copy
@@ -316,24 +409,30 @@ TEST(WizardSignals, EndTheWizardInARealWindow) {
 }
 
 // Where no window can open, one line on stderr says what is missing and the
-// status is not 0; headless runs wherever it is asked for.
+// status is not 0, for the wizards and for the walks asked for a window;
+// headless runs wherever it is asked for.
 TEST(WizardDisplay, NoWindowSaysWhatIsMissingAndEnds) {
     struct Case {
         const char *what;
         std::map<std::string, std::string> set;
         std::vector<std::string> unset;
         const char *says;  // a part of the line
+        bool walksToo;     // a walk's --window does not look at CORVEX_DISPLAY
     };
     const Case cases[] = {
-        {"unreachable X server", {{"DISPLAY", ":99999"}}, {"CORVEX_DISPLAY"}, "\":99999\""},
-        {"no display at all", {}, {"DISPLAY", "WAYLAND_DISPLAY", "CORVEX_DISPLAY"}, "DISPLAY is not set"},
-        {"Wayland only", {{"WAYLAND_DISPLAY", "wayland-0"}}, {"DISPLAY", "CORVEX_DISPLAY"}, "XWayland"},
-        {"unknown display mode", {{"CORVEX_DISPLAY", "wayland"}}, {}, "CORVEX_DISPLAY=wayland"},
+        {"unreachable X server", {{"DISPLAY", ":99999"}}, {"CORVEX_DISPLAY"}, "\":99999\"", true},
+        {"no display at all", {}, {"DISPLAY", "WAYLAND_DISPLAY", "CORVEX_DISPLAY"}, "DISPLAY is not set", true},
+        {"Wayland only", {{"WAYLAND_DISPLAY", "wayland-0"}}, {"DISPLAY", "CORVEX_DISPLAY"}, "XWayland", true},
+        {"unknown display mode", {{"CORVEX_DISPLAY", "wayland"}}, {}, "CORVEX_DISPLAY=wayland", false},
     };
-    for (const Wizard &w : kWizards)
+    std::vector<std::pair<Wizard, bool>> programs;  // the program, whether it is a walk
+    for (const Wizard &w : kWizards) programs.emplace_back(w, false);
+    for (const Wizard &w : kWalksInAWindow) programs.emplace_back(w, true);
+    for (const auto &[w, walk] : programs)
         for (const Case &c : cases) {
+            if (walk && !c.walksToo) continue;
             SCOPED_TRACE(std::string(w.name) + ": " + c.what);
-            Program p(w.path, c.set, c.unset);
+            Program p(w.path, c.set, c.unset, w.args);
             ASSERT_TRUE(p.AwaitEnd()) << "runs without a window";
             ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
             EXPECT_NE(WEXITSTATUS(p.RawStatus()), 0);
@@ -344,6 +443,47 @@ TEST(WizardDisplay, NoWindowSaysWhatIsMissingAndEnds) {
             EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
             EXPECT_TRUE(LockFiles(p.Dir()).empty()) << "started before it knew it had no window";
         }
+}
+
+// A real window on an X server of the test's own: drawn (presented since it
+// was shown) without a GL driver; when the server ends (what a log-out does), the program writes
+// one line naming itself and the display and ends by itself with status 1,
+// its single-copy lock free. The wizards and the walks in a window alike.
+TEST(WizardWindow, DrawnWithoutGlAndEndedWithItsXServer) {
+    std::vector<Wizard> programs(std::begin(kWizards), std::end(kWizards));
+    programs.insert(programs.end(), std::begin(kWalksInAWindow), std::end(kWalksInAWindow));
+    for (const Wizard &w : programs) {
+        SCOPED_TRACE(w.name);
+        XServer server;
+        ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+        Program p(w.path, {{"DISPLAY", server.Name()}}, {"CORVEX_DISPLAY"}, w.args);
+        // Shown and presented through its surface since.
+        ASSERT_TRUE(AwaitTrue([&] {
+            if (p.Ended()) return true;
+            const auto shown = ShownWindowsOf(p.Pid(), server.Name().c_str());
+            return !shown.empty() && PaintOverThenFence(shown[0], server.Name().c_str());
+        })) << "no window painted";
+        ASSERT_FALSE(p.Ended()) << p.Describe() << "; stdout: " << p.Stdout();
+        const std::set<std::string> gl = GlDriverMaps(p.Pid());
+        std::string loaded;
+        for (const auto &file : gl) loaded += " " + file;
+        EXPECT_TRUE(gl.empty()) << "a GL driver is loaded:" << loaded;
+
+        server.End();
+        ASSERT_TRUE(p.AwaitEnd()) << "still running after its X server ended";
+        ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+        EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 1) << p.Describe();
+        const std::string err = p.Stderr();
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(err.rfind(std::string(w.name) + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find("\"" + server.Name() + "\""), std::string::npos) << "names the display: " << err;
+        const auto locks = LockFiles(p.Dir());
+        if (std::string(w.name) == "Corvexwin") {
+            EXPECT_EQ(locks.size(), 1u) << "the single-copy lock";
+        }
+        for (const auto &lock : locks) EXPECT_TRUE(LockFree(lock)) << lock;
+    }
 }
 
 TEST(WizardDisplay, HeadlessWhereAskedForEvenWithAnUnreachableServer) {

@@ -1,6 +1,7 @@
 // corvexwin-walk: runs the wizard and walks it to its end by itself, as a user
-// would, reporting each page. In a real window when --window is given and a
-// display is there, else headless.
+// would, reporting each page. Headless, or in a real window with --window:
+// where that window cannot open, it says why in one line and ends with
+// status 1.
 //   corvexwin-walk [--window] [--camera NAME] [--camera-password P]
 //                  [--wifi NETWORK --wifi-password P] [--cloud signup|signin|none]
 //                  [--account A] [--rename NAME] [--shots DIR]
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/display/headless.h"
+#include "platform/display/session.h"
 #include "platform/gfx/image.h"
 #include "settings/settings.h"
 #include "windows/wizard/app.h"
@@ -62,8 +64,10 @@ int main(int argc, char **argv) {
 
     display::HeadlessDisplay *headless = nullptr;
     walk::DrivenDisplay *driven = nullptr;
-    if (window && std::getenv("DISPLAY")) {
-        auto d = std::make_unique<walk::DrivenDisplay>(display::Display::Make("sdl"));
+    if (window) {
+        auto real = display::OpenProgramWindow("corvexwin-walk");
+        if (!real) return 1;
+        auto d = std::make_unique<walk::DrivenDisplay>(std::move(real));
         driven = d.get();
         display::Display::Install(std::move(d));
     } else {

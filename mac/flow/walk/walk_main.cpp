@@ -1,13 +1,13 @@
 // corvexmac-walk: runs the macOS wizard and walks it by itself, as a user
-// would, reporting each page; in a real window when --window is given and a
-// display is there, else headless.
+// would, reporting each page; headless, or in a real window with --window.
 //   corvexmac-walk [--window] [--dismiss-alerts] [--close-during-search] [--shots DIR] [--search-limit S]
 //     [--setup wired|wifi [--camera NAME] ...] [--cloud existing|new|none [--cloud-login L] [--cloud-email E]
 //      [--cloud-user U] [--cloud-password P] [--read-terms] [--cloud-hold FILE]]
 //     [--finish [--rename NAME] [--no-shortcut]]
 // Exit status: 0 when the walk reached the login page's camera list (or
 // closed the window during the search when asked to), 1 when
-// it stopped (an alert, a page that did not come), 2 for bad arguments. With
+// it stopped (an alert, a page that did not come) or when --window found no
+// window to open (one line on stderr says why), 2 for bad arguments. With
 // --finish the walk goes on over the final page to Finish, which ends the
 // program (status 0).
 #include <atomic>
@@ -27,6 +27,7 @@
 #include "mac/platform/NSThread.h"
 #include "mac/platform/appkit/NSApplication.h"
 #include "platform/display/headless.h"
+#include "platform/display/session.h"
 #include "settings/settings.h"
 
 using namespace corvex;
@@ -112,12 +113,14 @@ int main(int argc, char **argv) {
     if (!std::getenv("CORVEX_BUNDLE")) NSBundle::setMainBundlePath(CORVEXMAC_BUNDLE);
 
     display::HeadlessDisplay *headless = nullptr;
-    if (!(window && std::getenv("DISPLAY"))) {
+    if (window) {
+        auto real = display::OpenProgramWindow("corvexmac-walk");
+        if (!real) return 1;
+        display::Display::Install(std::move(real));
+    } else {
         auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
         headless = d.get();
         display::Display::Install(std::move(d));
-    } else {
-        display::Display::Install(display::Display::Make("sdl"));
     }
 
     // The wizard ends the process when its window closes: with the walk's status.
