@@ -114,7 +114,9 @@ endfunction()
 # its own too (label rig; the rig stops it 5 s before its time-out). X, SDL
 # and D-Bus keep process-long allocations behind stacks that end in their
 # libraries, so leaks are not checked here: the headless tests check the
-# code for leaks.
+# code for leaks. The server keeps running when its last client goes
+# (-noreset): a test's short connections of its own cannot reset it while a
+# program it started is still connecting.
 find_program(XVFB_RUN xvfb-run)
 function(corvex_screen_test)
   cmake_parse_arguments(A "RIG" "NAME;TIMEOUT" "COMMAND;ENV" ${ARGN})
@@ -124,7 +126,7 @@ function(corvex_screen_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  set(command ${XVFB_RUN} -a -s "-screen 0 1280x800x24" ${A_COMMAND})
+  set(command ${XVFB_RUN} -a -s "-screen 0 1280x800x24 -noreset" ${A_COMMAND})
   if(A_RIG)
     math(EXPR rig_timeout "${A_TIMEOUT} - 5")
     set(command ${CORVEX_RIG} run --timeout ${rig_timeout} -- ${command})
