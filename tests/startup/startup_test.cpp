@@ -509,10 +509,16 @@ TEST(WizardBundle, CorvexmacWithoutItsMainNibSaysSoAndEnds) {
         const char *what;
         std::string program;
         std::map<std::string, std::string> set;
+        std::string says;  // what was looked for, and where
     };
+    const std::string bare = CORVEXMAC_BARE_PROGRAM;
     const Case cases[] = {
-        {"a bundle without the nib", kCorvexmac, {{"CORVEX_BUNDLE", empty.string()}}},
-        {"the bare program", CORVEXMAC_BARE_PROGRAM, {}},
+        {"a bundle without the nib", kCorvexmac, {{"CORVEX_BUNDLE", empty.string()}},
+         "The main nib could not be loaded: MainMenu.nib: no such nib in " + (empty / "Contents/Resources").string() +
+             "\n"},
+        {"the bare program", bare, {},
+         "The main nib could not be loaded: MainMenu.nib: no such nib in " + fs::path(bare).parent_path().string() +
+             " (the program is in no .app bundle)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -523,7 +529,7 @@ TEST(WizardBundle, CorvexmacWithoutItsMainNibSaysSoAndEnds) {
         ASSERT_TRUE(p.AwaitEnd()) << "hangs without its nib";
         ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
         EXPECT_NE(WEXITSTATUS(p.RawStatus()), 0);
-        EXPECT_NE(p.Stderr().find("The main nib could not be loaded"), std::string::npos) << p.Describe();
+        EXPECT_NE(p.Stderr().find(c.says), std::string::npos) << p.Describe();
     }
     fs::remove_all(empty);
 }
