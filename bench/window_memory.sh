@@ -80,7 +80,7 @@ measure() {
   kill -TERM "$wizard_pid"
   wait "$wizard_pid" || true
   wizard_pid=
-  printf '%-10s %-9s %8.1f %8s\n' "$name" "$mode" "$(echo "$rss / 1024" | bc -l)" "$threads"
+  awk -v n="$name" -v m="$mode" -v kb="$rss" -v t="$threads" 'BEGIN { printf "%-10s %-9s %8.1f %8s\n", n, m, kb / 1024, t }'
 }
 
 echo "commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg), settle ${settle}s"

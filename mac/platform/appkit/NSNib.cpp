@@ -138,6 +138,15 @@ NSLayoutAttribute AttributeByName(const std::string &name, bool &ok) {
 
 NSNib::NSNib(std::string contents, NSString nibName) : contents_(std::move(contents)), name_(std::move(nibName)) {}
 
+namespace {
+
+// Why a nib that is not there is not valid: what was looked for, and where.
+std::string NoSuchNib(const NSString &nibName, const std::string &where) {
+    return (nibName.isNil() ? std::string() : std::string(nibName.UTF8String())) + ".nib: no such nib in " + where;
+}
+
+} // namespace
+
 std::shared_ptr<NSNib> NSNib::nibWithNibNamedInFolder(const NSString &nibName, const std::string &folder) {
     std::string name = nibName.isNil() ? std::string() : nibName.UTF8String();
     std::ifstream in(folder + "/" + name + ".nib", std::ios::binary);
@@ -145,7 +154,7 @@ std::shared_ptr<NSNib> NSNib::nibWithNibNamedInFolder(const NSString &nibName, c
     if (in) ss << in.rdbuf();
     auto nib = std::make_shared<NSNib>(ss.str(), nibName);
     nib->readable_ = !name.empty() && name.find('/') == std::string::npos && static_cast<bool>(in);
-    if (!nib->readable_) nib->error_ = name + ".nib: no such nib in " + folder;
+    if (!nib->readable_) nib->error_ = NoSuchNib(nibName, folder);
     return nib;
 }
 
@@ -155,8 +164,7 @@ std::shared_ptr<NSNib> NSNib::nibWithNibNamedBundle(const NSString &nibName, con
     if (path.isNil()) {
         auto nib = std::make_shared<NSNib>(std::string(), nibName);
         nib->readable_ = NO;
-        nib->error_ = (nibName.isNil() ? std::string() : std::string(nibName.UTF8String())) + ".nib: no such nib in " +
-                      (b ? std::string(b->resourcePath().UTF8String()) : std::string("no bundle"));
+        nib->error_ = NoSuchNib(nibName, b ? std::string(b->resourcePath().UTF8String()) : std::string("no bundle"));
         return nib;
     }
     std::string file = path.UTF8String();
@@ -179,7 +187,7 @@ BOOL NSNib::instantiateWithOwnerTopLevelObjects(const std::shared_ptr<NSObject> 
                                                 std::vector<std::shared_ptr<NSObject>> *topLevelObjects) {
     using namespace corvex::nib;
     std::string nibName = (name_.isNil() ? std::string("(unnamed)") : std::string(name_.UTF8String())) + ".nib";
-    std::string unread = readable_ ? std::string() : error_.empty() ? nibName + ": no such nib" : error_;
+    const std::string unread = error_;  // an invalid nib's reason, given when it was made
     error_.clear();
     std::vector<std::pair<NSObject *, std::string>> outletsSet;  // undone on failure
     auto fail = [&](std::string message) {
