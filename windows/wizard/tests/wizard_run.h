@@ -67,7 +67,12 @@ public:
             exitCode_ = AfxWinMain();
             done_ = true;
         });
-        EXPECT_TRUE(WaitUntil([&] { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262; }));
+        // The program keeps its single-instance mutex until its process
+        // ends, so a second run in one process meets the first copy's.
+        static int runs = 0;
+        const bool again = ++runs > 1;
+        EXPECT_TRUE(WaitUntil([&] { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262; }))
+            << (again ? "one wizard run per process: run this test alone (ctest does, or --gtest_filter)" : "");
         Sync([&] { runner_.CreateEx(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr); });
     }
     ~WizardRun() {
