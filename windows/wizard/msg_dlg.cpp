@@ -58,11 +58,8 @@ BOOL CMsgDlg::OnInitDialog() {
     HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
     RECT rcOwner{};
     if (owner) ::GetWindowRect(owner, &rcOwner);
-    const int w = static_cast<int>(m_pPicture->GetWidth()), h = static_cast<int>(m_pPicture->GetHeight());
-    MoveWindow(rcOwner.left + 140, rcOwner.top + 155, w, h, FALSE);
-    // The shape of the picture's card (its corners are arcs of radius 8), so
-    // that what lies behind the box shows there, as around the main frame.
-    SetWindowRgn(CreateRoundRectRgn(0, 0, w, h, 17, 17), FALSE);
+    MoveWindow(rcOwner.left + 140, rcOwner.top + 155, static_cast<int>(m_pPicture->GetWidth()),
+               static_cast<int>(m_pPicture->GetHeight()), FALSE);
 
     switch (m_nType) {
     case MSGBOX_CLOSE:

@@ -2,7 +2,6 @@
 // clicks, Enter and Escape; the animated picture control on a page.
 #include "windows/wizard/msg_dlg.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/gif_encode.h"
@@ -149,53 +148,38 @@ TEST(MsgDlg, ShowsItsPictureAndButtons) {
     ASSERT_TRUE(w.WaitUntil([&] { return box.result == IDOK; }));
 }
 
-// The box's rounded corners show the frame behind the box, as on screen;
-// nothing there is darker than the card's border or the frame (a corner left
-// black would be). Each of the four corners, dimmed frame or not.
-TEST(MsgDlg, CornersShowTheFrameBehindNeverBlack) {
+// The box is a plain window as large as its picture, and the pictures are
+// opaque to their corners: on screen each corner shows the card's outline,
+// and nothing in the corner's square is darker than the card (a corner left
+// transparent would show the window's black).
+TEST(MsgDlg, CornersShowTheCardNeverBlack) {
     WizardRun w;
     const gfx::Color kBorder{176, 186, 200, 255};  // the card's outline in the message pictures
-    for (int dimmed : {0, 1}) {
-        SCOPED_TRACE(dimmed ? "dimmed frame" : "plain frame");
-        w.Sync([&] {
-            g_bFrameDimmed = dimmed;
-            g_pMainFrame->Invalidate();
-        });
-        w.Settle();
-        Box box;
-        Show(w, box, 349, MSGBOX_CLOSE);
-        RECT frame{}, dlg{};
-        w.Sync([&] {
-            ::GetWindowRect(w.Frame(), &frame);
-            ::GetWindowRect(box.hwnd, &dlg);
-        });
-        const gfx::Surface screen = w.display_->Screenshot();
-        const gfx::Surface behind = w.Snapshot();
-        ASSERT_TRUE(screen.Valid() && behind.Valid());
-        WizardRun::SaveShot(screen, dimmed ? "msgbox-screen-dimmed.png" : "msgbox-screen.png");
-        const int width = dlg.right - dlg.left, height = dlg.bottom - dlg.top;
-        const int corners[4][2] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
-        for (const auto &corner : corners) {
-            SCOPED_TRACE(::testing::Message() << "corner " << corner[0] << "," << corner[1]);
-            auto onScreen = [&](int x, int y) { return screen.ColorAt(dlg.left + x, dlg.top + y); };
-            auto frameThere = [&](int x, int y) {
-                return behind.ColorAt(dlg.left - frame.left + x, dlg.top - frame.top + y);
-            };
-            EXPECT_EQ(onScreen(corner[0], corner[1]), frameThere(corner[0], corner[1]));
-            // The corner's square, over the arc of the card's outline.
-            for (int dy = 0; dy < 10; ++dy)
-                for (int dx = 0; dx < 10; ++dx) {
-                    const int x = corner[0] ? corner[0] - dx : dx, y = corner[1] ? corner[1] - dy : dy;
-                    const gfx::Color c = onScreen(x, y), f = frameThere(x, y);
-                    EXPECT_TRUE(c.r >= std::min(kBorder.r, f.r) - 2 && c.g >= std::min(kBorder.g, f.g) - 2 &&
-                                c.b >= std::min(kBorder.b, f.b) - 2)
-                        << "(" << x << "," << y << ") is " << int(c.r) << "," << int(c.g) << "," << int(c.b)
-                        << " over the frame's " << int(f.r) << "," << int(f.g) << "," << int(f.b);
-                }
-        }
-        w.Key(display::key::kEscape);
-        ASSERT_TRUE(w.WaitUntil([&] { return box.result != -100; }));
+    Box box;
+    Show(w, box, 349, MSGBOX_CLOSE);
+    RECT dlg{};
+    w.Sync([&] { ::GetWindowRect(box.hwnd, &dlg); });
+    const gfx::Surface screen = w.display_->Screenshot();
+    ASSERT_TRUE(screen.Valid());
+    WizardRun::SaveShot(screen, "msgbox-screen.png");
+    const int width = dlg.right - dlg.left, height = dlg.bottom - dlg.top;
+    EXPECT_EQ(width, 456);
+    EXPECT_EQ(height, 234);
+    const int corners[4][2] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+    for (const auto &corner : corners) {
+        SCOPED_TRACE(::testing::Message() << "corner " << corner[0] << "," << corner[1]);
+        auto onScreen = [&](int x, int y) { return screen.ColorAt(dlg.left + x, dlg.top + y); };
+        EXPECT_EQ(onScreen(corner[0], corner[1]), kBorder);
+        for (int dy = 0; dy < 10; ++dy)
+            for (int dx = 0; dx < 10; ++dx) {
+                const int x = corner[0] ? corner[0] - dx : dx, y = corner[1] ? corner[1] - dy : dy;
+                const gfx::Color c = onScreen(x, y);
+                EXPECT_TRUE(c.r >= kBorder.r - 2 && c.g >= kBorder.g - 2 && c.b >= kBorder.b - 2)
+                    << "(" << x << "," << y << ") is " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+            }
     }
+    w.Key(display::key::kEscape);
+    ASSERT_TRUE(w.WaitUntil([&] { return box.result != -100; }));
 }
 
 // --- the animated picture control on a page ---
