@@ -3,6 +3,7 @@
 // regions, presenting (see winuser_ui.h).
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/loop/loop.h"
 #include "windows/platform/processthreadsapi.h"
 #include "windows/platform/ui_internal.h"
+#include "windows/platform/winuser_controls.h"
 
 namespace corvex::win::ui {
 
@@ -192,6 +194,16 @@ void ApplyShape(HWND, TopLevel &t) {
     t.window->SetShape(RegionMask(t.region, t.surface.Dimensions()));
 }
 
+// What the desktop is to make of a top-level window: a tooltip and a popup
+// menu never take the keyboard from the window that has it.
+display::WindowKind KindOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (std::wcscmp(name, TOOLTIPS_CLASSW) == 0) return display::WindowKind::Tooltip;
+    if (std::wcscmp(name, L"#32768") == 0) return display::WindowKind::Popup;  // a menu
+    return display::WindowKind::Normal;
+}
+
 void OnShown(HWND hwnd) {
     if (IsTop(hwnd)) {
         corvex::win::EnsureUiThread();  // the thread that shows a window draws and takes input
@@ -210,6 +222,7 @@ void OnShown(HWND hwnd) {
                 o.height = std::max<int>(1, r.bottom - r.top);
                 o.title = Utf8(title);
                 o.borderless = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION;
+                o.kind = KindOf(hwnd);
                 t.window = display::Display::Get().CreateWindow(o);
                 // Its input comes to this thread; while the thread shows
                 // windows it drives the display unless another thread does.
