@@ -479,7 +479,10 @@ bool Loop::RunOnce(std::optional<Clock::duration> timeout) {
         while (got) {
             LoopAccess::HandleEvent(*this, event);
             did = true;
-            if (--budget <= 0) break;
+            // A key press and the text it typed (queued with it) are handled
+            // in one turn: a layer that holds a press back for its text
+            // never presents in between.
+            if (--budget <= 0 && event.type != display::EventType::KeyDown) break;
             event = display::Event{};
             got = display->WaitEvent(event, 0);
         }

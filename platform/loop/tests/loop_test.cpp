@@ -394,6 +394,40 @@ TEST_F(DisplayLoopFixture, OneEventPerTurnPresentsAfterEachEventOnTheDisplayLoop
     ASSERT_TRUE(Eventually([&] { return Loop::DisplayLoop() == nullptr; }));
 }
 
+TEST_F(DisplayLoopFixture, AKeyPressAndItsTextAreOneTurnEvenAtOneEventPerTurn) {
+    auto w = screen->CreateWindow({0, 0, 100, 100, "typed into"});
+    w->Show(true);
+    std::vector<display::EventType> handled;
+    Loop::SetEventHandler([&](const display::Event &e) {
+        if (e.type != display::EventType::Fence) handled.push_back(e.type);
+    });
+    Loop &l = Loop::Current();
+    l.SetMaxEventsPerTurn(1);
+    l.ClaimDisplay(screen.get());
+    std::vector<std::size_t> atPresents;  // how many events were handled at each present
+    HookId hook = l.AddPresentHook([&] { atPresents.push_back(handled.size()); });
+    using T = display::EventType;
+    for (T type : {T::KeyDown, T::Text, T::KeyUp, T::KeyDown, T::Text, T::KeyUp, T::MouseDown}) {
+        display::Event e;
+        e.type = type;
+        e.window = w->Id();
+        e.text = type == T::Text ? "-" : "";
+        screen->Inject(e);
+    }
+    ASSERT_TRUE(l.RunUntil([&] { return handled.size() == 7; }, Clock::now() + kPatience));
+    l.RunOnce(std::chrono::milliseconds(0));  // the present after the last
+    for (std::size_t n : atPresents) {
+        if (n > 0) {
+            EXPECT_NE(handled[n - 1], T::KeyDown) << "a present between a key press and its text, after event " << n;
+        }
+    }
+    EXPECT_NE(std::find(atPresents.begin(), atPresents.end(), 2u), atPresents.end()) << "press and text in one turn";
+    EXPECT_NE(std::find(atPresents.begin(), atPresents.end(), 3u), atPresents.end()) << "still one event per turn otherwise";
+    l.RemovePresentHook(hook);
+    l.SetMaxEventsPerTurn(64);
+    l.ReleaseDisplay();
+}
+
 TEST_F(DisplayLoopFixture, LoopsThatWantTheDisplayTakeItOverWhenItsDriverLetsGoOrEnds) {
     auto w = screen->CreateWindow({0, 0, 50, 50, "shared"});
     w->Show(true);
