@@ -3,6 +3,7 @@
 // regions, presenting (see winuser_ui.h).
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/loop/loop.h"
 #include "windows/platform/processthreadsapi.h"
 #include "windows/platform/ui_internal.h"
+#include "windows/platform/winuser_controls.h"
 
 namespace corvex::win::ui {
 
@@ -199,6 +201,11 @@ void OnShown(HWND hwnd) {
         GetWindowRect(hwnd, &r);
         wchar_t title[256] = {};
         GetWindowTextW(hwnd, title, 256);
+        // A tool tip shows without activating: it takes neither the
+        // display's focus nor the keyboard focus from the window under it.
+        wchar_t cls[32] = {};
+        GetClassNameW(hwnd, cls, 32);
+        const bool tip = std::wcscmp(cls, TOOLTIPS_CLASSW) == 0;
         {
             std::lock_guard lock(g_ui);
             TopLevel &t = g_tops[hwnd];
@@ -210,6 +217,7 @@ void OnShown(HWND hwnd) {
                 o.height = std::max<int>(1, r.bottom - r.top);
                 o.title = Utf8(title);
                 o.borderless = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION;
+                if (tip) o.kind = display::WindowKind::Tooltip;
                 t.window = display::Display::Get().CreateWindow(o);
                 // Its input comes to this thread; while the thread shows
                 // windows it drives the display unless another thread does.
@@ -223,7 +231,7 @@ void OnShown(HWND hwnd) {
             t.window->Raise();
         }
         InvalidateRect(hwnd, nullptr, TRUE);
-        SetActiveWindow(hwnd);
+        if (!tip) SetActiveWindow(hwnd);
     } else {
         {
             std::lock_guard lock(g_ui);
