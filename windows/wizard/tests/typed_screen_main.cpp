@@ -247,6 +247,8 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
     // The list open again; the mouse rests on the long name until its tooltip shows.
     Click(page.m_btnDropDown);
     ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
+    HWND before = nullptr;
+    w_->Sync([&] { before = ::GetFocus(); });
     POINT at{itemX, itemY};
     w_->Sync([&] { ::ClientToScreen(page.m_listWifi.m_hWnd, &at); });
     kb_.MoveMouse(at.x, at.y);
@@ -263,9 +265,25 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
         10s));
     const unsigned long tipX = XWindowOf(tip);
     ASSERT_NE(tipX, 0u) << "the tooltip is not on the screen";
-    w_->Settle();  // the display has handled what its showing brought
-    EXPECT_NE(kb_.FocusWindow(), tipX) << "the tooltip has the X focus";
-    EXPECT_EQ(kb_.FocusWindow(), frameX_);
+    // Without a window manager the X server gives a window that shows the
+    // focus; the display hands it back. While the tooltip shows, the frame
+    // has the X focus and the control that had the keyboard focus keeps it.
+    unsigned long focusX = 0;
+    HWND focus = nullptr;
+    w_->WaitUntil(
+        [&] {
+            focusX = kb_.FocusWindow();
+            focus = ::GetFocus();
+            return focusX == frameX_ && focus == before;
+        },
+        10s);
+    EXPECT_NE(focusX, tipX) << "the tooltip keeps the X focus";
+    EXPECT_EQ(focusX, frameX_);
+    EXPECT_NE(focus, tip) << "the tooltip has the keyboard focus";
+    EXPECT_EQ(focus, before);
+    bool shown = false;
+    w_->Sync([&] { shown = ::IsWindowVisible(tip) != 0; });
+    EXPECT_TRUE(shown) << "the tooltip went before the focus came back";
 
     // The same network picked again (its password kept): the tooltip goes.
     ClickX(page.m_listWifi, itemX, itemY);
@@ -273,10 +291,10 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
         return !::IsWindowVisible(page.m_listWifi.m_hWnd) && ::IsWindowVisible(page.m_editPassword.m_hWnd) &&
                !::IsWindowVisible(tip);
     }));
-    w_->Settle();
-    EXPECT_EQ(kb_.FocusWindow(), frameX_);
+    EXPECT_TRUE(w_->WaitUntil([&] { return kb_.FocusWindow() == frameX_; }, 10s));
     ClickX(page.m_editPassword, 20, 7);
     ASSERT_TRUE(FocusIs(page.m_editPassword));
+    ASSERT_TRUE(kb_.Key(XK_End));  // after the password kept
     TypeAndExpect(page.m_editPassword, "c-d.e", L"abc-d.e");
 }
 
