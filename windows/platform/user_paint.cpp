@@ -211,6 +211,10 @@ void OnShown(HWND hwnd) {
         GetWindowRect(hwnd, &r);
         wchar_t title[256] = {};
         GetWindowTextW(hwnd, title, 256);
+        // A tool tip shows without activating: it takes neither the
+        // display's focus nor the keyboard focus from the window under it.
+        const display::WindowKind kind = KindOf(hwnd);
+        const bool tip = kind == display::WindowKind::Tooltip;
         {
             std::lock_guard lock(g_ui);
             TopLevel &t = g_tops[hwnd];
@@ -222,7 +226,7 @@ void OnShown(HWND hwnd) {
                 o.height = std::max<int>(1, r.bottom - r.top);
                 o.title = Utf8(title);
                 o.borderless = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION;
-                o.kind = KindOf(hwnd);
+                o.kind = kind;
                 t.window = display::Display::Get().CreateWindow(o);
                 // Its input comes to this thread; while the thread shows
                 // windows it drives the display unless another thread does.
@@ -236,7 +240,7 @@ void OnShown(HWND hwnd) {
             t.window->Raise();
         }
         InvalidateRect(hwnd, nullptr, TRUE);
-        SetActiveWindow(hwnd);
+        if (!tip) SetActiveWindow(hwnd);
     } else {
         {
             std::lock_guard lock(g_ui);

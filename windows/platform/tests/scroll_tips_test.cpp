@@ -103,6 +103,8 @@ TEST(ToolTip, ShowsTheToolsTextAfterARestAndHidesOnAClick) {
     ShowWindow(host, SW_SHOW);
     CWnd *hostWnd = CWnd::FromHandle(host);
     HWND label = CreateWindowExW(0, L"STATIC", L"Camera...", WS_CHILD | WS_VISIBLE, 10, 10, 70, 20, host, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 40, 100, 20, host, nullptr, nullptr, nullptr);
+    SetFocus(edit);
     CToolTipCtrl tip;
     ASSERT_TRUE(tip.Create(hostWnd));
     ASSERT_TRUE(tip.AddTool(CWnd::FromHandle(label), L""));
@@ -119,6 +121,11 @@ TEST(ToolTip, ShowsTheToolsTextAfterARestAndHidesOnAClick) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(tip.IsWindowVisible());
+    // It shows without activating: the window under it keeps the activation
+    // and its control the keyboard focus.
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), host);
+    EXPECT_EQ(GetFocus(), edit);
     MSG press{host, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 15), 0, {}};
     tip.RelayEvent(&press);
     EXPECT_FALSE(tip.IsWindowVisible());

@@ -46,10 +46,26 @@ public:
 
 class WizardRun : public walk::WizardInput {
 public:
-    // Starts the program and waits for its welcome page.
-    WizardRun()
-        : WizardInput([this](const display::Event &e) { display_->Inject(e); }, done_,
-                      [this] { return frame_.Get(); }) {
+    // Starts the program and waits for its welcome page: headless, or with
+    // `real` in real windows (the SDL display, wrapped so that the input
+    // given here goes in besides the real input; display_ stays null then).
+    WizardRun() : WizardRun(nullptr) {}
+    explicit WizardRun(std::unique_ptr<display::DrivenDisplay> real)
+        : WizardInput(
+              [this](const display::Event &e) {
+                  if (display_) display_->Inject(e);
+                  else driven_->Inject(e);
+              },
+              done_, [this] { return frame_.Get(); }) {
+        std::unique_ptr<display::Display> d;
+        if (real) {
+            driven_ = real.get();
+            d = std::move(real);
+        } else {
+            auto headless = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
+            display_ = headless.get();
+            d = std::move(headless);
+        }
         // The program's application object runs the wizard (and this
         // reference links it in).
         static CWinApp *volatile app = &theApp;
@@ -59,8 +75,6 @@ public:
             std::filesystem::temp_directory_path() / ("corvexwin-run-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        auto d = std::make_unique<display::HeadlessDisplay>(gfx::Size{1280, 800});
-        display_ = d.get();
         display::Display::Install(std::move(d));
         ui_ = std::thread([this] {
             frame_.SetUiThread();
@@ -143,6 +157,7 @@ public:
     display::HeadlessDisplay *display_ = nullptr;
 
 private:
+    display::DrivenDisplay *driven_ = nullptr;
     std::atomic<bool> done_{false};
     corvex::harness::FrameWindow frame_;
     std::thread ui_;

@@ -1,0 +1,336 @@
+// Keys typed through the X server (XTEST), as a person's keyboard sends them,
+// into the wizard in real windows: SDL2 on an X server of the test's own
+// without a window manager (xvfb-run inside the rig's private network),
+// against the simulated camera. The pages are reached through the display
+// seam; every character checked is typed through the X server, in the X
+// keyboard layout in force, and reaches the wizard only through the X input
+// focus: what the fields hold, what the camera gets, and where the X focus
+// stays when a tooltip or a message box comes and goes. One wizard run per
+// process: ctest runs each case in its own (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/display/tests/xtest_keyboard.h"
+#include "tests/camera/simcam_fixture.h"
+#include "windows/platform/stringapiset.h"
+#include "windows/wizard/connect_dlg.h"
+#include "windows/wizard/finish_dlg.h"
+#include "windows/wizard/tests/finish_sandbox.h"
+#include "windows/wizard/tests/wizard_run.h"
+
+using namespace corvex;
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+using namespace std::chrono_literals;
+
+namespace {
+
+auto In(const char *kind) {
+    return [kind](const LogEntry &e) { return e.dir == "in" && e.kind == kind; };
+}
+
+std::wstring TextHere(const CWnd &field) {
+    CString text;
+    field.GetWindowText(text);
+    return text.str();
+}
+
+bool BoxHere() { return g_pActiveMsgBox && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd); }
+
+class WizardTyped : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
+        ASSERT_TRUE(kb_.Ok()) << "no X server with XTEST";
+        ASSERT_TRUE(kb_.SetLayout("us"));
+        auto sdl = display::Display::Make("sdl");
+        ASSERT_EQ(sdl->Name(), "sdl");
+        w_ = std::make_unique<corvex::testing::WizardRun>(std::make_unique<walk::DrivenDisplay>(std::move(sdl)));
+        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
+        w_->Settle();
+        frameX_ = XWindowOf(w_->Frame());
+        ASSERT_NE(frameX_, 0u) << "the frame's X window is not on the screen";
+        // Without a window manager the program's first window takes the focus.
+        ASSERT_EQ(kb_.FocusWindow(), frameX_);
+    }
+    void TearDown() override { w_.reset(); }
+
+    // The X window of a top-level window, once the X server shows it; 0 when it does not.
+    unsigned long XWindowOf(HWND top) {
+        unsigned long x = 0;
+        w_->WaitUntil(
+            [&] {
+                RECT r{};
+                ::GetWindowRect(top, &r);
+                x = kb_.TopLevelAt(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                return x != 0;
+            },
+            10s);
+        return x;
+    }
+    std::wstring TextOf(const CWnd &field) {
+        std::wstring text;
+        w_->Sync([&] { text = TextHere(field); });
+        return text;
+    }
+    void Clear(CWnd &field) {
+        w_->Sync([&] { field.SetWindowText(L""); });
+    }
+    // Types through the X server and waits for the field to show `shown`.
+    void TypeAndExpect(const CWnd &field, const std::string &typed, const std::wstring &shown) {
+        std::string error;
+        ASSERT_TRUE(kb_.Type(typed, &error)) << error;
+        w_->WaitUntil([&] { return TextHere(field) == shown; }, 10s);
+        EXPECT_EQ(TextOf(field), shown) << "typed: " << typed;
+    }
+    // A click through the display seam at the middle of a control.
+    void Click(const CWnd &wnd) {
+        HWND h = nullptr;
+        w_->Sync([&] { h = wnd.m_hWnd; });
+        w_->Click(h);
+    }
+    // A click through the X server at a point of a window's client area.
+    void ClickX(const CWnd &wnd, int x, int y) {
+        POINT p{x, y};
+        w_->Sync([&] { ::ClientToScreen(wnd.m_hWnd, &p); });
+        kb_.Click(p.x, p.y);
+    }
+    bool FocusIs(const CWnd &wnd) {
+        return w_->WaitUntil([&] { return ::GetFocus() == wnd.m_hWnd; }, 10s);
+    }
+    // From the welcome page through the hardware page's search to the camera
+    // list, the first camera ticked; the camera refuses the default password,
+    // so its password field shows with the focus.
+    void ToCameraPassword() {
+        Click(g_pMainFrame->m_pageWelcome.m_btnStart);
+        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+        SearchToCameraPassword();
+    }
+    void SearchToCameraPassword() {
+        Click(g_pMainFrame->m_pageHardware.m_btnNext);
+        CNetwork &list = g_pMainFrame->m_pageCameraList;
+        ASSERT_TRUE(w_->WaitUntil(
+            [&] {
+                return g_pMainFrame->CurrentPage() == 162 && list.GetRowCount() > 0 && !g_bFrameDimmed &&
+                       !g_hKeslWorker.load();
+            },
+            60s));
+        HWND box = nullptr;
+        w_->Sync([&] { box = list.Row(0).m_chkSelect.m_hWnd; });
+        w_->Click(box, {12, 12});  // the box's picture
+        ASSERT_TRUE(w_->WaitUntil(
+            [&] {
+                return list.IsPasswordArea() && !g_bFrameDimmed && ::IsWindowVisible(list.m_editPassword.m_hWnd) &&
+                       ::GetFocus() == list.m_editPassword.m_hWnd;
+            },
+            40s));
+    }
+
+    xtest::Keyboard kb_;
+    std::unique_ptr<corvex::testing::WizardRun> w_;
+    unsigned long frameX_ = 0;
+};
+
+} // namespace
+
+// Camera list page, password field: every printable character of a US
+// keyboard but the blank (the page drops a typed Space), the keypad with Num
+// Lock on, a German keyboard's punctuation, umlauts, sharp s and AltGr
+// characters; then a password typed on the German keyboard logs in.
+TEST_F(WizardTyped, CameraPasswordTakesWhatUsAndGermanKeyboardsType) {
+    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\npassword Güäß-.x@\n");
+    ASSERT_NO_FATAL_FAILURE(ToCameraPassword());
+    CEdit &field = g_pMainFrame->m_pageCameraList.m_editPassword;
+
+    struct Case {
+        const char *layout;
+        std::string typed;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"us", " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNO", L"!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNO"},
+        {"us", "PQRSTUVWXYZ[\\]^_`abcdefghij klmnopqrstuvwxyz{|}~", L"PQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"},
+        {"de", "-.,#+<>;:_'*!\"§$%&/()=?", L"-.,#+<>;:_'*!\"§$%&/()=?"},
+        {"de", "üäöÜÄÖßyz{[]}\\~|€µ²³", L"üäöÜÄÖßyz{[]}\\~|€µ²³"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_TRUE(kb_.SetLayout(c.layout));
+        Clear(field);
+        TypeAndExpect(field, c.typed, c.shown);
+    }
+
+    // AltGr+Q on the German keyboard, and the keypad with Num Lock on.
+    Clear(field);
+    ASSERT_TRUE(kb_.Key(XK_q, false, true));
+    ASSERT_TRUE(kb_.Key(XK_q, true, false));
+    ASSERT_TRUE(kb_.SetNumLock(true));
+    for (unsigned long ks : {XK_KP_0, XK_KP_1, XK_KP_2, XK_KP_3, XK_KP_4, XK_KP_5, XK_KP_6, XK_KP_7, XK_KP_8, XK_KP_9,
+                             XK_KP_Add, XK_KP_Subtract, XK_KP_Multiply, XK_KP_Divide})
+        ASSERT_TRUE(kb_.Key(ks));
+    const std::wstring keys = L"@Q0123456789+-*/";
+    w_->WaitUntil([&] { return TextHere(field) == keys; }, 10s);
+    EXPECT_EQ(TextOf(field), keys);
+    ASSERT_TRUE(kb_.SetNumLock(false));
+
+    // A password with punctuation, umlauts and an AltGr character, and Enter.
+    Clear(field);
+    TypeAndExpect(field, "Güäß-.x@", L"Güäß-.x@");
+    ASSERT_TRUE(kb_.Key(XK_Return));
+    auto logins = cam.WaitForLogCount(In("login"), 2, 20s);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[1].Text(), "kelpo\rGüäß-.x@");
+    EXPECT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 271; }, 40s));
+}
+
+// Completion page, the rename field: its typing rule keeps letters, digits,
+// . - _ ' @ and single blanks and refuses the rest; Enter renames the camera.
+TEST_F(WizardTyped, RenameFieldKeepsTheNameCharactersTyped) {
+    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n");
+    corvex::testing::FinishSandbox sandbox;
+    CFinish &page = g_pMainFrame->m_pageFinish;
+    w_->Sync([&] {
+        g_strCameraIp = L"198.18.0.10";
+        g_strCameraName = L"Hall";
+        g_strCameraPassword = L"kelpo";
+        g_strCloudAccount = L"ann@example.com";
+        g_pMainFrame->SendMessage(WM_WIZARD_SWITCH_PAGE, 281, 1);
+    });
+    w_->Settle();
+    Click(page.m_btnEditName);
+    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editName.m_hWnd) != 0; }));
+    ASSERT_TRUE(FocusIs(page.m_editName));
+    // The whole old name is selected: the first letter replaces it.
+    TypeAndExpect(page.m_editName, "Porch!  2#-x.y_z'a@b(c)", L"Porch 2-x.y_z'a@bc");
+    ASSERT_TRUE(kb_.Key(XK_Return));
+    auto rename = cam.WaitForLog(In("rename"), 20s);
+    ASSERT_TRUE(rename.has_value());
+    EXPECT_EQ(rename->Text(), "dev_name Porch 2-x.y_z'a@bc");
+}
+
+// Connection page: the tooltip of the Wi-Fi list (the mouse resting on an
+// entry, through the X server) never keeps the X focus, and keys typed after
+// it reach the Wi-Fi password field.
+TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
+    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n"
+                  "wifi_list Corvex-Upstairs-Long-Name\\nWPA2-PSK\\rCafe\\nNone\n");
+    CConnectDlg &page = g_pMainFrame->m_pageConnect;
+    w_->Sync([&] {
+        g_strCameraIp = L"198.18.0.10";
+        g_bCameraBound = 0;
+        g_bShowUnplugPage = 0;
+    });
+    w_->SwitchTo(271);
+    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 271; }));
+    w_->Settle();
+    Click(page.m_btnWireless);  // the camera scans
+    ASSERT_TRUE(w_->WaitUntil(
+        [&] { return page.m_listWifi.GetCount() == 2 && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 40s));
+    RECT item{};
+    w_->Sync([&] { page.m_listWifi.GetItemRect(0, &item); });
+    const int itemX = item.left + 30, itemY = (item.top + item.bottom) / 2;
+    // The secured network picked, its password field has the focus.
+    ClickX(page.m_listWifi, itemX, itemY);
+    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0; }));
+    ClickX(page.m_editPassword, 20, 7);
+    ASSERT_TRUE(FocusIs(page.m_editPassword));
+    TypeAndExpect(page.m_editPassword, "ab", L"ab");
+
+    // The list open again; the mouse rests on the long name until its tooltip shows.
+    Click(page.m_btnDropDown);
+    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
+    HWND before = nullptr;
+    w_->Sync([&] { before = ::GetFocus(); });
+    POINT at{itemX, itemY};
+    w_->Sync([&] { ::ClientToScreen(page.m_listWifi.m_hWnd, &at); });
+    kb_.MoveMouse(at.x, at.y);
+    kb_.MoveMouse(at.x + 1, at.y);
+    HWND tip = nullptr;
+    ASSERT_TRUE(w_->WaitUntil(
+        [&] {
+            tip = page.m_pToolTip ? page.m_pToolTip->m_hWnd : nullptr;
+            if (!tip || !::IsWindowVisible(tip)) return false;
+            CString text;
+            page.m_pToolTip->GetText(text, &page.m_listWifi);
+            return text == CString(L"Corvex-Upstairs-Long-Name");
+        },
+        10s));
+    const unsigned long tipX = XWindowOf(tip);
+    ASSERT_NE(tipX, 0u) << "the tooltip is not on the screen";
+    // Without a window manager the X server gives a window that shows the
+    // focus; the display hands it back. While the tooltip shows, the frame
+    // has the X focus and the control that had the keyboard focus keeps it.
+    unsigned long focusX = 0;
+    HWND focus = nullptr;
+    w_->WaitUntil(
+        [&] {
+            focusX = kb_.FocusWindow();
+            focus = ::GetFocus();
+            return focusX == frameX_ && focus == before;
+        },
+        10s);
+    EXPECT_NE(focusX, tipX) << "the tooltip keeps the X focus";
+    EXPECT_EQ(focusX, frameX_);
+    EXPECT_NE(focus, tip) << "the tooltip has the keyboard focus";
+    EXPECT_EQ(focus, before);
+    bool shown = false;
+    w_->Sync([&] { shown = ::IsWindowVisible(tip) != 0; });
+    EXPECT_TRUE(shown) << "the tooltip went before the focus came back";
+
+    // The same network picked again (its password kept): the tooltip goes.
+    ClickX(page.m_listWifi, itemX, itemY);
+    ASSERT_TRUE(w_->WaitUntil([&] {
+        return !::IsWindowVisible(page.m_listWifi.m_hWnd) && ::IsWindowVisible(page.m_editPassword.m_hWnd) &&
+               !::IsWindowVisible(tip);
+    }));
+    EXPECT_TRUE(w_->WaitUntil([&] { return kb_.FocusWindow() == frameX_; }, 10s));
+    ClickX(page.m_editPassword, 20, 7);
+    ASSERT_TRUE(FocusIs(page.m_editPassword));
+    ASSERT_TRUE(kb_.Key(XK_End));  // after the password kept
+    TypeAndExpect(page.m_editPassword, "c-d.e", L"abc-d.e");
+}
+
+// Hardware page: the search finds no camera and says so in a message box;
+// Escape typed through the X server closes it, and the keys typed after it
+// reach the wizard again (the camera list's password field after a search
+// that finds the camera).
+TEST_F(WizardTyped, MessageBoxClosedByEscapeGivesTheKeysBack) {
+    Click(g_pMainFrame->m_pageWelcome.m_btnStart);
+    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
+    UINT picture = 0;
+    ASSERT_TRUE(w_->WaitUntil(
+        [&] {
+            picture = BoxHere() ? g_pActiveMsgBox->GetPictureId() : 0;
+            return picture != 0;
+        },
+        60s));
+    EXPECT_EQ(picture, 349u);  // no camera found
+    HWND box = nullptr;
+    w_->Sync([&] { box = g_pActiveMsgBox->m_hWnd; });
+    const unsigned long boxX = XWindowOf(box);
+    ASSERT_NE(boxX, 0u);
+    w_->Settle();
+    ASSERT_EQ(kb_.FocusWindow(), boxX) << "the message box has no X focus for its Escape";
+    ASSERT_TRUE(kb_.Key(XK_Escape));
+    ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+    w_->Settle();
+    EXPECT_EQ(kb_.FocusWindow(), frameX_) << "the X focus did not come back to the frame";
+
+    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\npassword s3-cr.t\n");
+    ASSERT_NO_FATAL_FAILURE(SearchToCameraPassword());
+    CEdit &field = g_pMainFrame->m_pageCameraList.m_editPassword;
+    TypeAndExpect(field, "s3-cr.t", L"s3-cr.t");
+    ASSERT_TRUE(kb_.Key(XK_Return));
+    auto logins = cam.WaitForLogCount(In("login"), 2, 20s);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[1].Text(), "kelpo\rs3-cr.t");
+}
