@@ -63,13 +63,16 @@ enum Modifier : unsigned {
     kRightButton = 1u << 4,
     kMiddleButton = 1u << 5,
     kMeta = 1u << 6,  // the logo (command) key
+    kAltGr = 1u << 7,  // the key that types a key's third character (AltGr,
+                       // the right Alt of most layouts but the US one); never kAlt too
 };
 
 // What a top-level window is; the desktop places and decorates it by kind.
 enum class WindowKind { Normal, Dialog, Popup, Tooltip };
 
 // Key codes: 'A'..'Z' and '0'..'9' for the letter and digit keys, the named
-// keys below for the others.
+// keys below for the others. A key that has no code of its own here comes as
+// kOther; what any key types comes in the Text event that follows it.
 namespace key {
 inline constexpr int kBackspace = 0x08;
 inline constexpr int kTab = 0x09;
@@ -82,6 +85,18 @@ inline constexpr int kInsert = 0x108, kDelete = 0x109;
 inline constexpr int kKeypadEnter = 0x10A;  // the keypad's Enter, apart from Return
 inline constexpr int kShift = 0x110, kControl = 0x111, kAlt = 0x112;
 inline constexpr int kF1 = 0x120;  // F1..F12 follow in order
+// The keypad's digits (Num Lock on; off, they are the arrow and paging keys)
+// and operators.
+inline constexpr int kKeypad0 = 0x130;  // kKeypad1..kKeypad9 follow in order
+inline constexpr int kKeypadMultiply = 0x13A, kKeypadAdd = 0x13B, kKeypadSubtract = 0x13C;
+inline constexpr int kKeypadDecimal = 0x13D, kKeypadDivide = 0x13E;
+// The punctuation keys, named by what they type unshifted on a US keyboard;
+// in another layout a key that types one of these characters unshifted has
+// its code, the others the code of their place. kNonUsBackslash: the key
+// beside the left Shift of an international keyboard.
+inline constexpr int kMinus = 0x140, kEquals = 0x141, kLeftBracket = 0x142, kRightBracket = 0x143;
+inline constexpr int kBackslash = 0x144, kSemicolon = 0x145, kApostrophe = 0x146, kGrave = 0x147;
+inline constexpr int kComma = 0x148, kPeriod = 0x149, kSlash = 0x14A, kNonUsBackslash = 0x14B;
 inline constexpr int kOther = 0x1FF;
 } // namespace key
 

@@ -2,19 +2,23 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #include <vector>
 #undef Status
 #undef Bool
 // X11 names that clash with ours.
 constexpr ::Pixmap kNoPixmap = None;
+constexpr ::Window kNoWindow = None;
 #undef None
 #undef CursorShape
 #undef FocusIn
 #undef FocusOut
 
 #include <errno.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,20 +27,92 @@ constexpr ::Pixmap kNoPixmap = None;
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace corvex::display {
 
 namespace {
 
-int MapKey(SDL_Keycode k) {
+// The punctuation key that types `c` unshifted (see display.h), or 0.
+int PunctuationByCharacter(SDL_Keycode c) {
+    switch (c) {
+    case '-': return key::kMinus;
+    case '=':
+    case '+': return key::kEquals;
+    case '[': return key::kLeftBracket;
+    case ']': return key::kRightBracket;
+    case '\\': return key::kBackslash;
+    case ';': return key::kSemicolon;
+    case '\'': return key::kApostrophe;
+    case '`': return key::kGrave;
+    case ',': return key::kComma;
+    case '.': return key::kPeriod;
+    case '/': return key::kSlash;
+    default: return 0;
+    }
+}
+
+// The punctuation key at the place of `s` on a US keyboard, or 0.
+int PunctuationByPlace(SDL_Scancode s) {
+    switch (s) {
+    case SDL_SCANCODE_MINUS: return key::kMinus;
+    case SDL_SCANCODE_EQUALS: return key::kEquals;
+    case SDL_SCANCODE_LEFTBRACKET: return key::kLeftBracket;
+    case SDL_SCANCODE_RIGHTBRACKET: return key::kRightBracket;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH: return key::kBackslash;
+    case SDL_SCANCODE_SEMICOLON: return key::kSemicolon;
+    case SDL_SCANCODE_APOSTROPHE: return key::kApostrophe;
+    case SDL_SCANCODE_GRAVE: return key::kGrave;
+    case SDL_SCANCODE_COMMA: return key::kComma;
+    case SDL_SCANCODE_PERIOD: return key::kPeriod;
+    case SDL_SCANCODE_SLASH: return key::kSlash;
+    case SDL_SCANCODE_NONUSBACKSLASH: return key::kNonUsBackslash;
+    default: return 0;
+    }
+}
+
+// A keypad key, or 0: with Num Lock on its digit or operator, with Num Lock
+// off the editing key printed under the digit.
+int KeypadKey(SDL_Keycode k, Uint16 mod) {
+    const bool num = (mod & KMOD_NUM) != 0;
+    switch (k) {
+    case SDLK_KP_0: return num ? key::kKeypad0 : key::kInsert;
+    case SDLK_KP_1: return num ? key::kKeypad0 + 1 : key::kEnd;
+    case SDLK_KP_2: return num ? key::kKeypad0 + 2 : key::kDown;
+    case SDLK_KP_3: return num ? key::kKeypad0 + 3 : key::kPageDown;
+    case SDLK_KP_4: return num ? key::kKeypad0 + 4 : key::kLeft;
+    case SDLK_KP_5: return num ? key::kKeypad0 + 5 : key::kOther;
+    case SDLK_KP_6: return num ? key::kKeypad0 + 6 : key::kRight;
+    case SDLK_KP_7: return num ? key::kKeypad0 + 7 : key::kHome;
+    case SDLK_KP_8: return num ? key::kKeypad0 + 8 : key::kUp;
+    case SDLK_KP_9: return num ? key::kKeypad0 + 9 : key::kPageUp;
+    case SDLK_KP_PERIOD:
+    case SDLK_KP_COMMA: return num ? key::kKeypadDecimal : key::kDelete;
+    case SDLK_KP_MULTIPLY: return key::kKeypadMultiply;
+    case SDLK_KP_PLUS: return key::kKeypadAdd;
+    case SDLK_KP_MINUS: return key::kKeypadSubtract;
+    case SDLK_KP_DIVIDE: return key::kKeypadDivide;
+    case SDLK_KP_ENTER: return key::kKeypadEnter;
+    default: return 0;
+    }
+}
+
+// A key's code (display.h): letters by what the layout types on them, the
+// digit row by place, the keypad by Num Lock, punctuation by what it types
+// unshifted or else by place.
+int MapKey(const SDL_Keysym &ks) {
+    const SDL_Keycode k = ks.sym;
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (ks.scancode >= SDL_SCANCODE_1 && ks.scancode <= SDL_SCANCODE_9) return '1' + (ks.scancode - SDL_SCANCODE_1);
+    if (ks.scancode == SDL_SCANCODE_0) return '0';
     if (k >= SDLK_F1 && k <= SDLK_F12) return key::kF1 + (k - SDLK_F1);
+    if (int pad = KeypadKey(k, ks.mod)) return pad;
     switch (k) {
     case SDLK_BACKSPACE: return key::kBackspace;
     case SDLK_TAB: return key::kTab;
     case SDLK_RETURN: return key::kReturn;
-    case SDLK_KP_ENTER: return key::kKeypadEnter;
     case SDLK_ESCAPE: return key::kEscape;
     case SDLK_SPACE: return key::kSpace;
     case SDLK_LEFT: return key::kLeft;
@@ -55,17 +131,22 @@ int MapKey(SDL_Keycode k) {
     case SDLK_RCTRL: return key::kControl;
     case SDLK_LALT:
     case SDLK_RALT: return key::kAlt;
-    default: return key::kOther;
+    default: break;
     }
+    if (int p = PunctuationByCharacter(k)) return p;
+    if (int p = PunctuationByPlace(ks.scancode)) return p;
+    return key::kOther;
 }
 
 // The modifiers of an event: the keys from the key state it carries (or
 // SDL's for events without one), the buttons as the events so far left them.
-unsigned Modifiers(Uint16 keys, Uint32 buttons) {
+// rightAltIsAltGr: the layout in force makes the right Alt key AltGr.
+unsigned Modifiers(Uint16 keys, Uint32 buttons, bool rightAltIsAltGr) {
     unsigned m = 0;
     if (keys & KMOD_SHIFT) m |= kShift;
     if (keys & KMOD_CTRL) m |= kCtrl;
-    if (keys & KMOD_ALT) m |= kAlt;
+    if ((keys & KMOD_LALT) || ((keys & KMOD_RALT) && !rightAltIsAltGr)) m |= kAlt;
+    if (((keys & KMOD_RALT) && rightAltIsAltGr) || (keys & KMOD_MODE)) m |= kAltGr;
     if (keys & KMOD_GUI) m |= kMeta;
     if (buttons & SDL_BUTTON_LMASK) m |= kLeftButton;
     if (buttons & SDL_BUTTON_RMASK) m |= kRightButton;
@@ -86,6 +167,41 @@ SDL_Surface *Wrap(const gfx::Surface &s) {
     s.Flush();
     return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t *>(s.Row(0)), s.Width(), s.Height(), 32,
                                               s.Stride(), SDL_PIXELFORMAT_ARGB8888);
+}
+
+// The X connection and window under an SDL window; false elsewhere.
+bool XWindowOf(SDL_Window *w, ::Display *&x, ::Window &xw) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    x = info.info.x11.display;
+    xw = info.info.x11.window;
+    return true;
+}
+
+::Window FocusNow(::Display *x) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    return focus;
+}
+
+int IgnoreXError(::Display *, XErrorEvent *) { return 0; }
+
+// Gives the X input focus to `to` if it is still shown. Without a window
+// manager nobody else does: SDL focuses each window it shows, and when that
+// window goes the X server leaves the focus on no window at all, where no
+// key reaches any program. The window may be unmapped meanwhile by another
+// client: the failed call is then let be.
+bool FocusIfViewable(::Display *x, ::Window to) {
+    if (!to || to == PointerRoot) return false;
+    XWindowAttributes a;
+    auto previous = XSetErrorHandler(IgnoreXError);
+    bool viewable = XGetWindowAttributes(x, to, &a) && a.map_state == IsViewable;
+    if (viewable) XSetInputFocus(x, to, RevertToParent, CurrentTime);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    return viewable;
 }
 
 class SdlDisplay;
@@ -162,9 +278,13 @@ private:
         }
     }
 
+    // Where the X input focus goes when this window stops holding it.
+    void GiveFocusBack(::Display *x);
+
     SdlDisplay *display_;
     WindowId id_;
     SDL_Window *window_ = nullptr;
+    ::Window focusBefore_ = 0;  // the X focus when the window was last shown
     gfx::Rect rect_;
     std::string title_;
     bool borderless_;
@@ -287,11 +407,13 @@ public:
         return cursors_[i];
     }
 
-    void Register(Uint32 sdlId, WindowId id, SDL_Window *window) {
+    void Register(Uint32 sdlId, WindowId id, SDL_Window *window, WindowKind kind) {
         ids_[sdlId] = id;
         natives_[id] = window;
+        if (kind == WindowKind::Tooltip || kind == WindowKind::Popup) unfocused_.insert(sdlId);
     }
     void Unregister(Uint32 sdlId) {
+        unfocused_.erase(sdlId);
         auto it = ids_.find(sdlId);
         if (it == ids_.end()) return;
         natives_.erase(it->second);
@@ -321,6 +443,9 @@ private:
         out = Event{};
         Uint16 keys = static_cast<Uint16>(SDL_GetModState());
         switch (e.type) {
+        case SDL_KEYMAPCHANGED:
+            altGrKnown_ = false;  // another layout: asked again at the next key
+            return false;
         case SDL_MOUSEMOTION:
             out.type = EventType::MouseMove;
             place(e.motion.windowID, e.motion.x, e.motion.y);
@@ -333,10 +458,13 @@ private:
             out.button = MapButton(e.button.button);
             out.clicks = e.button.clicks;
             // The buttons held after the press, or after the release.
-            if (e.type == SDL_MOUSEBUTTONDOWN)
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
                 buttons_ |= SDL_BUTTON(e.button.button);
-            else
+                TakeLostFocus(e.button.windowID);
+            }
+            else {
                 buttons_ &= ~SDL_BUTTON(e.button.button);
+            }
             if (out.button == MouseButton::None) return false;
             break;
         case SDL_MOUSEWHEEL: {
@@ -351,7 +479,7 @@ private:
         case SDL_KEYUP:
             out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
             out.window = ours(e.key.windowID);
-            out.key = MapKey(e.key.keysym.sym);
+            out.key = MapKey(e.key.keysym);
             out.repeat = e.key.repeat != 0;
             keys = e.key.keysym.mod;
             break;
@@ -365,8 +493,13 @@ private:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: out.type = EventType::CloseRequest; break;
             case SDL_WINDOWEVENT_EXPOSED: out.type = EventType::Exposed; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::FocusIn; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::FocusOut; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                // A tooltip or popup that held the focus for a moment (SDL
+                // gives it to each window it shows) hands it straight back.
+                if (unfocused_.count(e.window.windowID)) return false;
+                out.type = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? EventType::FocusIn : EventType::FocusOut;
+                break;
             case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; break;
             case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; break;
             case SDL_WINDOWEVENT_ENTER: {
@@ -383,10 +516,45 @@ private:
         default: return false;
         }
         if (out.window == 0) return false;
-        out.modifiers = Modifiers(keys, buttons_);
+        out.modifiers = Modifiers(keys, buttons_, (keys & KMOD_RALT) && RightAltIsAltGr(out.window));
         return true;
     }
 
+    // Whether the right Alt key is AltGr: in the layout in force it is no
+    // Alt_R key but the third-level (or mode) switch. X11 tells; SDL calls
+    // both "Right Alt". Asked at the first key after each layout change.
+    bool RightAltIsAltGr(WindowId id) {
+        if (altGrKnown_) return altGr_;
+        SDL_Window *w = NativeOf(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+        ::Display *x = info.info.x11.display;
+        int first = 0, last = 0;
+        XDisplayKeycodes(x, &first, &last);
+        bool altR = false, level3 = false;
+        for (int code = first; code <= last; ++code) {
+            const KeySym sym = XkbKeycodeToKeysym(x, static_cast<KeyCode>(code), 0, 0);
+            altR = altR || sym == XK_Alt_R;
+            level3 = level3 || sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch;
+        }
+        altGr_ = !altR && level3;
+        altGrKnown_ = true;
+        return altGr_;
+    }
+
+    // A click in a window while the X focus is on no window (nothing has
+    // given it back) gives it to that window, as a window manager would.
+    void TakeLostFocus(Uint32 sdlId) {
+        if (unfocused_.count(sdlId)) return;
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        if (!XWindowOf(SDL_GetWindowFromID(sdlId), x, xw)) return;
+        if (FocusNow(x) == kNoWindow) FocusIfViewable(x, xw);
+    }
+
+    bool altGrKnown_ = false;
+    bool altGr_ = false;
     Uint32 wakeEvent_;
     Uint32 fenceEvent_;
     Uint32 sessionEndEvent_;
@@ -394,6 +562,7 @@ private:
     std::map<WindowId, SDL_Window *> natives_;
     WindowId nextId_ = 1;
     std::map<Uint32, WindowId> ids_;
+    std::set<Uint32> unfocused_;  // tooltips and popups: they never hold the focus
     SDL_Cursor *cursors_[4];
 };
 
@@ -405,9 +574,22 @@ SdlWindow::SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o)
 
 SdlWindow::~SdlWindow() {
     if (window_) {
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        const bool focused = visible_ && XWindowOf(window_, x, xw) && FocusNow(x) == xw;
         display_->Unregister(SDL_GetWindowID(window_));
         SDL_DestroyWindow(window_);
+        if (focused) GiveFocusBack(x);
     }
+}
+
+void SdlWindow::GiveFocusBack(::Display *x) {
+    const ::Window now = FocusNow(x);
+    if (now != kNoWindow && now != PointerRoot) return;  // someone (a window manager) has placed it
+    if (FocusIfViewable(x, focusBefore_)) return;
+    ::Window owner = 0;
+    ::Display *ox = nullptr;
+    if (owner_ && XWindowOf(display_->NativeOf(owner_), ox, owner) && ox == x) FocusIfViewable(x, owner);
 }
 
 void SdlWindow::Realize() {
@@ -421,7 +603,7 @@ void SdlWindow::Realize() {
     }
     window_ = SDL_CreateWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
     if (!window_) return;
-    display_->Register(SDL_GetWindowID(window_), id_, window_);
+    display_->Register(SDL_GetWindowID(window_), id_, window_, kind_);
     // Kept above its owner (the transient-for hint on X11).
     if (SDL_Window *owner = owner_ ? display_->NativeOf(owner_) : nullptr) SDL_SetWindowModalFor(window_, owner);
     if (Window::Opacity() < 1.0) SDL_SetWindowOpacity(window_, static_cast<float>(Window::Opacity()));
@@ -465,15 +647,29 @@ void SdlWindow::SetShape(std::optional<gfx::Surface> mask) {
 }
 
 void SdlWindow::Show(bool show) {
+    const bool was = visible_;
     visible_ = show;
+    ::Display *x = nullptr;
+    ::Window xw = 0;
     if (show) {
         Realize();
-        if (window_) {
-            SDL_ShowWindow(window_);
-            ApplyShape();
+        if (!window_) return;
+        const bool onX = XWindowOf(window_, x, xw);
+        if (onX && !was) {
+            const ::Window focus = FocusNow(x);
+            if (focus != xw) focusBefore_ = focus;
         }
+        SDL_ShowWindow(window_);
+        ApplyShape();
+        // A tooltip or popup never keeps the focus: the window that had it
+        // still takes the keys (SDL focuses what it shows where no window
+        // manager does the focusing).
+        if (onX && (kind_ == WindowKind::Tooltip || kind_ == WindowKind::Popup) && FocusNow(x) == xw)
+            FocusIfViewable(x, focusBefore_);
     } else if (window_) {
+        const bool focused = was && XWindowOf(window_, x, xw) && FocusNow(x) == xw;
         SDL_HideWindow(window_);
+        if (focused) GiveFocusBack(x);
     }
 }
 
@@ -527,6 +723,12 @@ int OnConnectionLost(::Display *x) {
     add(name);
     add("\" was lost");
     line[n++] = '\n';
+    // Where stderr is a pipe whose reader has gone (the terminal of a
+    // `| tee` closed with the session), the write fails instead of ending
+    // the process by SIGPIPE: the status stays 1.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
     for (std::size_t done = 0; done < n;) {
         const ssize_t w = write(STDERR_FILENO, line + done, n - done);
         if (w > 0) done += static_cast<std::size_t>(w);

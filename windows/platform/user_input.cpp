@@ -104,6 +104,7 @@ int VirtualKey(int key) {
     namespace k = corvex::display::key;
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
     if (key >= k::kF1 && key < k::kF1 + 12) return VK_F1 + (key - k::kF1);
+    if (key >= k::kKeypad0 && key <= k::kKeypad0 + 9) return VK_NUMPAD0 + (key - k::kKeypad0);
     switch (key) {
     case k::kBackspace: return VK_BACK;
     case k::kTab: return VK_TAB;
@@ -124,6 +125,23 @@ int VirtualKey(int key) {
     case k::kShift: return VK_SHIFT;
     case k::kControl: return VK_CONTROL;
     case k::kAlt: return VK_MENU;
+    case k::kKeypadMultiply: return VK_MULTIPLY;
+    case k::kKeypadAdd: return VK_ADD;
+    case k::kKeypadSubtract: return VK_SUBTRACT;
+    case k::kKeypadDecimal: return VK_DECIMAL;
+    case k::kKeypadDivide: return VK_DIVIDE;
+    case k::kMinus: return VK_OEM_MINUS;
+    case k::kEquals: return VK_OEM_PLUS;
+    case k::kComma: return VK_OEM_COMMA;
+    case k::kPeriod: return VK_OEM_PERIOD;
+    case k::kSemicolon: return VK_OEM_1;
+    case k::kSlash: return VK_OEM_2;
+    case k::kGrave: return VK_OEM_3;
+    case k::kLeftBracket: return VK_OEM_4;
+    case k::kBackslash: return VK_OEM_5;
+    case k::kRightBracket: return VK_OEM_6;
+    case k::kApostrophe: return VK_OEM_7;
+    case k::kNonUsBackslash: return VK_OEM_102;
     default: return 0;
     }
 }
@@ -222,12 +240,17 @@ void RouteKey(const display::Event &e) {
         std::lock_guard lock(g_input);
         // Shift and Ctrl as the event says they were held (a scripted Ctrl+V
         // comes as one key with its modifiers), or as their own key left them.
+        // AltGr chooses a key's third character: its keys are plain key
+        // presses, never Alt chords (menu keys).
+        const bool altGr = (e.modifiers & display::kAltGr) != 0;
         g_state.shift = vk == VK_SHIFT ? down : (e.modifiers & display::kShift) != 0;
         g_state.ctrl = vk == VK_CONTROL ? down : (e.modifiers & display::kCtrl) != 0;
-        if (vk == VK_MENU) g_state.alt = down;
-        alt = g_state.alt || (e.modifiers & display::kAlt);
+        if (vk == VK_MENU && !altGr) g_state.alt = down;
+        alt = (g_state.alt || (e.modifiers & display::kAlt)) && !altGr;
         serial = ++g_state.serial;
-        g_state.awaitingText = down;
+        // The text a key types waits for its key message; a key without a
+        // virtual key has none, and its text goes out on its own.
+        g_state.awaitingText = down && vk != 0;
         g_state.textBySerial.erase(serial);
     }
     if (!vk) return;
@@ -258,7 +281,9 @@ void RouteText(const display::Event &e) {
     }
     target = KeyTarget();
     if (!target) return;
-    for (wchar_t c : text) PostMessageW(target, WM_CHAR, static_cast<WPARAM>(c), 1);
+    // Text of an Alt chord (a menu key) is a system character, AltGr's is typed.
+    const bool chord = (e.modifiers & display::kAlt) && !(e.modifiers & display::kAltGr);
+    for (wchar_t c : text) PostMessageW(target, chord ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), 1);
 }
 
 BOOL Translate(const MSG *msg) {

@@ -228,9 +228,27 @@ inline constexpr int VK_RIGHT = 0x27;
 inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_NUMPAD0 = 0x60;  // VK_NUMPAD1..VK_NUMPAD9 follow in order
+inline constexpr int VK_MULTIPLY = 0x6A;
+inline constexpr int VK_ADD = 0x6B;
+inline constexpr int VK_SUBTRACT = 0x6D;
+inline constexpr int VK_DECIMAL = 0x6E;
+inline constexpr int VK_DIVIDE = 0x6F;
 inline constexpr int VK_F1 = 0x70;
 inline constexpr int VK_F4 = 0x73;
 inline constexpr int VK_F12 = 0x7B;
+inline constexpr int VK_OEM_1 = 0xBA;  // ;:
+inline constexpr int VK_OEM_PLUS = 0xBB;
+inline constexpr int VK_OEM_COMMA = 0xBC;
+inline constexpr int VK_OEM_MINUS = 0xBD;
+inline constexpr int VK_OEM_PERIOD = 0xBE;
+inline constexpr int VK_OEM_2 = 0xBF;  // /?
+inline constexpr int VK_OEM_3 = 0xC0;  // `~
+inline constexpr int VK_OEM_4 = 0xDB;  // [{
+inline constexpr int VK_OEM_5 = 0xDC;  // \|
+inline constexpr int VK_OEM_6 = 0xDD;  // ]}
+inline constexpr int VK_OEM_7 = 0xDE;  // '"
+inline constexpr int VK_OEM_102 = 0xE2;  // <> beside the left Shift
 
 // RedrawWindow flags.
 inline constexpr UINT RDW_INVALIDATE = 0x0001;

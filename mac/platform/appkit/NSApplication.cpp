@@ -35,7 +35,7 @@ NSEventModifierFlags FlagsOf(unsigned modifiers) {
     NSEventModifierFlags f = 0;
     if (modifiers & display::kShift) f |= NSEventModifierFlagShift;
     if (modifiers & display::kCtrl) f |= NSEventModifierFlagControl;
-    if (modifiers & display::kAlt) f |= NSEventModifierFlagOption;
+    if (modifiers & (display::kAlt | display::kAltGr)) f |= NSEventModifierFlagOption;  // the Mac's one Option key
     if (modifiers & display::kMeta) f |= NSEventModifierFlagCommand;
     return f;
 }
@@ -62,8 +62,14 @@ KeyInfo Lookup(int key) {
     const NSEventModifierFlags arrow = NSEventModifierFlagFunction | NSEventModifierFlagNumericPad;
     if (key >= 'A' && key <= 'Z') return {letters[key - 'A'], static_cast<unichar>(key - 'A' + 'a'), 0, true};
     if (key >= '0' && key <= '9') return {digits[key - '0'], static_cast<unichar>(key), 0, true};
+    static const unsigned short keypad[10] = {kVK_ANSI_Keypad0, kVK_ANSI_Keypad1, kVK_ANSI_Keypad2, kVK_ANSI_Keypad3,
+                                              kVK_ANSI_Keypad4, kVK_ANSI_Keypad5, kVK_ANSI_Keypad6, kVK_ANSI_Keypad7,
+                                              kVK_ANSI_Keypad8, kVK_ANSI_Keypad9};
     if (key >= k::kF1 && key < k::kF1 + 12)
         return {functions[key - k::kF1], static_cast<unichar>(NSF1FunctionKey + (key - k::kF1)), fn, false};
+    if (key >= k::kKeypad0 && key <= k::kKeypad0 + 9)
+        return {keypad[key - k::kKeypad0], static_cast<unichar>(u'0' + (key - k::kKeypad0)),
+                NSEventModifierFlagNumericPad, true};
     switch (key) {
     case k::kSpace: return {kVK_Space, u' ', 0, true};
     case k::kReturn: return {kVK_Return, NSCarriageReturnCharacter, 0, false};
@@ -81,6 +87,23 @@ KeyInfo Lookup(int key) {
     case k::kEnd: return {kVK_End, NSEndFunctionKey, fn, false};
     case k::kPageUp: return {kVK_PageUp, NSPageUpFunctionKey, fn, false};
     case k::kPageDown: return {kVK_PageDown, NSPageDownFunctionKey, fn, false};
+    case k::kMinus: return {kVK_ANSI_Minus, u'-', 0, true};
+    case k::kEquals: return {kVK_ANSI_Equal, u'=', 0, true};
+    case k::kLeftBracket: return {kVK_ANSI_LeftBracket, u'[', 0, true};
+    case k::kRightBracket: return {kVK_ANSI_RightBracket, u']', 0, true};
+    case k::kBackslash: return {kVK_ANSI_Backslash, u'\\', 0, true};
+    case k::kSemicolon: return {kVK_ANSI_Semicolon, u';', 0, true};
+    case k::kApostrophe: return {kVK_ANSI_Quote, u'\'', 0, true};
+    case k::kGrave: return {kVK_ANSI_Grave, u'`', 0, true};
+    case k::kComma: return {kVK_ANSI_Comma, u',', 0, true};
+    case k::kPeriod: return {kVK_ANSI_Period, u'.', 0, true};
+    case k::kSlash: return {kVK_ANSI_Slash, u'/', 0, true};
+    case k::kNonUsBackslash: return {kVK_ISO_Section, u'<', 0, true};
+    case k::kKeypadMultiply: return {kVK_ANSI_KeypadMultiply, u'*', NSEventModifierFlagNumericPad, true};
+    case k::kKeypadAdd: return {kVK_ANSI_KeypadPlus, u'+', NSEventModifierFlagNumericPad, true};
+    case k::kKeypadSubtract: return {kVK_ANSI_KeypadMinus, u'-', NSEventModifierFlagNumericPad, true};
+    case k::kKeypadDecimal: return {kVK_ANSI_KeypadDecimal, u'.', NSEventModifierFlagNumericPad, true};
+    case k::kKeypadDivide: return {kVK_ANSI_KeypadDivide, u'/', NSEventModifierFlagNumericPad, true};
     case k::kOther: return {0xFF, 0, 0, true};
     default: return {};
     }

@@ -179,6 +179,7 @@ protected:
     struct Press {
         int key;
         unsigned mods;
+        const char *text = nullptr;  // what the key types (UTF-8), as the Text event after its press
     };
     void Show(DWORD style, int limit, const std::wstring &text) {
         ShowWindow(top_, SW_SHOW);
@@ -195,10 +196,17 @@ protected:
         for (const Press &p : presses) {
             e.key = p.key;
             e.modifiers = p.mods;
-            for (auto type : {display::EventType::KeyDown, display::EventType::KeyUp}) {
-                e.type = type;
-                screen->Inject(e);
+            e.text.clear();
+            e.type = display::EventType::KeyDown;
+            screen->Inject(e);
+            if (p.text) {
+                display::Event typed = e;
+                typed.type = display::EventType::Text;
+                typed.text = p.text;
+                screen->Inject(typed);
             }
+            e.type = display::EventType::KeyUp;
+            screen->Inject(e);
         }
         bool settled = false;
         std::thread fence([&] {
@@ -255,6 +263,42 @@ TEST_F(EditKeysTest, CopyCutPasteAndSelectAllByTheirKeys) {
         Keys(c.presses);
         EXPECT_EQ(Text(), c.after);
         EXPECT_EQ(Clipboard(), c.clipboardAfter);
+        DestroyWindow(edit_);
+    }
+}
+
+// What a key types reaches the field whatever key typed it: the punctuation
+// and keypad keys, a key that has no virtual key, AltGr's characters (AltGr
+// is no Alt chord); an Alt chord types nothing.
+TEST_F(EditKeysTest, EveryKeyDeliversWhatItTypes) {
+    namespace key = display::key;
+    struct TypeCase {
+        const char *name;
+        std::vector<Press> presses;
+        std::wstring after;
+    };
+    const unsigned shift = display::kShift, altGr = display::kAltGr;
+    const std::vector<TypeCase> cases = {
+        {"US punctuation, shifted and not",
+         {{'H', 0, "h"}, {key::kMinus, 0, "-"}, {key::kMinus, shift, "_"}, {key::kPeriod, 0, "."},
+          {key::kComma, 0, ","}, {key::kSlash, 0, "/"}, {key::kSemicolon, 0, ";"}, {key::kEquals, 0, "="},
+          {key::kApostrophe, shift, "\""}, {key::kGrave, shift, "~"}, {key::kLeftBracket, 0, "["},
+          {key::kBackslash, shift, "|"}, {'2', shift, "@"}},
+         L"h-_.,/;=\"~[|@"},
+        {"the keypad's digits and operators",
+         {{key::kKeypad0 + 1, 0, "1"}, {key::kKeypad0 + 9, 0, "9"}, {key::kKeypadDecimal, 0, "."},
+          {key::kKeypadAdd, 0, "+"}, {key::kKeypadDivide, 0, "/"}},
+         L"19.+/"},
+        {"a key without a virtual key", {{key::kOther, 0, "\xc3\xbc"}, {key::kOther, shift, "\xc3\x84"}}, L"\u00fc\u00c4"},
+        {"AltGr's characters", {{key::kAlt, altGr}, {'Q', altGr, "@"}, {key::kMinus, altGr, "\\"}}, L"@\\"},
+        {"an Alt chord types nothing", {{key::kAlt, display::kAlt}, {'Q', display::kAlt, "q"}}, L""},
+    };
+    for (const TypeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(ES_AUTOHSCROLL, 0, L"");
+        Keys(c.presses);
+        EXPECT_EQ(Text(), c.after);
+        Keys({{key::kAlt, 0}});  // any Alt let go
         DestroyWindow(edit_);
     }
 }

@@ -94,6 +94,29 @@ TEST(TextField, TypingWholeCharactersWithTheDelegateTold) {
     EXPECT_EQ(f.watcher->log.back(), "end:hé");
 }
 
+// Each key types what the text after its press says, once: punctuation and
+// keypad keys, a key the layer has no Mac key for, AltGr's characters.
+TEST(TextField, EveryKeyTypesItsTextOnce) {
+    Form f;
+    f.click(f.field);
+    struct Typed {
+        int key;
+        unsigned modifiers;
+        const char *text;
+    };
+    const Typed keys[] = {{key::kMinus, 0, "-"},          {key::kMinus, display::kShift, "_"},
+                          {key::kPeriod, 0, "."},         {key::kKeypad0 + 7, 0, "7"},
+                          {key::kKeypadDecimal, 0, ","},  {key::kOther, 0, "\xc3\xbc"},
+                          {'Q', display::kAltGr, "@"},    {key::kNonUsBackslash, display::kShift, ">"}};
+    for (const Typed &k : keys) {
+        Key(f.window, display::EventType::KeyDown, k.key, false, k.modifiers);
+        Text(f.window, k.text);
+        Key(f.window, display::EventType::KeyUp, k.key, false, k.modifiers);
+        Drain();
+    }
+    EXPECT_EQ(f.field->stringValue(), NSString("-_.7,\xc3\xbc@>"));
+}
+
 TEST(TextField, EditingKeysAndSelection) {
     Form f;
     f.click(f.field);
