@@ -124,6 +124,7 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
     if (!outcome.alertTitle.empty() || outcome.page != QVWizardPageLogin) return false;
 
     s.Shot("login-probed");
+    if (plan.stopAt == SetupPlan::Stop::LoginProbed) return true;
     BOOL fields = NO;
     Walker::Sync([&] {
         auto page = Walker::Current<QVIpcLoginViewController>();
@@ -172,6 +173,7 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
         });
         for (const std::string &n : outcome.networks) s.Say("  network " + n);
         s.Shot("connection-scanned");
+        if (plan.stopAt == SetupPlan::Stop::WifiScanned) return true;
         if (!plan.network.empty() &&
             !s.Type([] { return std::static_pointer_cast<NSTextField>(Walker::Current<QVIpcConnectionConfigViewController>()->inputWifiName()); },
                     plan.network, "network"))

@@ -26,6 +26,10 @@ struct SetupPlan {
     std::string network;       // empty: the network the scan put first
     std::string wifiPassword;  // typed when the network needs one
     std::chrono::seconds limit{120};
+    // Where the walk hands over to its caller, who goes on by hand: after
+    // the camera's probe on the login page, or after the Wi-Fi scan on the
+    // connection page (its list open).
+    enum class Stop { End, LoginProbed, WifiScanned } stopAt = Stop::End;
 };
 
 struct SetupOutcome {
@@ -36,7 +40,8 @@ struct SetupOutcome {
 };
 
 // From the login page with its camera list (after Walker::Walk). True when
-// the walk reached the cloud account page or a final page.
+// the walk reached the cloud account page or a final page, or the plan's
+// stop.
 bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome &outcome);
 
 } // namespace corvex::macwalk

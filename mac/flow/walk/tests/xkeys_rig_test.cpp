@@ -1,0 +1,454 @@
+// Corvexmac in a real window, typed into as a person types: the wizard runs
+// in this process on an X server of the test's own without a window manager
+// (xvfb-run), in the private network against the simulated camera. The
+// scripted walk only brings it to a page; every character checked here goes
+// through the X server's keyboard (XTEST) in the layout the server has, and
+// what a field holds is read on the wizard's own thread.
+//   - the login page's camera password and the connection page's Wi-Fi
+//     password and network name: every printable ASCII character (US
+//     layout), the keypad with Num Lock, a German layout's punctuation,
+//     umlauts, sharp s and AltGr+Q; a password with punctuation as the
+//     camera gets it;
+//   - the focus: keys still reach the focused field after the Wi-Fi list's
+//     pop-up closed and after an alert was closed by a key.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "mac/flow/QVAppDelegate.h"
+#include "mac/flow/QVAppMainNib.h"
+#include "mac/flow/QVIpcConnectionConfigViewController.h"
+#include "mac/flow/QVIpcLoginViewController.h"
+#include "mac/flow/walk/QVFlowWalk.h"
+#include "mac/flow/walk/QVLoginConnectionWalk.h"
+#include "mac/platform/NSBundle.h"
+#include "mac/platform/dispatch.h"
+#include "mac/platform/appkit/NSApplication.h"
+#include "mac/platform/appkit/NSComboBox.h"
+#include "mac/platform/appkit/NSTextField.h"
+#include "mac/platform/appkit/NSWindow.h"
+#include "mac/uikit/QVIpcAlertViewController.h"
+#include "platform/display/display.h"
+#include "platform/display/session.h"
+#include "platform/display/tests/xtest_keyboard.h"
+#include "platform/loop/loop.h"
+#include "tests/camera/simcam_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvex::macwalk::SetupOutcome;
+using corvex::macwalk::SetupPlan;
+using corvex::macwalk::Walker;
+using corvex::simcam::LogEntry;
+using corvex::simcam::SimCamera;
+
+// The camera's own password: punctuation of every kind a US keyboard has
+// (30 characters, one under the login page's limit).
+constexpr char kCameraPassword[] = "P@ss-w0rd!#$%&*()_+{}[]|;:',.?";
+
+// Every printable ASCII character, space to tilde.
+std::string PrintableAscii()
+{
+    std::string all;
+    for (char c = ' '; c <= '~'; ++c) all += c;
+    return all;
+}
+
+// A German layout's own characters and punctuation: the umlauts and sharp
+// s, shifted digits, the keys right of the letters, the 102nd key, and the
+// AltGr level (@ on Q, the brackets on 7 to 0, the backslash on sharp s,
+// the euro sign on E). The first eight as a person checked them by hand.
+constexpr char kGerman[] = "Gä-ü.1@xöÖÄÜß?!\"§$%&/()=,;:_<>|#'+*~{[]}\\€µ";
+
+// The text cut into pieces of at most n characters (code points).
+std::vector<std::string> Pieces(const std::string &utf8, std::size_t n)
+{
+    std::vector<std::string> out;
+    std::size_t count = n;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+        if (starts && count == n) {
+            out.emplace_back();
+            count = 0;
+        }
+        if (starts) ++count;
+        out.back() += utf8[i];
+    }
+    return out;
+}
+
+std::size_t CodePoints(const std::string &utf8)
+{
+    std::size_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The wizard started in a real window of the X server DISPLAY names, its
+// welcome page on screen; one display for the process.
+std::shared_ptr<QVAppDelegate> StartWizard()
+{
+    static const bool once = [] {
+        NSBundle::setMainBundlePath(CORVEXMAC_BUNDLE);
+        auto display = corvex::display::OpenProgramWindow("macflow_xkeys_rig_tests");
+        if (!display) return false;
+        corvex::display::Display::Install(std::move(display));
+        // The window closed at each test's end must not end the process.
+        NSApplication::setTerminationHandler([](int) {});
+        return true;
+    }();
+    if (!once) return nullptr;
+    auto delegate = std::dynamic_pointer_cast<QVAppDelegate>(QVAppLoadMainNib());
+    if (!delegate) return nullptr;
+    auto app = NSApplication::sharedApplication();
+    app->setDelegate(delegate);
+    static bool launched = false;
+    if (!launched) {
+        launched = true;
+        app->finishLaunching();
+    } else {
+        delegate->applicationDidFinishLaunching(NSNotification("NSApplicationDidFinishLaunchingNotification", app));
+    }
+    return delegate;
+}
+
+using Field = std::function<std::shared_ptr<NSTextField>()>;
+
+class XKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kb.Ok()) << "no X server with XTEST at DISPLAY";
+        ASSERT_TRUE(kb.SetLayout("us"));
+        delegate = StartWizard();
+        ASSERT_TRUE(delegate) << "the wizard did not start in a real window";
+    }
+    void TearDown() override
+    {
+        if (delegate && delegate->window()) delegate->window()->close();
+    }
+
+    // Turns the wizard's loop (this is its main thread) until pred holds.
+    template <class P>
+    bool Until(P pred, std::chrono::milliseconds limit = 10s)
+    {
+        return corvex::loop::Loop::Current().RunUntil(pred, corvex::loop::Clock::now() + limit);
+    }
+
+    // Runs the walk's steps on a thread of their own while this thread turns
+    // the loop (the walker reads the wizard through the main queue); its
+    // lines go to the output.
+    bool Walk(const std::function<bool(Walker &)> &steps)
+    {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        std::thread thread([&] {
+            Walker walker{Walker::Inject()};
+            walker.report = [](const std::string &line) { std::printf("walk: %s\n", line.c_str()); };
+            ok = steps(walker);
+            done = true;
+            dispatch_async(dispatch_get_main_queue(), [] {});  // wakes the loop
+        });
+        corvex::loop::Loop::Current().RunUntil([&] { return done.load(); });
+        thread.join();
+        return ok;
+    }
+    // From the welcome page through the search to the login page's list,
+    // then on through the login and connection pages to the plan's stop.
+    bool WalkTo(const SetupPlan &plan)
+    {
+        return Walk([&](Walker &walker) {
+            SetupOutcome outcome;
+            return walker.Walk({}) && corvex::macwalk::WalkLoginAndConnection(walker, plan, outcome);
+        });
+    }
+
+    int Page() const { return delegate->currentViewController() ? static_cast<int>(delegate->currentViewIndex()) : -1; }
+    template <class P>
+    std::shared_ptr<P> Current() const
+    {
+        return std::dynamic_pointer_cast<P>(delegate->currentViewController());
+    }
+
+    std::string FocusName() const
+    {
+        const unsigned long w = kb.FocusWindow();
+        char text[64];
+        std::snprintf(text, sizeof text, w == 0 ? "none" : w == 1 ? "PointerRoot" : "window 0x%lx", w);
+        return text;
+    }
+    static std::string Holds(const Field &field)
+    {
+        auto f = field();
+        return f ? f->stringValue().UTF8String() : std::string("(no field)");
+    }
+
+    // A person's keys (type) into the focused field, then the field awaited
+    // to hold want; then one more letter as a fence: once it stands right
+    // behind want, nothing typed before it can still arrive. The fence is
+    // taken back with BackSpace.
+    ::testing::AssertionResult Typed(const Field &field, const std::function<bool()> &type, const std::string &want,
+                                     const std::string &what)
+    {
+        if (!type()) return ::testing::AssertionFailure() << what << ": the keys could not be typed";
+        kb.Sync();
+        auto fails = [&](const char *when) {
+            return ::testing::AssertionFailure()
+                   << what << ": the field holds \"" << Holds(field) << "\", not \"" << want << "\" " << when
+                   << " (X input focus: " << FocusName() << ")";
+        };
+        if (!Until([&] { return Holds(field) == want; })) return fails("after the keys");
+        if (!kb.Type("Z") || !Until([&] { return Holds(field) == want + "Z"; })) return fails("then a fence letter");
+        kb.Key(XK_BackSpace);
+        kb.Sync();
+        if (!Until([&] { return Holds(field) == want; })) return fails("after the fence's BackSpace");
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult TypedText(const Field &field, const std::string &text, const std::string &what)
+    {
+        std::string error;
+        const bool typed = kb.Type(text, &error);
+        if (!typed) return ::testing::AssertionFailure() << what << ": no key types " << error;
+        return Typed(field, [] { return true; }, text, what);
+    }
+    // Empties the focused field by keys: BackSpace and Delete as often as it
+    // has characters, wherever the caret stands.
+    ::testing::AssertionResult Cleared(const Field &field)
+    {
+        const std::size_t n = CodePoints(Holds(field));
+        for (std::size_t i = 0; i < n; ++i) kb.Key(XK_BackSpace);
+        for (std::size_t i = 0; i < n; ++i) kb.Key(XK_Delete);
+        kb.Sync();
+        if (Until([&] { return Holds(field).empty(); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "BackSpace and Delete left \"" << Holds(field)
+                                             << "\" (X input focus: " << FocusName() << ")";
+    }
+
+    // Every printable ASCII character (US layout), the keypad with Num Lock
+    // on, a German layout's characters, in pieces of at most `longest`
+    // characters (the field's limit, less the fence letter), each piece into
+    // the emptied field.
+    void TypeEverything(const Field &field, std::size_t longest)
+    {
+        for (const std::string &piece : Pieces(PrintableAscii(), longest)) {
+            ASSERT_TRUE(Cleared(field));
+            EXPECT_TRUE(TypedText(field, piece, "US layout"));
+        }
+        ASSERT_TRUE(Cleared(field));
+        ASSERT_TRUE(kb.SetNumLock(true));
+        const std::vector<std::pair<unsigned long, char>> keypad{
+            {XK_KP_0, '0'}, {XK_KP_1, '1'}, {XK_KP_2, '2'}, {XK_KP_3, '3'}, {XK_KP_4, '4'},
+            {XK_KP_5, '5'}, {XK_KP_6, '6'}, {XK_KP_7, '7'}, {XK_KP_8, '8'}, {XK_KP_9, '9'},
+            {XK_KP_Divide, '/'}, {XK_KP_Multiply, '*'}, {XK_KP_Subtract, '-'}, {XK_KP_Add, '+'}, {XK_KP_Decimal, '.'}};
+        std::string keypadText;
+        for (const auto &[key, c] : keypad) keypadText += c;
+        EXPECT_TRUE(Typed(field, [&] {
+            bool ok = true;
+            for (const auto &[key, c] : keypad) ok = kb.Key(key) && ok;
+            return ok;
+        }, keypadText, "keypad, Num Lock on"));
+        ASSERT_TRUE(kb.SetLayout("de"));
+        for (const std::string &piece : Pieces(kGerman, longest)) {
+            ASSERT_TRUE(Cleared(field));
+            EXPECT_TRUE(TypedText(field, piece, "German layout"));
+        }
+        ASSERT_TRUE(kb.SetLayout("us"));
+        ASSERT_TRUE(Cleared(field));
+    }
+
+    // Where a point of a view (its own coordinates) is on the X screen: its
+    // window's place plus the pixel in the window (main thread).
+    static std::pair<int, int> OnScreen(const NSViewRef &view, NSPoint local)
+    {
+        const NSPoint inWindow = view->convertPointToView(local, nullptr);
+        int px = 0, py = 0;
+        view->window()->pixelForPoint(inWindow, px, py);
+        const corvex::gfx::Point at = view->window()->displayWindow()->Position();
+        return {at.x + px, at.y + py};
+    }
+    // A person's click through the X server on a point of the view (x and y
+    // as parts of its width and height).
+    void ClickOn(const NSViewRef &view, double x = 0.5, double y = 0.5)
+    {
+        ASSERT_TRUE(view && view->window());
+        const NSRect b = view->bounds();
+        const auto [sx, sy] = OnScreen(view, NSMakePoint(b.origin.x + b.size.width * x, b.origin.y + b.size.height * y));
+        kb.Click(sx, sy);
+        kb.Sync();
+    }
+
+    corvex::xtest::Keyboard kb;
+    std::shared_ptr<QVAppDelegate> delegate;
+};
+
+// ---- the login page --------------------------------------------------------------
+
+// Camera a refuses the factory credential (its own password is
+// kCameraPassword); camera far lies outside the computer's subnet, so that
+// picking it raises an alert.
+std::string LoginCameras()
+{
+    return std::string("camera a\naddress 198.18.0.10\nmac 02:C0:00:00:00:0A\npassword ") + kCameraPassword +
+           "\ncamera far\naddress 10.9.8.7\nmac 02:C0:0A:09:08:07\n";
+}
+
+// The login page with camera a's credential fields shown (it refused the
+// factory credential), its password field focused.
+class XKeysLogin : public XKeys {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(XKeys::SetUp());
+        cam = std::make_unique<SimCamera>(LoginCameras());
+        SetupPlan plan;
+        plan.camera = "a";
+        plan.stopAt = SetupPlan::Stop::LoginProbed;
+        ASSERT_TRUE(WalkTo(plan));
+        auto page = Current<QVIpcLoginViewController>();
+        ASSERT_TRUE(page);
+        ASSERT_FALSE(page->inputPassword()->isHidden()) << "the camera took the factory credential";
+    }
+    const Field password = [this] {
+        auto p = Current<QVIpcLoginViewController>();
+        return p ? std::static_pointer_cast<NSTextField>(p->inputPassword()) : nullptr;
+    };
+    std::unique_ptr<SimCamera> cam;
+};
+
+TEST_F(XKeysLogin, PasswordTakesEveryKeyAndTheCameraGetsIt)
+{
+    // The field takes 31 characters of any kind.
+    ASSERT_NO_FATAL_FAILURE(TypeEverything(password, 30));
+
+    // Typed and sent with Return (the field's action is Next): the camera
+    // takes it, so the connection page comes, and its log has it byte for
+    // byte.
+    ASSERT_TRUE(TypedText(password, kCameraPassword, "the camera's password"));
+    kb.Key(XK_Return);
+    kb.Sync();
+    EXPECT_TRUE(Until([&] { return Page() == QVWizardPageConnectionConfig; }, 60s))
+        << "page " << Page() << ", alert \""
+        << (delegate->isAlertShown() ? delegate->alertViewController()->title().UTF8String() : "") << "\"";
+    std::vector<std::string> logins;
+    for (const LogEntry &e : cam->Log())
+        if (e.dir == "in" && e.kind == "login") logins.push_back(e.Text());
+    ASSERT_FALSE(logins.empty());
+    EXPECT_EQ(logins.front(), "kelpo\rkelpo");  // the probe's factory pair
+    EXPECT_EQ(logins.back(), std::string("kelpo\r") + kCameraPassword);
+}
+
+TEST_F(XKeysLogin, KeysReachThePasswordAgainAfterAnAlertClosedByReturn)
+{
+    ASSERT_TRUE(TypedText(password, "before", "before the alert"));
+
+    // A click on the far camera's row: "Not in subnet" over the page.
+    auto page = Current<QVIpcLoginViewController>();
+    std::shared_ptr<QVIpcDeviceCellViewController> far;
+    for (const auto &cell : page->deviceCells())
+        if (cell->deviceName().isEqualToString("far")) far = cell;
+    ASSERT_TRUE(far);
+    ClickOn(far->checkBox());
+    ASSERT_TRUE(Until([&] { return delegate->isAlertShown(); })) << "no alert after the far camera's click";
+    const std::string title = delegate->alertViewController()->title().UTF8String();
+
+    // Return through the X server closes it; the password field has the
+    // keys again.
+    kb.Key(XK_Return);
+    kb.Sync();
+    ASSERT_TRUE(Until([&] { return !delegate->isAlertShown(); })) << "the alert " << title << " stayed";
+    ASSERT_TRUE(Cleared(password)) << "after the alert " << title;
+    EXPECT_TRUE(TypedText(password, "after", "after the alert " + title));
+}
+
+// ---- the connection page -------------------------------------------------------
+
+// A camera that takes the factory credential, on its cable, with a secured
+// network and an open one in its scan.
+constexpr char kWifiCamera[] = "camera a\naddress 198.18.0.10\nmac 02:C0:00:00:00:0A\n"
+                               "wifi_list Home\\nWPA2-PSK\\rLobby\\nNone\n";
+
+class XKeysWifi : public XKeys {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(XKeys::SetUp());
+        cam = std::make_unique<SimCamera>(kWifiCamera);
+        SetupPlan plan;
+        plan.wireless = true;
+        plan.stopAt = SetupPlan::Stop::WifiScanned;
+        ASSERT_TRUE(WalkTo(plan));
+        ASSERT_TRUE(Current<QVIpcConnectionConfigViewController>());
+    }
+    std::shared_ptr<NSComboBox> Networks() const
+    {
+        auto page = Current<QVIpcConnectionConfigViewController>();
+        return page ? page->inputWifiName() : nullptr;
+    }
+    bool ListOpen() const
+    {
+        auto box = Networks();
+        return box && box->isPopUpOpen();
+    }
+    // A person's click on an entry of the open list.
+    void ClickEntry(NSInteger index)
+    {
+        auto box = Networks();
+        ASSERT_TRUE(box && box->popUpWindow());
+        const NSViewRef rows = box->popUpWindow()->contentView();
+        const double y = 1 + (static_cast<double>(index - box->firstVisibleItem()) + 0.5) * box->itemHeight();
+        ClickOn(rows, 0.5, y / rows->bounds().size.height);
+    }
+
+    const Field password = [this] {
+        auto p = Current<QVIpcConnectionConfigViewController>();
+        return p ? std::static_pointer_cast<NSTextField>(p->inputPassword()) : nullptr;
+    };
+    const Field name = [this] { return std::static_pointer_cast<NSTextField>(Networks()); };
+    std::unique_ptr<SimCamera> cam;
+};
+
+TEST_F(XKeysWifi, KeysReachThePasswordAfterTheNetworkListClosed)
+{
+    // The scan opened the list by itself and gave the password field the
+    // focus. A click on the secured network closes it.
+    ASSERT_TRUE(Until([&] { return ListOpen(); })) << "the scan left the list closed";
+    ClickEntry(0);
+    ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "a click on an entry left the list open";
+    EXPECT_EQ(Holds(name), "Home");
+    EXPECT_TRUE(TypedText(password, "first", "after the scan's list closed"));
+
+    // Opened by a click on the box's arrow, closed by a click on the entry.
+    ASSERT_TRUE(Cleared(password));
+    auto box = Networks();
+    ClickOn(box, (box->bounds().size.width - 9) / box->bounds().size.width);
+    ASSERT_TRUE(Until([&] { return ListOpen(); })) << "a click on the arrow left the list closed";
+    ClickEntry(0);
+    ASSERT_TRUE(Until([&] { return !ListOpen(); }));
+    EXPECT_TRUE(TypedText(password, "second", "after the list opened by its arrow closed"));
+}
+
+TEST_F(XKeysWifi, PasswordAndNetworkNameTakeEveryKey)
+{
+    ASSERT_TRUE(Until([&] { return ListOpen(); }));
+    ClickEntry(0);
+    ASSERT_TRUE(Until([&] { return !ListOpen(); }));
+    // The Wi-Fi password takes 63 characters of any kind.
+    ASSERT_NO_FATAL_FAILURE(TypeEverything(password, 62));
+    // The network name, clicked into, takes any text.
+    auto box = Networks();
+    ClickOn(box, 0.25);
+    ASSERT_NO_FATAL_FAILURE(TypeEverything(name, 200));
+}
+
+} // namespace
