@@ -7,8 +7,11 @@ Reads the table under "### What may include what" in ROOT/ARCHITECTURE.md
 (ROOT: the tree this script lies in by default), then every C and C++ source
 of the tree (*.c, *.cpp, *.h, *.inc; build*/ and hidden folders left out),
 resolves each `#include "..."` to a file of the tree (beside the including
-file first, then from the root, as the compiler does) and checks it against
-the table. Exit status 0 when every include keeps to the map, 1 with one line
+file first, then from the root, as the compiler does) and each
+`#include <...>` that names a file of the tree (from the root, the tree's one
+include folder, then beside the including file) and checks it against the
+table; an `#include <...>` that names no file of the tree is a system header
+(`<vector>`, `<SDL.h>`) and is left alone. Exit status 0 when every include keeps to the map, 1 with one line
 per broken rule (file, line, what it includes and the rule), 2 when the map
 itself cannot be read.
 
@@ -32,7 +35,7 @@ import sys
 SOURCE_SUFFIXES = (".c", ".cpp", ".h", ".inc")
 SECTION = "### What may include what"
 TESTS_ROW = "*/tests"
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 TICKED = re.compile(r"`([^`]+)`")
 
 
@@ -167,9 +170,13 @@ def sources(root):
                 yield os.path.normpath(os.path.join(rel_dir, name))
 
 
-def resolve(root, path, included):
+def resolve(root, path, included, angle=False):
+    """The file of the tree an include names, relative to root; None when it
+    names none. The quoted form looks beside the including file first, then
+    from the root; the angle form from the root (the include folder) first."""
     beside = os.path.normpath(os.path.join(os.path.dirname(path), included))
-    for candidate in (beside, os.path.normpath(included)):
+    from_root = os.path.normpath(included)
+    for candidate in ((from_root, beside) if angle else (beside, from_root)):
         if not candidate.startswith("..") and os.path.isfile(os.path.join(root, candidate)):
             return candidate
     return None
@@ -194,18 +201,22 @@ def check(root):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                target_path = resolve(root, path, m.group(1))
+                angle = m.group(1) is None
+                included = m.group(2) if angle else m.group(1)
+                written = f"<{included}>" if angle else f'"{included}"'
+                target_path = resolve(root, path, included, angle)
                 if target_path is None:
-                    problems.append(f'{path}:{number}: "{m.group(1)}" is no file of the tree')
+                    if not angle:  # <...> naming no file of the tree: a system header
+                        problems.append(f"{path}:{number}: {written} is no file of the tree")
                     continue
                 target = the_map.unit(target_path)
                 if target[0] is None:
-                    problems.append(f'{path}:{number}: "{m.group(1)}" lies in a folder without a row')
+                    problems.append(f"{path}:{number}: {written} lies in a folder without a row")
                     continue
                 rule = the_map.allowed(source, target, target_path)
                 if rule:
                     where = target[0] + (" (its tests)" if target[1] else "")
-                    problems.append(f'{path}:{number}: includes "{m.group(1)}" of {where}; {rule}')
+                    problems.append(f"{path}:{number}: includes {written} of {where}; {rule}")
     return problems
 
 

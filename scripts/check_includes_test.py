@@ -47,7 +47,8 @@ BASE = {
     "mid/m.h": "\n",
     "top/api.h": "\n",
     "top/other.h": "\n",
-    "top/t.cpp": '#include "mid/m.h"\n#  include "low/a.h"\n#include "grp/a/x.h"\n',
+    "top/t.cpp": '#include "mid/m.h"\n#  include "low/a.h"\n#include "grp/a/x.h"\n#include <mid/m.h>\n'
+                 '#include <vector>\n#include <SDL.h>\n#include <a.h>\n',  # <a.h>: no file of the tree from here
     "top/tests/walk.h": '#include "mid/tests/../m.h"\n',
     "fixture/peer.h": '#include "low/a.h"\n#include "low/own/o.h"\n',
     "fixture/tests/peer_test.cpp": '#include "low/own/tests/o_util.h"\n',
@@ -118,6 +119,16 @@ class IncludeMap(unittest.TestCase):
              'top/missing.cpp:1: "top/gone.h" is no file of the tree', ""),
             ("a folder without a row", "loose/l.c", '#include "low/a.h"\n',
              "loose/l.c: `loose` has no row", ""),
+            ("the angle form from the root", "low/up.c", '#include <stdio.h>\n#include <mid/m.h>\n',
+             "low/up.c:2: includes <mid/m.h> of mid", "`low` may include nothing of ours"),
+            ("the angle form with blanks", "mid/n.cpp", '  #  include   <top/other.h>  // the api is top/api.h\n',
+             "mid/n.cpp:1: includes <top/other.h> of top", "`mid` may include `low`, `top/api.h`"),
+            ("the angle form naming tests", "top/v.cpp", '#include <low/tests/util.h>\n',
+             "top/v.cpp:1: includes <low/tests/util.h> of low (its tests)", "`top` may include"),
+            ("the angle form beside the file", "top/u.cpp", '#include <vector>\n#include <tests/walk.h>\n',
+             "top/u.cpp:2: includes <tests/walk.h> of top (its tests)", "never includes its own tests"),
+            ("the angle form in tests", "low/tests/x.cpp", '#include <gtest/gtest.h>\n#include <top/api.h>\n',
+             "low/tests/x.cpp:2: includes <top/api.h> of top", "`low` tests may include"),
         ]
         for what, path, text, start, rule in cases:
             with self.subTest(what):
@@ -125,6 +136,21 @@ class IncludeMap(unittest.TestCase):
                 self.assertEqual(len(problems), 1, problems)
                 self.assertTrue(problems[0].startswith(start), problems[0])
                 self.assertIn(rule, problems[0])
+
+    def test_the_angle_form_names_a_file_of_the_tree_or_is_left_alone(self):
+        # System headers, and names of the tree's files that neither the root
+        # nor the including file's folder holds, are no files of the tree:
+        # no problem, not even "no file of the tree".
+        system = {**BASE, "low/s.c": '#include <stdio.h>\n#include <SDL.h>\n#include <vector>\n#include <b.h>\n'
+                                     '#include <m.h>\n#include <api.h>\n#include <o.h>\n#include <sys/socket.h>\n'}
+        self.assertEqual(check(system), [])
+        # The angle form looks from the root first, the quoted form beside
+        # the file first: the same name, two files.
+        both = {**BASE, "low/mid/m.h": "\n"}
+        self.assertEqual(check({**both, "low/q.c": '#include "mid/m.h"\n'}), [])
+        problems = check({**both, "low/q.c": '#include <mid/m.h>\n'})
+        self.assertEqual(len(problems), 1, problems)
+        self.assertTrue(problems[0].startswith("low/q.c:1: includes <mid/m.h> of mid;"), problems[0])
 
     def test_the_map_must_name_what_the_tree_has(self):
         cases = [
@@ -144,13 +170,14 @@ class IncludeMap(unittest.TestCase):
     def test_the_program_reports_and_fails(self):
         out, err = io.StringIO(), io.StringIO()
         with tempfile.TemporaryDirectory() as root, contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-            make_tree(root, {**BASE, "low/up.c": '#include "top/api.h"\n'})
+            make_tree(root, {**BASE, "low/up.c": '#include "top/api.h"\n#include <top/api.h>\n'})
             self.assertEqual(check_includes.main(["check_includes.py", root]), 1)
             os.remove(os.path.join(root, "low/up.c"))
             self.assertEqual(check_includes.main(["check_includes.py", root]), 0)
             os.remove(os.path.join(root, "ARCHITECTURE.md"))
             self.assertEqual(check_includes.main(["check_includes.py", root]), 2)
-        self.assertEqual(out.getvalue(), 'low/up.c:1: includes "top/api.h" of top; `low` may include nothing of ours\n')
+        self.assertEqual(out.getvalue(), 'low/up.c:1: includes "top/api.h" of top; `low` may include nothing of ours\n'
+                                         'low/up.c:2: includes <top/api.h> of top; `low` may include nothing of ours\n')
         self.assertIn("ARCHITECTURE.md", err.getvalue())
 
 

@@ -39,6 +39,31 @@ constexpr KnownKey kKnownKeys[] = {
     {keys::kRelayDefaultWait, "10"},
 };
 
+// The characters a key is made of: every known key is lower-case letters,
+// digits, '.' and '_'. A "key" with any other character (a blank, a colon, an
+// upper-case letter) is no key: likely a mistyped line with part of its value
+// before the '=', which a note must not repeat.
+constexpr bool IsKeyCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+}
+
+constexpr bool IsKeyText(std::string_view key)
+{
+    if (key.empty()) return false;
+    for (char c : key)
+        if (!IsKeyCharacter(c)) return false;
+    return true;
+}
+
+constexpr bool AllKnownKeysAreKeyText()
+{
+    for (const auto &k : kKnownKeys)
+        if (!IsKeyText(k.key)) return false;
+    return true;
+}
+static_assert(AllKnownKeysAreKeyText(), "a known key of other characters than a-z, 0-9, '.' and '_'");
+
 std::mutex g_lock;
 std::shared_ptr<const Settings> g_settings;
 
@@ -48,15 +73,6 @@ std::string Trim(std::string_view s)
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
     return std::string(s.substr(b, e - b));
-}
-
-// The text with control characters shown as '?', for a message.
-std::string Printable(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
 }
 
 std::string ExeDir()
@@ -106,21 +122,23 @@ Settings Settings::Load(const Sources &sources)
     for (const auto &k : kKnownKeys)
         if (k.fallback) s.values_.emplace(std::string(k.key), k.fallback);
     for (const auto &path : sources.files) s.ReadFile(path);
-    // Environment variables name keys by their upper-case form; map the ones
-    // that match a key the system reads or one the files set.
+    // Environment variables name keys by their upper-case form: each known
+    // key has its own variable, whatever the files hold (they set known keys
+    // only).
     std::map<std::string, std::string> byEnv;
-    for (const auto &[k, v] : s.values_) byEnv.emplace(EnvName(k), k);
     for (const auto &k : kKnownKeys) byEnv.emplace(EnvName(k.key), std::string(k.key));
     for (const auto &[name, value] : sources.environment) {
         auto it = byEnv.find(name);
         if (it != byEnv.end()) {
             s.values_[it->second] = value;
         } else if (name.size() > 7) {
-            // An unknown key: keep it under its lower-case, dotted form.
+            // An unknown key: keep it under its lower-case, dotted form. A
+            // variable that only folds to a known key (CORVEX_web_opener) is
+            // not that key's variable and sets nothing.
             std::string key;
             for (char c : name.substr(7))
                 key += (c == '_') ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (key != "config" && key != "system.config") s.values_[key] = value;
+            if (key != "config" && key != "system.config" && !IsKnownKey(key)) s.values_[key] = value;
         }
     }
     return s;
@@ -139,12 +157,18 @@ void Settings::ReadFile(const std::string &path)
         size_t eq = t.find('=');
         std::string key = eq == std::string::npos ? std::string() : Trim(std::string_view(t).substr(0, eq));
         const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (key.empty()) {
+        // A line without a key, or whose text before '=' is no key, is named
+        // by nothing of its text: that text may hold part of a secret.
+        if (!IsKeyText(key)) {
             warnings_.push_back(where + "not a \"key = value\" line");
             continue;
         }
-        // The key is named, the value never: it may be a secret.
-        if (!IsKnownKey(key)) warnings_.push_back(where + "\"" + Printable(key) + "\" is not a setting");
+        // The key is named, the value never: it may be a secret. Only a key
+        // the system reads, named exactly, is set.
+        if (!IsKnownKey(key)) {
+            warnings_.push_back(where + "\"" + key + "\" is not a setting");
+            continue;
+        }
         values_[key] = Trim(std::string_view(t).substr(eq + 1));
     }
 }

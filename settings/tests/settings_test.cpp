@@ -54,7 +54,7 @@ TEST(Settings, LinesWithoutEffectAreNotedByFileAndLine)
                                           "= orphan-value\n"
                                           "   =   \n"
                                           "\t\n"
-                                          "Web.Opener = /bin/false\n"
+                                          "web_opener = /bin/false\n"
                                           "text.codepage == x\n"
                                           "relay.ca.file = /etc/ca.pem\n");
     Settings s = Settings::Load({{sys, user, "/nonexistent/file"}, {}});
@@ -64,7 +64,7 @@ TEST(Settings, LinesWithoutEffectAreNotedByFileAndLine)
         user + ":4: not a \"key = value\" line",
         user + ":5: not a \"key = value\" line",
         user + ":6: not a \"key = value\" line",
-        user + ":8: \"Web.Opener\" is not a setting",
+        user + ":8: \"web_opener\" is not a setting",
         user + ":10: \"relay.ca.file\" is not a setting",
     };
     EXPECT_EQ(s.Warnings(), expected);
@@ -80,6 +80,112 @@ TEST(Settings, LinesWithoutEffectAreNotedByFileAndLine)
     EXPECT_EQ(s.String(corvex::keys::kRelayCaFile), "");
     std::remove(sys.c_str());
     std::remove(user.c_str());
+}
+
+// A file line sets a key only when it names that key exactly. A line whose
+// key differs from a known one in case or in '_' for '.' is noted and changes
+// nothing, and the known key's own environment variable still sets it: the
+// line neither takes the variable over nor hides it.
+TEST(Settings, AFileLineSetsOnlyTheKeyItNamesExactly)
+{
+    struct Case {
+        const char *line;
+        std::string_view known;   // the key the line resembles
+        const char *env;          // that key's variable
+        const char *note;         // what the note says after "<file>:1: "
+    };
+    const std::string notKeyValue = "not a \"key = value\" line";
+    const Case cases[] = {
+        {"web_opener = /bin/false", corvex::keys::kOpener, "CORVEX_WEB_OPENER", "\"web_opener\" is not a setting"},
+        {"Web.Opener = /bin/false", corvex::keys::kOpener, "CORVEX_WEB_OPENER", nullptr},
+        {"WEB_OPENER = /bin/false", corvex::keys::kOpener, "CORVEX_WEB_OPENER", nullptr},
+        {"desktop_dir = /srv/file", corvex::keys::kDesktopDir, "CORVEX_DESKTOP_DIR",
+         "\"desktop_dir\" is not a setting"},
+        {"Desktop.Dir = /srv/file", corvex::keys::kDesktopDir, "CORVEX_DESKTOP_DIR", nullptr},
+        {"relay.ca.file = /srv/file.pem", corvex::keys::kRelayCaFile, "CORVEX_RELAY_CA_FILE",
+         "\"relay.ca.file\" is not a setting"},
+        {"relay_ca_file = /srv/file.pem", corvex::keys::kRelayCaFile, "CORVEX_RELAY_CA_FILE",
+         "\"relay_ca_file\" is not a setting"},
+        {"kesl_payload_key = 00112233445566778899aabbccddeeff", corvex::keys::kPayloadKey, "CORVEX_KESL_PAYLOAD_KEY",
+         "\"kesl_payload_key\" is not a setting"},
+        {"Camera.Default_Credential = file", corvex::keys::kDefaultCredential, "CORVEX_CAMERA_DEFAULT_CREDENTIAL",
+         nullptr},
+        {"text_codepage = GBK", corvex::keys::kCodePage, "CORVEX_TEXT_CODEPAGE", "\"text_codepage\" is not a setting"},
+    };
+    const Settings defaults = Settings::Load({});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = WriteFile("exact", std::string(c.line) + "\n");
+        const std::string note = file + ":1: " + (c.note ? std::string(c.note) : notKeyValue);
+        // The file alone: noted, nothing set, the known key as by default.
+        Settings s = Settings::Load({{file}, {}});
+        EXPECT_EQ(s.Warnings(), std::vector<std::string>{note});
+        EXPECT_EQ(s.Value(c.known), defaults.Value(c.known));
+        EXPECT_EQ(Settings::EnvName(c.known), c.env);
+        std::string named = c.line;
+        named = named.substr(0, named.find(' '));
+        EXPECT_FALSE(s.Value(named)) << named;
+        // With the known key's variable: the variable sets the key.
+        Settings e = Settings::Load({{file}, {{c.env, "from-the-environment"}}});
+        EXPECT_EQ(e.Warnings(), std::vector<std::string>{note});
+        EXPECT_EQ(e.Value(c.known), "from-the-environment");
+        EXPECT_FALSE(e.Value(named)) << named;
+        // The same line beside the exact one: the exact one counts.
+        const std::string both = WriteFile("exact2", std::string(c.known) + " = exact\n" + c.line + "\n");
+        Settings b = Settings::Load({{both}, {}});
+        EXPECT_EQ(b.Value(c.known), "exact");
+        EXPECT_EQ(b.Warnings().size(), 1u);
+        Settings be = Settings::Load({{both}, {{c.env, "from-the-environment"}}});
+        EXPECT_EQ(be.Value(c.known), "from-the-environment");
+        std::remove(file.c_str());
+        std::remove(both.c_str());
+    }
+    // A variable that only folds to a known key is not that key's variable.
+    Settings v = Settings::Load({{}, {{"CORVEX_web_opener", "/bin/false"}, {"CORVEX_Desktop_Dir", "/srv/x"}}});
+    EXPECT_EQ(v.Value(corvex::keys::kOpener), defaults.Value(corvex::keys::kOpener));
+    EXPECT_FALSE(v.Value(corvex::keys::kDesktopDir));
+}
+
+// A line whose text before the first '=' is no key (a blank inside it, or a
+// character no key has: keys are lower-case letters, digits, '.' and '_') is
+// noted as no "key = value" line, and the note holds nothing of the line:
+// what stands before the '=' may be part of a password.
+TEST(Settings, ANoteOnALineWithoutAKeyHoldsNothingOfIt)
+{
+    struct Case {
+        const char *line;
+        std::vector<std::string> secrets;  // parts of the line the note must not hold
+    };
+    const Case cases[] = {
+        {"camera.default_credential: top=secret", {"top", "secret", "credential"}},
+        {"camera.default_credential top=secret", {"top", "secret", "credential"}},
+        {"kesl.payload_key\t00112233445566778899aabbccddeeff = 1", {"payload", "0011", "aabb"}},
+        {"Password: Hunter2 = Hunter2", {"Password", "Hunter2"}},
+        {"pa55w0rd! = x", {"pa55w0rd"}},
+        {"s3cr3t-t0k3n=", {"s3cr3t", "t0k3n"}},
+        {"sekr\x01t = x", {"sekr"}},
+        {"gehe\xc3\xafm = x", {"gehe"}},
+        {"wifi password = 12345678", {"wifi", "password", "12345678"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = WriteFile("nokey", std::string(c.line) + "\n");
+        Settings s = Settings::Load({{file}, {}});
+        // The note is exactly the file, the line's number and why.
+        const std::string note = file + ":1: not a \"key = value\" line";
+        EXPECT_EQ(s.Warnings(), std::vector<std::string>{note});
+        for (const auto &secret : c.secrets) EXPECT_EQ(s.Warnings()[0].find(secret), std::string::npos) << secret;
+        EXPECT_FALSE(s.DefaultCredential());
+        EXPECT_FALSE(s.PayloadKey());
+        std::remove(file.c_str());
+    }
+    // The first '=' ends the key: a key named exactly takes the rest as its
+    // value, '=' and ':' and all, without a note.
+    const std::string file = WriteFile("nokey", "camera.default_credential=kelpo:top=secret\n");
+    Settings s = Settings::Load({{file}, {}});
+    EXPECT_EQ(s.Warnings(), std::vector<std::string>{});
+    EXPECT_EQ(s.DefaultCredential(), "kelpo:top=secret");
+    std::remove(file.c_str());
 }
 
 // Every key the system reads is a setting: a file that sets them all draws
@@ -107,10 +213,10 @@ TEST(Settings, EveryKeyTheSystemReadsIsASetting)
 }
 
 // A program writes the warnings to standard error, each once, named by the
-// program.
+// program; a line without a key is reported without any of its text.
 TEST(Settings, ReportWritesEachWarningOnceWithTheProgramsName)
 {
-    std::string file = WriteFile("report", "x\nsecret.key = hunter2\n");
+    std::string file = WriteFile("report", "x\nsecret.key = hunter2\ncamera.default_credential: top=s3cr3t\n");
     Settings saved = Settings::Get();
     Settings::Install(Settings::Load({{file}, {}}));
     ::testing::internal::CaptureStderr();
@@ -119,7 +225,10 @@ TEST(Settings, ReportWritesEachWarningOnceWithTheProgramsName)
     const std::string out = ::testing::internal::GetCapturedStderr();
     Settings::Install(saved);
     EXPECT_EQ(out, "Prog: " + file + ":1: not a \"key = value\" line\n"
-                   "Prog: " + file + ":2: \"secret.key\" is not a setting\n");
+                   "Prog: " + file + ":2: \"secret.key\" is not a setting\n"
+                   "Prog: " + file + ":3: not a \"key = value\" line\n");
+    for (const char *part : {"hunter2", "credential", "top", "s3cr3t"})
+        EXPECT_EQ(out.find(part), std::string::npos) << part;
     std::remove(file.c_str());
 }
 

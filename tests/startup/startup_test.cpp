@@ -4,9 +4,10 @@
 // and headless; where no window can open they say what is missing and end,
 // and so do the scripted walks asked for a window; a real window is drawn
 // without a GL driver, and when its X server ends (a log-out) the program
-// says so and ends; Corvexmac without its main nib says so and ends. Each
-// program runs as a child process of its own, in the rig's private network
-// (the pages may search).
+// says so and ends, even when its standard error is a pipe nobody reads any
+// more; Corvexmac without its main nib says so and ends. Each program runs
+// as a child process of its own, in the rig's private network (the pages may
+// search), with the test's own settings, never the user's.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -37,6 +38,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string kCorvexwin = CORVEXWIN_PROGRAM;
+// The build's shipped settings file: the settings every child gets.
+const std::string kShippedSettings = CORVEX_SHIPPED_SETTINGS;
 const std::string kCorvexmac = std::string(CORVEXMAC_BUNDLE) + "/Contents/MacOS/Corvexmac";
 
 // Generous: the goal (ended within a second) is not what these tests time.
@@ -58,48 +61,69 @@ std::string Slurp(const fs::path &path) {
     return s.str();
 }
 
+// Where a child's standard error goes: a file the test reads, or a pipe
+// whose reader the test can end (as `Corvexwin 2>&1 | tee log` after `tee`
+// ended).
+enum class ErrorOutput { kFile, kPipe };
+
 // A program started as a child process with `args`: its environment is this
-// process's with `set` set and `unset` removed; its output goes to files in
-// a folder of its own, which is also its runtime folder (where Corvexwin
-// keeps its single-copy lock) and its home.
+// process's with `set` set and `unset` removed, and with the test's own
+// settings: the user's settings files and CORVEX_* variables are none of its
+// (no CORVEX_* variable of this process, no XDG_CONFIG_HOME; the shipped
+// file of the build and no user file), so that a mistake in them adds no
+// line to what the program says. Its output goes to files in a folder of its
+// own, which is also its runtime folder (where Corvexwin keeps its
+// single-copy lock) and its home.
 class Program {
 public:
     Program(const std::string &path, std::map<std::string, std::string> set, std::vector<std::string> unset = {},
-            std::vector<std::string> args = {})
+            std::vector<std::string> args = {}, ErrorOutput errTo = ErrorOutput::kFile)
         : dir_(fs::temp_directory_path() / ("corvex-startup-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(next_++))) {
+                                            std::to_string(next_++))),
+          errTo_(errTo) {
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "home");
-        set["XDG_RUNTIME_DIR"] = dir_.string();
-        set["HOME"] = (dir_ / "home").string();
-        set["CORVEX_DESKTOP_DIR"] = (dir_ / "home").string();
+        // The test's own settings (what a case sets wins).
+        std::map<std::string, std::string> own = {
+            {"XDG_RUNTIME_DIR", dir_.string()},
+            {"HOME", (dir_ / "home").string()},
+            {"CORVEX_DESKTOP_DIR", (dir_ / "home").string()},
+            {"CORVEX_SYSTEM_CONFIG", kShippedSettings},
+            {"CORVEX_CONFIG", (dir_ / "none.conf").string()},
+        };
+        set.merge(own);
         std::vector<std::string> env;
         for (char **e = environ; *e; ++e) {
             std::string entry = *e;
             std::string name = entry.substr(0, entry.find('='));
-            bool drop = set.count(name) > 0;
+            bool drop = set.count(name) > 0 || name.rfind("CORVEX_", 0) == 0 || name == "XDG_CONFIG_HOME";
             for (const auto &u : unset) drop = drop || u == name;
             if (!drop) env.push_back(entry);
         }
+        for (const auto &u : unset) set.erase(u);
         for (const auto &[name, value] : set) env.push_back(name + "=" + value);
         std::vector<char *> envp;
         for (auto &e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
+        int errPipe[2] = {-1, -1};
+        if (errTo == ErrorOutput::kPipe && ::pipe2(errPipe, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             // The signals as a desktop's program gets them: caught where
-            // the program catches them, never inherited as ignored.
+            // the program catches them, never inherited as ignored (SIGPIPE
+            // too, as a shell's pipeline leaves it).
             struct sigaction dfl {};
             dfl.sa_handler = SIG_DFL;
             ::sigaction(SIGTERM, &dfl, nullptr);
             ::sigaction(SIGINT, &dfl, nullptr);
+            ::sigaction(SIGPIPE, &dfl, nullptr);
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             int in = ::open("/dev/null", O_RDONLY);
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = errTo == ErrorOutput::kPipe ? errPipe[1] : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || o < 0 || e < 0) ::_exit(126);
             ::dup2(in, 0);
             ::dup2(o, 1);
@@ -110,8 +134,13 @@ public:
             ::execve(path.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
+        if (errTo == ErrorOutput::kPipe) {
+            ::close(errPipe[1]);
+            errReader_ = errPipe[0];
+        }
     }
     ~Program() {
+        EndStderrReader();
         if (pid_ > 0 && !ended_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status_, 0);
@@ -122,8 +151,16 @@ public:
 
     pid_t Pid() const { return pid_; }
     const fs::path &Dir() const { return dir_; }
-    std::string Stderr() const { return Slurp(dir_ / "stderr"); }
+    std::string Stderr() const { return errTo_ == ErrorOutput::kPipe ? "(a pipe)" : Slurp(dir_ / "stderr"); }
     std::string Stdout() const { return Slurp(dir_ / "stdout"); }
+
+    // With its stderr a pipe: ends the pipe's one reader, as `tee` ending
+    // does; from then on the program's writes to stderr meet no reader.
+    void EndStderrReader() {
+        if (errReader_ < 0) return;
+        ::close(errReader_);
+        errReader_ = -1;
+    }
 
     bool Ended() {
         if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
@@ -163,6 +200,8 @@ private:
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;
+    ErrorOutput errTo_ = ErrorOutput::kFile;
+    int errReader_ = -1;  // the read end of the stderr pipe while it is open
 };
 
 // The X windows of a process that are on the screen (SDL marks its windows
@@ -445,45 +484,74 @@ TEST(WizardDisplay, NoWindowSaysWhatIsMissingAndEnds) {
         }
 }
 
-// A real window on an X server of the test's own: drawn (presented since it
-// was shown) without a GL driver; when the server ends (what a log-out does), the program writes
-// one line naming itself and the display and ends by itself with status 1,
-// its single-copy lock free. The wizards and the walks in a window alike.
-TEST(WizardWindow, DrawnWithoutGlAndEndedWithItsXServer) {
+namespace {
+
+// The wizards and the walks in a window.
+std::vector<Wizard> ProgramsInAWindow() {
     std::vector<Wizard> programs(std::begin(kWizards), std::end(kWizards));
     programs.insert(programs.end(), std::begin(kWalksInAWindow), std::end(kWalksInAWindow));
-    for (const Wizard &w : programs) {
-        SCOPED_TRACE(w.name);
-        XServer server;
-        ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-        Program p(w.path, {{"DISPLAY", server.Name()}}, {"CORVEX_DISPLAY"}, w.args);
-        // Shown and presented through its surface since.
-        ASSERT_TRUE(AwaitTrue([&] {
-            if (p.Ended()) return true;
-            const auto shown = ShownWindowsOf(p.Pid(), server.Name().c_str());
-            return !shown.empty() && PaintOverThenFence(shown[0], server.Name().c_str());
-        })) << "no window painted";
-        ASSERT_FALSE(p.Ended()) << p.Describe() << "; stdout: " << p.Stdout();
-        const std::set<std::string> gl = GlDriverMaps(p.Pid());
-        std::string loaded;
-        for (const auto &file : gl) loaded += " " + file;
-        EXPECT_TRUE(gl.empty()) << "a GL driver is loaded:" << loaded;
+    return programs;
+}
 
-        server.End();
-        ASSERT_TRUE(p.AwaitEnd()) << "still running after its X server ended";
-        ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
-        EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 1) << p.Describe();
+// Starts the program in a real window on an X server of the test's own,
+// waits until the window is shown and presented through its surface since
+// (no GL driver loaded meanwhile), then ends the server as a log-out does:
+// the program ends by itself with status 1 (not killed by a signal), its
+// locks free. With its stderr a file, that holds one line naming the program
+// and the display; with its stderr a pipe, the pipe's reader ends before the
+// server does, so the line meets no reader.
+void EndedWithItsXServer(const Wizard &w, ErrorOutput errTo) {
+    SCOPED_TRACE(std::string(w.name) + (errTo == ErrorOutput::kPipe ? ", stderr a pipe without reader" : ""));
+    XServer server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    Program p(w.path, {{"DISPLAY", server.Name()}}, {"CORVEX_DISPLAY"}, w.args, errTo);
+    // Shown and presented through its surface since.
+    ASSERT_TRUE(AwaitTrue([&] {
+        if (p.Ended()) return true;
+        const auto shown = ShownWindowsOf(p.Pid(), server.Name().c_str());
+        return !shown.empty() && PaintOverThenFence(shown[0], server.Name().c_str());
+    })) << "no window painted";
+    ASSERT_FALSE(p.Ended()) << p.Describe() << "; stdout: " << p.Stdout();
+    const std::set<std::string> gl = GlDriverMaps(p.Pid());
+    std::string loaded;
+    for (const auto &file : gl) loaded += " " + file;
+    EXPECT_TRUE(gl.empty()) << "a GL driver is loaded:" << loaded;
+
+    p.EndStderrReader();  // `tee` has ended (nothing with stderr a file)
+    server.End();
+    ASSERT_TRUE(p.AwaitEnd()) << "still running after its X server ended";
+    ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+    EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 1) << p.Describe();
+    if (errTo == ErrorOutput::kFile) {
         const std::string err = p.Stderr();
         ASSERT_FALSE(err.empty());
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
         EXPECT_EQ(err.rfind(std::string(w.name) + ": ", 0), 0u) << err;
         EXPECT_NE(err.find("\"" + server.Name() + "\""), std::string::npos) << "names the display: " << err;
-        const auto locks = LockFiles(p.Dir());
-        if (std::string(w.name) == "Corvexwin") {
-            EXPECT_EQ(locks.size(), 1u) << "the single-copy lock";
-        }
-        for (const auto &lock : locks) EXPECT_TRUE(LockFree(lock)) << lock;
     }
+    const auto locks = LockFiles(p.Dir());
+    if (std::string(w.name) == "Corvexwin") {
+        EXPECT_EQ(locks.size(), 1u) << "the single-copy lock";
+    }
+    for (const auto &lock : locks) EXPECT_TRUE(LockFree(lock)) << lock;
+}
+
+} // namespace
+
+// A real window on an X server of the test's own: drawn (presented since it
+// was shown) without a GL driver; when the server ends (what a log-out does), the program writes
+// one line naming itself and the display and ends by itself with status 1,
+// its single-copy lock free. The wizards and the walks in a window alike.
+TEST(WizardWindow, DrawnWithoutGlAndEndedWithItsXServer) {
+    for (const Wizard &w : ProgramsInAWindow()) EndedWithItsXServer(w, ErrorOutput::kFile);
+}
+
+// The same with the program's stderr a pipe whose reader has gone (started
+// as `Corvexwin 2>&1 | tee log`, and `tee` ended before the X server did):
+// the line on the lost connection meets no reader, and the program still
+// ends with status 1, not killed by SIGPIPE.
+TEST(WizardWindow, EndedWithItsXServerWhenItsStderrReaderHasGone) {
+    for (const Wizard &w : ProgramsInAWindow()) EndedWithItsXServer(w, ErrorOutput::kPipe);
 }
 
 TEST(WizardDisplay, HeadlessWhereAskedForEvenWithAnUnreachableServer) {
