@@ -114,8 +114,8 @@ void DrawImage(const Canvas &dst, const Rect &dstRect, const Surface &src, const
                                                                     : CAIRO_FILTER_BILINEAR;
     cairo_pattern_set_filter(cairo_get_source(c.cr), filter);
     cairo_pattern_set_extend(cairo_get_source(c.cr), CAIRO_EXTEND_PAD);
-    cairo_rectangle(c.cr, srcRect.x, srcRect.y, srcRect.width, srcRect.height);
-    cairo_clip(c.cr);
+    // The source rectangle's pixels lie at 0,0 to its width and height in
+    // these coordinates: the destination rectangle clipped above.
     if (opacity >= 1.0)
         cairo_paint(c.cr);
     else

@@ -29,8 +29,11 @@ struct InputState {
     HCURSOR cursor = nullptr;
     unsigned buttons = 0;  // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
     bool shift = false, ctrl = false, alt = false;
-    // Moving a top-level window by its caption.
+    // Moving a top-level window by its caption: the move follows the
+    // pointer from where the left button went down (pressAt), also when the
+    // window starts it only on a later drag.
     HWND moving = nullptr;
+    POINT pressAt{};
     POINT moveStart{};
     RECT moveRect{};
     // Typed text waiting for the key press that made it (TranslateMessage).
@@ -153,7 +156,10 @@ void RouteMouse(const display::Event &e, HWND top) {
     {
         std::lock_guard lock(g_input);
         if (e.type == display::EventType::MouseDown) {
-            if (e.button == display::MouseButton::Left) g_state.buttons |= MK_LBUTTON;
+            if (e.button == display::MouseButton::Left) {
+                g_state.buttons |= MK_LBUTTON;
+                g_state.pressAt = screen;
+            }
             if (e.button == display::MouseButton::Right) g_state.buttons |= MK_RBUTTON;
             if (e.button == display::MouseButton::Middle) g_state.buttons |= MK_MBUTTON;
         }
@@ -425,12 +431,24 @@ bool DefaultHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRES
         case SC_MINIMIZE: ShowWindow(top, SW_MINIMIZE); break;
         case SC_RESTORE: ShowWindow(top, SW_RESTORE); break;
         case SC_MOVE: {
-            std::lock_guard lock(g_input);
-            if (!(g_state.buttons & MK_LBUTTON)) break;  // the move follows the held button
-            g_state.moving = top;
-            GetCursorPos(&g_state.moveStart);
-            GetWindowRect(top, &g_state.moveRect);
-            if (auto *w = DisplayWindow(top)) w->CaptureMouse(true);
+            POINT to{};
+            {
+                std::lock_guard lock(g_input);
+                if (!(g_state.buttons & MK_LBUTTON)) break;  // the move follows the held button
+                // From the press on: a window that starts the move on its
+                // first drag (WM_NCLBUTTONDOWN from WM_MOUSEMOVE) catches up
+                // at once with the pointer's way since the press.
+                g_state.moving = top;
+                g_state.moveStart = g_state.pressAt;
+                GetWindowRect(top, &g_state.moveRect);
+                if (auto *w = DisplayWindow(top)) w->CaptureMouse(true);
+                POINT now{};
+                GetCursorPos(&now);
+                to = {g_state.moveRect.left + (now.x - g_state.moveStart.x),
+                      g_state.moveRect.top + (now.y - g_state.moveStart.y)};
+                if (to.x == g_state.moveRect.left && to.y == g_state.moveRect.top) break;
+            }
+            SetWindowPos(top, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
         default: break;

@@ -144,9 +144,13 @@ void CConnectDlg::OnPaint() {
             bool bPasswordFocus = pFocus && pFocus->m_hWnd == m_editPassword.m_hWnd;
             Gdiplus::Image *pFrame = bPasswordFocus ? g_pEditFrameFocusPicture : g_pEditFramePicture;
             if (pFrame) g.DrawImage(pFrame, 183, 232, 136, 26);
-        } else {
-            CRect rcCover(53, 232, 185, 255);
-            dc.FillSolidRect(&rcCover, RGB(255, 255, 255));
+        } else if (Gdiplus::Image *pPlain = GetImage(313, L"PNG")) {
+            // The caption is covered by the page as it is without it: the
+            // wired picture, the same page without the wireless captions
+            // (a white box only where the page is white).
+            const CRect rc = PasswordCaptionRect();
+            g.DrawImage(pPlain, Gdiplus::Rect(rc.left, rc.top, rc.Width(), rc.Height()), rc.left, rc.top, rc.Width(),
+                        rc.Height(), Gdiplus::UnitPixel);
         }
     }
     if (g_bFrameDimmed) DrawDarkLayer(&dc, nWidth, nHeight + 20);
@@ -320,8 +324,11 @@ void CConnectDlg::OnWifiSelChange() {
     m_listWifi.ShowWindow(SW_HIDE);
     SetChecked(m_btnDropDown, false);
     m_editPassword.ShowWindow(m_listWifi.GetSecurityFlag(nSelected) == 1 ? SW_SHOW : SW_HIDE);
-    CRect rcCaption(53, 232, 185, 260);
-    InvalidateRect(&rcCaption, TRUE);
+    // The page paints the password area itself (the caption, or its cover,
+    // and the field's frame around the field), so all of it is painted
+    // again: showing or hiding the field repaints only the field's own place.
+    CRect rcArea = PasswordAreaRect();
+    InvalidateRect(&rcArea, TRUE);
 }
 
 LRESULT CConnectDlg::OnWifiListHover(WPARAM wParam, LPARAM) {

@@ -52,6 +52,11 @@ public:
     UINT m_nLastMessage = 0;
 
     bool IsWireless() const { return m_btnWireless.m_bChecked != 0; }
+    // In page coordinates: the wireless-password caption of picture 312, which
+    // the page covers for an open network, and the whole password area (the
+    // caption and the password field's frame, 183,232 136x26).
+    static CRect PasswordCaptionRect() { return CRect(53, 232, 185, 260); }
+    static CRect PasswordAreaRect() { return CRect(53, 232, 320, 260); }
 
 protected:
     void DoDataExchange(CDataExchange *pDX) override;

@@ -174,6 +174,23 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
         for (const std::string &n : outcome.networks) s.Say("  network " + n);
         s.Shot("connection-scanned");
         if (plan.stopAt == SetupPlan::Stop::WifiScanned) return true;
+        // The scan leaves the network list open; as on the Mac a click
+        // elsewhere would only close it, so the walk closes it first with
+        // Escape, which keeps the network the page chose.
+        BOOL listOpen = NO;
+        Walker::Sync([&] {
+            auto box = Walker::Current<QVIpcConnectionConfigViewController>()->inputWifiName();
+            listOpen = box && box->isPopUpOpen();
+        });
+        if (listOpen) {
+            s.Say("  close the network list");
+            walker.Key(display::key::kEscape);
+            if (!Walker::WaitUntil([] {
+                    auto page = Walker::Current<QVIpcConnectionConfigViewController>();
+                    return !page || !page->inputWifiName() || !page->inputWifiName()->isPopUpOpen();
+                }, 5s))
+                return s.Stop("the network list did not close");
+        }
         if (!plan.network.empty() &&
             !s.Type([] { return std::static_pointer_cast<NSTextField>(Walker::Current<QVIpcConnectionConfigViewController>()->inputWifiName()); },
                     plan.network, "network"))

@@ -12,6 +12,7 @@
 namespace corvex::appkit {
 void RecordMouse(NSPoint screenLocation, NSUInteger pressedButtons);
 void RecordModifiers(NSEventModifierFlags flags);
+NSEventRef ApplyLocalMonitors(NSEventRef event);
 } // namespace corvex::appkit
 
 NSApplication *NSApp = nullptr;
@@ -301,7 +302,10 @@ void NSApplication::windowBecameKey(NSWindow *window) {
 
 // ---- events ------------------------------------------------------------------------
 
-void NSApplication::sendEvent(const NSEventRef &event) {
+void NSApplication::sendEvent(const NSEventRef &eventIn) {
+    if (!eventIn) return;
+    // The local monitors see the event first, and may swallow or replace it.
+    NSEventRef event = corvex::appkit::ApplyLocalMonitors(eventIn);
     if (!event) return;
     NSWindowRef window = event->window();
     if (!window) return;

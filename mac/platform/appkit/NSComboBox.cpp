@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "mac/platform/appkit/NSBezierPath.h"
 #include "mac/platform/appkit/NSGraphicsContext.h"
@@ -121,6 +122,7 @@ NSComboBox::NSComboBox(NSRect frame) : NSTextField(frame) {
 }
 
 NSComboBox::~NSComboBox() {
+    if (monitor_) NSEvent::removeMonitor(monitor_);
     if (popup_) popup_->orderOut(nullptr);
 }
 
@@ -260,8 +262,36 @@ void NSComboBox::popUp() {
     list->setContentView(std::make_shared<ListView>(NSMakeRect(0, 0, NSWidth(content), height),
                                                     std::static_pointer_cast<NSComboBox>(keep)));
     popup_ = list;
+    std::weak_ptr<NSComboBox> weak = std::static_pointer_cast<NSComboBox>(keep);
+    monitor_ = NSEvent::addLocalMonitorForEventsMatchingMaskHandler(
+        NSEventMaskFromType(NSEventTypeLeftMouseDown) | NSEventMaskFromType(NSEventTypeRightMouseDown) |
+            NSEventMaskFromType(NSEventTypeOtherMouseDown) | NSEventMaskFromType(NSEventTypeKeyDown),
+        [weak](const NSEventRef &event) -> NSEventRef {
+            auto box = weak.lock();
+            return box ? box->watchWhileOpen(event) : event;
+        });
     list->orderFront(nullptr);
     setNeedsDisplay(YES);
+}
+
+NSEventRef NSComboBox::watchWhileOpen(const NSEventRef &event) {
+    if (!popup_ || !event) return event;
+    if (event->type() == NSEventTypeKeyDown) {
+        NSString chars = event->characters();
+        if (chars.length() != 1 || chars.characterAtIndex(0) != NSEscapeCharacter) return event;
+        dismissPopUp();  // the selection stays
+        return nullptr;
+    }
+    // A press in the list is the list's; one on the arrow is the box's,
+    // which closes the list itself.
+    NSWindowRef at = event->window();
+    if (at && at == popup_) return event;
+    if (at && at == window()) {
+        NSPoint p = convertPointFromView(event->locationInWindow(), nullptr);
+        if (event->type() == NSEventTypeLeftMouseDown && mouseInRect(p, buttonRect())) return event;
+    }
+    dismissPopUp();
+    return nullptr;
 }
 
 void NSComboBox::dismissPopUp() {
@@ -271,6 +301,7 @@ void NSComboBox::dismissPopUp() {
     if (!popup_) return;
     std::shared_ptr<NSWindow> old = std::move(popup_);
     popup_.reset();
+    if (monitor_) NSEvent::removeMonitor(std::exchange(monitor_, nullptr));
     old->orderOut(nullptr);
     // The list may be closing from inside its own window's event: let it go
     // once that event is over.

@@ -6,8 +6,12 @@
 // window of its own under the field; a click on an item, or Up/Down and
 // Return while the list is open, selects it (the field takes the item's
 // text, then the delegate gets comboBoxSelectionDidChange:); Escape or a
-// click elsewhere closes it. selectItemAtIndex: selects the same way from
-// code. Typing makes the selection -1.
+// click elsewhere closes it without selecting, whichever view has the
+// keyboard (the list watches the application's events while it is open, a
+// local event monitor): that key and that click go no further, as on the
+// Mac, so the key window and its first responder stay as they were; a click
+// on the arrow closes it as the arrow does. selectItemAtIndex: selects the
+// same way from code. Typing makes the selection -1.
 //
 // Accessibility: the box's one unignored descendant is an element whose
 // settable attribute NSAccessibilityExpandedAttribute opens (YES) and
@@ -128,6 +132,9 @@ private:
     void notify(SEL selector, const NSString &name);
     NSComboBoxDataSource *source(SEL selector) const;
     void selectAndNotify(NSInteger index);
+    // The open list's look at an event of the application: nil when it
+    // closed the list on it (Escape, a press outside the list and the arrow).
+    NSEventRef watchWhileOpen(const NSEventRef &event);
     BOOL usesDataSource_ = NO;
     std::weak_ptr<NSObject> dataSource_;
     std::vector<NSString> items_;
@@ -139,5 +146,6 @@ private:
     BOOL hasScroller_ = YES;
     BOOL completes_ = NO;
     std::shared_ptr<NSWindow> popup_;
+    std::shared_ptr<NSObject> monitor_;  // while the list is open
     std::shared_ptr<NSAccessibilityElement> element_;
 };

@@ -1,6 +1,8 @@
 #include "mac/platform/appkit/NSEvent.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/appkit/NSWindow.h"
@@ -12,6 +14,22 @@ NSPoint gMouseLocation;
 NSUInteger gPressedButtons = 0;
 NSEventModifierFlags gModifierFlags = 0;
 
+// A local monitor: its mask and handler, until it is removed.
+class LocalMonitor : public NSObject {
+public:
+    LocalMonitor(NSEventMask mask, NSEvent::LocalMonitorHandler handler) : mask(mask), handler(std::move(handler)) {}
+    const char *className() const override { return "_NSLocalEventMonitor"; }
+    NSEventMask mask;
+    NSEvent::LocalMonitorHandler handler;
+    bool removed = false;
+};
+
+// The monitors, in the order they were added.
+std::vector<std::shared_ptr<LocalMonitor>> &Monitors() {
+    static std::vector<std::shared_ptr<LocalMonitor>> monitors;
+    return monitors;
+}
+
 } // namespace
 
 namespace corvex::appkit {
@@ -22,6 +40,17 @@ void RecordMouse(NSPoint screenLocation, NSUInteger pressedButtons) {
 }
 
 void RecordModifiers(NSEventModifierFlags flags) { gModifierFlags = flags; }
+
+NSEventRef ApplyLocalMonitors(NSEventRef event) {
+    // A handler may add or remove monitors: walk a copy, newest first.
+    const auto monitors = Monitors();
+    for (auto it = monitors.rbegin(); it != monitors.rend() && event; ++it) {
+        const auto &m = *it;
+        if (m->removed || !(m->mask & NSEventMaskFromType(event->type()))) continue;
+        event = m->handler(event);
+    }
+    return event;
+}
 
 } // namespace corvex::appkit
 
@@ -80,6 +109,22 @@ NSWindowRef NSEvent::window() const { return d_.window.lock(); }
 NSPoint NSEvent::mouseLocation() { return gMouseLocation; }
 NSUInteger NSEvent::pressedMouseButtons() { return gPressedButtons; }
 NSEventModifierFlags NSEvent::modifierFlagsNow() { return gModifierFlags; }
+
+std::shared_ptr<NSObject> NSEvent::addLocalMonitorForEventsMatchingMaskHandler(NSEventMask mask,
+                                                                               LocalMonitorHandler handler) {
+    if (!handler) return nullptr;
+    auto monitor = std::make_shared<LocalMonitor>(mask, std::move(handler));
+    Monitors().push_back(monitor);
+    return monitor;
+}
+
+void NSEvent::removeMonitor(const std::shared_ptr<NSObject> &monitor) {
+    auto &monitors = Monitors();
+    auto it = std::find_if(monitors.begin(), monitors.end(), [&](const auto &m) { return m == monitor; });
+    if (it == monitors.end()) return;
+    (*it)->removed = true;
+    monitors.erase(it);
+}
 
 NSTimeInterval NSEvent::uptime() {
     using namespace std::chrono;

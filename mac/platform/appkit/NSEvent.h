@@ -15,6 +15,7 @@
 // upper edge (see NSWindow::pointForPixel).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "mac/platform/NSString.h"
@@ -210,6 +211,17 @@ public:
     static NSEventModifierFlags modifierFlagsNow();  // +[NSEvent modifierFlags]
     // Seconds since the system started, the clock of timestamp().
     static NSTimeInterval uptime();
+
+    // Local monitors (+addLocalMonitorForEventsMatchingMask:handler:): each
+    // event that the application sends (NSApplication::sendEvent) and whose
+    // type is in the mask goes through the handler first, the monitor added
+    // last first; the handler answers the event to send on, or nil to
+    // swallow it. A monitor removed (removeMonitor:) while events go through
+    // the monitors sees no further event. Main thread only.
+    using LocalMonitorHandler = std::function<NSEventRef(const NSEventRef &)>;
+    static std::shared_ptr<NSObject> addLocalMonitorForEventsMatchingMaskHandler(NSEventMask mask,
+                                                                                 LocalMonitorHandler handler);
+    static void removeMonitor(const std::shared_ptr<NSObject> &monitor);
 
     const Desc &desc() const { return d_; }
 

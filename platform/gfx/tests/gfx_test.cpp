@@ -55,6 +55,29 @@ TEST(GfxPaint, CopyAndFillRespectCanvasClipAndOrigin) {
     EXPECT_EQ(dst.ColorAt(2, 2), (Color{0, 255, 0, 255}));
 }
 
+// A part of the source that does not start at its origin lands on the
+// destination rectangle, at its own size and scaled.
+TEST(GfxPaint, DrawImageTakesTheSourceRectangleWhereverItLies) {
+    Surface src(8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) src.SetPixel(x, y, 0xff000000u | static_cast<std::uint32_t>(y * 16 + x));
+    src.MarkDirty();
+    Surface dst = Solid(10, 10, {9, 9, 9, 255});
+    DrawImage(Canvas::Of(dst), {1, 2, 3, 2}, src, {5, 3, 3, 2}, Interpolation::Nearest);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            bool inside = x >= 1 && x < 4 && y >= 2 && y < 4;
+            std::uint32_t want = inside ? 0xff000000u | static_cast<std::uint32_t>((y - 2 + 3) * 16 + (x - 1 + 5)) : 0xff090909u;
+            EXPECT_EQ(dst.Pixel(x, y), want) << x << "," << y;
+        }
+    // Twice the size: each source pixel becomes two by two.
+    Surface big = Solid(6, 4, {9, 9, 9, 255});
+    DrawImage(Canvas::Of(big), {0, 0, 6, 4}, src, {5, 3, 3, 2}, Interpolation::Nearest);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(big.Pixel(x, y), 0xff000000u | static_cast<std::uint32_t>((3 + y / 2) * 16 + (5 + x / 2))) << x << "," << y;
+}
+
 TEST(GfxPaint, CopyWithinOneSurfaceOverlapping) {
     Surface s(1, 6);
     for (int y = 0; y < 6; ++y) s.SetPixel(0, y, 0xff000000u | static_cast<std::uint32_t>(y));

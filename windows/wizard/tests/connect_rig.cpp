@@ -190,14 +190,20 @@ TEST_F(ConnectPage, WirelessScanShowsTheListThenPicksRuleThePassword) {
     EXPECT_EQ(Text(page_->m_editNetwork), CString(L"Cafe"));
     EXPECT_EQ(Text(page_->m_editPassword), CString(L""));
     w_.Settle();
-    // The password caption is covered for an open network.
+    // The password caption is covered for an open network by the page as it
+    // is without it (the wired picture 313 there; connect_page_test.cpp
+    // checks the whole area).
     gfx::Surface shot = w_.Snapshot(w_.Frame());
     ASSERT_TRUE(shot.Valid());
     WizardRun::SaveShot(shot, "connect-open-network.png");
-    POINT p{60, 244};
-    w_.Sync([&] { ::MapWindowPoints(page_->m_hWnd, w_.Frame(), &p, 1); });
-    EXPECT_EQ(shot.ColorAt(p.x, p.y).r, 255);
-    EXPECT_EQ(shot.ColorAt(p.x, p.y).b, 255);
+    POINT origin{0, 0};
+    w_.Sync([&] { ::MapWindowPoints(page_->m_hWnd, w_.Frame(), &origin, 1); });
+    const gfx::Surface plain = corvex::testing::ResourcePicture(313);
+    ASSERT_TRUE(plain.Valid());
+    const CRect caption = CConnectDlg::PasswordCaptionRect();
+    for (int y = caption.top; y < caption.bottom; ++y)
+        for (int x = caption.left; x < caption.right; ++x)
+            ASSERT_EQ(shot.Pixel(origin.x + x, origin.y + y) & 0xffffffu, plain.Pixel(x, y) & 0xffffffu) << x << "," << y;
 
     // A second click on the wireless choice starts no scan; Rescan does.
     ClickWireless();

@@ -2,6 +2,11 @@
 // and its status table (the cloud commands themselves: login_dlg_rig.cpp).
 #include "windows/wizard/login_dlg.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 #include "windows/wizard/resource_utils.h"
 #include "windows/wizard/term_dlg.h"
 #include "windows/wizard/tests/cloud_harness.h"
@@ -139,6 +144,87 @@ TEST_F(CloudPage, ChoicesKeepOrEmptyTheTextsAndNoCloudGoesOnWithCodeZero) {
     ASSERT_TRUE(w_.WaitUntil([&] { return page_->GetMode() == CLogInDlg::ModeNoCloud; }));
     w_.Key(display::key::kReturn);
     EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }));
+}
+
+// The acceptance sentence of the sign-up picture (323), read from its
+// pixels: twelve words, "I have read and accept the privacy policy and terms
+// of use", each blank as wide as the blanks between the plain words at the
+// start (a blank that went missing joins two words), and each link's
+// underline inside the hot spot the page lays over it.
+TEST_F(CloudPage, TheAcceptanceSentenceHasItsBlanksAndItsLinksUnderTheirHotSpots) {
+    const gfx::Surface picture = corvex::testing::ResourcePicture(323);
+    ASSERT_TRUE(picture.Valid());
+    RECT privacy{}, terms{};
+    w_.Sync([&] {
+        for (auto [link, out] : {std::pair{&page_->m_btnPrivacyLink, &privacy}, std::pair{&page_->m_btnTermsLink, &terms}}) {
+            link->GetWindowRect(out);
+            page_->ScreenToClient(out);
+        }
+    });
+    ASSERT_EQ(privacy.top, 333);
+    // The sentence's band, rows 326..355; ink is what stands out from the page.
+    const gfx::Color page = picture.ColorAt(20, 340);
+    auto ink = [&](int x, int y) {
+        gfx::Color c = picture.ColorAt(x, y);
+        return std::abs(c.r - page.r) + std::abs(c.g - page.g) + std::abs(c.b - page.b) > 60;
+    };
+    constexpr int kTop = 326, kBottom = 356, kLeft = 40, kRight = 500;
+    // The underline: the row with a long run of ink. Its runs are the links.
+    int underline = -1;
+    std::vector<std::pair<int, int>> links;
+    for (int y = kTop; y < kBottom && underline < 0; ++y) {
+        std::vector<std::pair<int, int>> runs;
+        for (int x = kLeft; x < kRight; ++x)
+            if (ink(x, y)) {
+                int start = x;
+                while (x < kRight && ink(x, y)) ++x;
+                runs.emplace_back(start, x);
+            }
+        for (auto r : runs)
+            if (r.second - r.first >= 30) {
+                underline = y;
+                links.push_back(r);
+            }
+    }
+    ASSERT_GT(underline, 0);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_GE(links[0].first, privacy.left);
+    EXPECT_LE(links[0].second, privacy.right);
+    EXPECT_GE(links[1].first, terms.left);
+    EXPECT_LE(links[1].second, terms.right);
+    // Columns with ink above the underline, split into words at blanks of
+    // three columns or more (letters of a word stand closer).
+    std::vector<bool> column(kRight, false);
+    for (int x = kLeft; x < kRight; ++x)
+        for (int y = kTop; y < underline; ++y) column[x] = column[x] || ink(x, y);
+    std::vector<std::pair<int, int>> words;  // [first, last + 1)
+    for (int x = kLeft; x < kRight;) {
+        if (!column[x]) {
+            ++x;
+            continue;
+        }
+        int start = x, end = x;
+        while (x < kRight) {
+            if (column[x]) {
+                end = ++x;
+                continue;
+            }
+            int blank = x;
+            while (x < kRight && !column[x]) ++x;
+            if (x - blank >= 3 || x == kRight) break;
+        }
+        words.emplace_back(start, end);
+    }
+    ASSERT_EQ(words.size(), 12u) << "I have read and accept the privacy policy and terms of use";
+    auto blank = [&](std::size_t i) { return words[i + 1].first - words[i].second; };
+    int plain = blank(0);
+    for (std::size_t i = 0; i < 5; ++i) plain = std::min(plain, blank(i));  // I have read and accept the
+    for (std::size_t i = 5; i < 11; ++i) EXPECT_GE(blank(i), plain - 1) << "after word " << i + 1;
+    // "privacy policy" and "terms of use" lie over their underlines.
+    EXPECT_GE(words[6].first, links[0].first - 1);
+    EXPECT_LE(words[7].second, links[0].second + 1);
+    EXPECT_GE(words[9].first, links[1].first - 1);
+    EXPECT_LE(words[11].second, links[1].second + 1);
 }
 
 TEST_F(CloudPage, LinksOpenTheirDocumentAndBackFollowsTheWayIn) {

@@ -18,6 +18,7 @@
 
 #include "platform/display/headless.h"
 #include "platform/gfx/image.h"
+#include "windows/platform/resources.h"
 #include "windows/wizard/app.h"
 #include "windows/wizard/main_frame.h"
 #include "windows/wizard/msg_dlg.h"
@@ -43,6 +44,16 @@ public:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
+
+// A PNG picture of the program's resources, decoded (an invalid surface
+// when there is none).
+inline gfx::Surface ResourcePicture(UINT id) {
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC res = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+    if (!res) return {};
+    const auto *bytes = static_cast<const std::uint8_t *>(::LockResource(::LoadResource(module, res)));
+    return gfx::DecodePng({bytes, ::SizeofResource(module, res)});
+}
 
 class WizardRun : public walk::WizardInput {
 public:

@@ -169,14 +169,56 @@ TEST(WizardShell, DragMovesOnlyWithTheLeftButtonAlone) {
     RECT r{};
     ::GetWindowRect(w.Frame(), &r);
     EXPECT_EQ(r.left, start.left);
-    w.Mouse(display::EventType::MouseDown, 300, 30, display::kLeftButton);
-    w.Mouse(display::EventType::MouseMove, 305, 33, display::kLeftButton);
-    w.Mouse(display::EventType::MouseMove, 340, 50, display::kLeftButton);
-    w.Mouse(display::EventType::MouseUp, 340, 50);
+    // Screen points: the frame moves under the pointer.
+    const POINT press{start.left + 300, start.top + 30};
+    w.MouseAt(display::EventType::MouseDown, press, display::kLeftButton);
+    w.MouseAt(display::EventType::MouseMove, {press.x + 5, press.y + 3}, display::kLeftButton);
+    w.MouseAt(display::EventType::MouseMove, {press.x + 40, press.y + 20}, display::kLeftButton);
+    w.MouseAt(display::EventType::MouseUp, {press.x + 40, press.y + 20});
     EXPECT_TRUE(w.WaitUntil([&] {
         ::GetWindowRect(w.Frame(), &r);
-        return r.left == start.left + 35 && r.top == start.top + 17;  // from where the drag began
+        return r.left == start.left + 40 && r.top == start.top + 20;  // from where the button went down
     })) << r.left - start.left << "," << r.top - start.top;
+}
+
+// The window follows the pointer from the press on: the first movement
+// (which starts the move) moves it too, by exactly as much, and each later
+// one adds to it; the pointer stays on the same spot of the title band.
+TEST(WizardShell, DragByTheTitleBandFollowsThePointerFromThePress) {
+    Wizard w;
+    ASSERT_TRUE(w.WaitUntil([&] { return Welcome(w); }));
+    w.Settle();
+    RECT start{};
+    w.OnUi([&] { ::GetWindowRect(w.Frame(), &start); });
+    auto moved = [&] {
+        RECT r{};
+        w.OnUi([&] { ::GetWindowRect(w.Frame(), &r); });
+        return POINT{r.left - start.left, r.top - start.top};
+    };
+    // Screen points: the press on the title band, then two moves.
+    const POINT press{start.left + 300, start.top + 30};
+    w.MouseAt(display::EventType::MouseMove, press);
+    w.MouseAt(display::EventType::MouseDown, press, display::kLeftButton);
+    w.Settle();
+    EXPECT_EQ(moved().x, 0);
+    w.MouseAt(display::EventType::MouseMove, {press.x + 7, press.y + 4}, display::kLeftButton);
+    w.Settle();
+    POINT once = moved();
+    EXPECT_EQ(once.x, 7);
+    EXPECT_EQ(once.y, 4);
+    w.MouseAt(display::EventType::MouseMove, {press.x + 7 - 12, press.y + 4 + 9}, display::kLeftButton);
+    w.Settle();
+    POINT twice = moved();
+    EXPECT_EQ(twice.x, 7 - 12);
+    EXPECT_EQ(twice.y, 4 + 9);
+    w.MouseAt(display::EventType::MouseUp, {press.x + 7 - 12, press.y + 4 + 9});
+    w.Settle();
+    // Released: moves no longer move it.
+    w.MouseAt(display::EventType::MouseMove, {press.x + 40, press.y + 40});
+    w.Settle();
+    POINT after = moved();
+    EXPECT_EQ(after.x, twice.x);
+    EXPECT_EQ(after.y, twice.y);
 }
 
 TEST(WizardShell, SecondInstanceOpensNoWindow) {

@@ -24,8 +24,10 @@ struct Counter : NSObject {
 };
 
 struct Stage {
-    NSWindowRef window = MakeWindow(NSMakeRect(100, 300, 400, 300));
-    Stage() {
+    NSWindowRef window;
+    // A titled window can be the key window.
+    explicit Stage(NSWindowStyleMask style = NSWindowStyleMaskBorderless)
+        : window(MakeWindow(NSMakeRect(100, 300, 400, 300), style)) {
         window->makeKeyAndOrderFront(nullptr);
         Drain();
     }
@@ -421,6 +423,112 @@ TEST(ComboBox, KeysMoveInTheOpenListAndTypingDeselects) {
     box->popUp();
     box->removeFromSuperview();
     EXPECT_FALSE(box->isPopUpOpen());
+}
+
+// The list closes on Escape and on a press anywhere but the list and the
+// arrow, as a combo box's list does on the Mac: the selection stays, the
+// key and the press go no further (the view under the press gets none of
+// the click), and the box's window stays the key window with the keyboard
+// where it was: with the box when it opened the list, with another field
+// when the list was opened for it (the Wi-Fi page opens it through the
+// accessibility element while the password field has the keyboard).
+TEST(ComboBox, EscapeOrAPressOutsideClosesTheListAndKeepsTheKeyboard) {
+    Stage s(NSWindowStyleMaskTitled);
+    ASSERT_EQ(NSApp->keyWindow(), s.window);
+    auto list = std::make_shared<WifiList>();
+    auto box = WifiBox(s, list);
+    std::vector<std::string> log;
+    auto under = std::make_shared<LogView>(NSMakeRect(20, 20, 150, 100), "under", log);
+    under->accepts = YES;
+    s.add(under);
+    auto other = std::make_shared<NSTextField>(NSMakeRect(50, 150, 200, 24));
+    other->setEditable(YES);
+    s.add(other);
+    box->selectItemAtIndex(1);
+    const NSPoint arrow = NSMakePoint(NSMaxX(box->frame()) - 9, NSMidY(box->frame()));
+    auto press = [&](int k) {
+        Key(s.window, display::EventType::KeyDown, k);
+        Key(s.window, display::EventType::KeyUp, k);
+        Drain();
+    };
+    auto openByArrow = [&] {
+        s.click(arrow, arrow);
+        ASSERT_TRUE(box->isPopUpOpen());
+        ASSERT_EQ(s.window->firstResponder(), box);
+        ASSERT_EQ(NSApp->keyWindow(), s.window);
+    };
+    auto unchanged = [&](const NSResponderRef &keyboard) {
+        EXPECT_FALSE(box->isPopUpOpen());
+        EXPECT_FALSE(box->popUpWindow());
+        EXPECT_EQ(box->indexOfSelectedItem(), 1);
+        EXPECT_EQ(box->stringValue(), NSString("Cafe"));
+        EXPECT_EQ(NSApp->keyWindow(), s.window);
+        EXPECT_TRUE(s.window->isKeyWindow());
+        EXPECT_EQ(s.window->firstResponder(), keyboard);
+    };
+
+    // Escape, after moving in the list: closed, nothing chosen.
+    openByArrow();
+    list->log.clear();
+    press(key::kDown);
+    EXPECT_EQ(box->highlightedItem(), 2);
+    press(key::kEscape);
+    unchanged(box);
+    EXPECT_EQ(list->log, (std::vector<std::string>{"dismiss"}));
+
+    // A press on a view outside: closed, and the view sees nothing of that click.
+    openByArrow();
+    s.click(NSMakePoint(60, 60), NSMakePoint(60, 60));
+    unchanged(box);
+    EXPECT_TRUE(log.empty()) << log.front();
+    // The next click is its own again.
+    s.click(NSMakePoint(60, 60), NSMakePoint(60, 60));
+    EXPECT_EQ(log, (std::vector<std::string>{"under:mouseDown", "under:mouseDragged", "under:mouseUp"}));
+    EXPECT_EQ(s.window->firstResponder(), under);
+    log.clear();
+
+    // A press on another field, and one in another window that could take the keyboard.
+    s.window->makeFirstResponder(box);
+    openByArrow();
+    s.click(NSMakePoint(60, 160), NSMakePoint(60, 160));
+    unchanged(box);
+    NSWindowRef second = MakeWindow(NSMakeRect(600, 300, 200, 200), NSWindowStyleMaskTitled);
+    s.window->makeKeyWindow();
+    Drain();
+    openByArrow();
+    Mouse(second, display::EventType::MouseDown, NSMakePoint(100, 100));
+    Mouse(second, display::EventType::MouseUp, NSMakePoint(100, 100));
+    Drain();
+    unchanged(box);
+    second->close();
+    Drain();
+
+    // A press on the arrow closes it as before, and the box keeps the keyboard.
+    openByArrow();
+    s.click(arrow, arrow);
+    unchanged(box);
+
+    // Opened for the box while another field has the keyboard: Escape and a
+    // press outside close it and leave the keyboard with that field.
+    auto element = std::dynamic_pointer_cast<NSAccessibilityElement>(NSAccessibilityUnignoredDescendant(box));
+    ASSERT_TRUE(element);
+    s.window->makeFirstResponder(other);
+    const NSResponderRef typing = s.window->firstResponder();
+    for (bool byKey : {true, false}) {
+        element->accessibilitySetValueForAttribute(NSAccessibilityValue(YES), NSAccessibilityExpandedAttribute);
+        Drain();
+        ASSERT_TRUE(box->isPopUpOpen());
+        if (byKey)
+            press(key::kEscape);
+        else
+            s.click(NSMakePoint(60, 60), NSMakePoint(60, 60));
+        unchanged(typing);
+    }
+    EXPECT_TRUE(log.empty()) << log.front();
+    // The field still takes what is typed.
+    Text(s.window, "k");
+    Drain();
+    EXPECT_EQ(other->stringValue(), NSString("k"));
 }
 
 } // namespace
