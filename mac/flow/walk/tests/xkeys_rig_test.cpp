@@ -421,10 +421,11 @@ protected:
 TEST_F(XKeysWifi, KeysReachThePasswordAfterTheNetworkListClosed)
 {
     // The scan opened the list by itself and gave the password field the
-    // focus. A click on the secured network closes it.
+    // focus. Escape closes it, choosing nothing, and the field keeps the keys
+    // (a click on an entry: PasswordAndNetworkNameTakeEveryKey).
     ASSERT_TRUE(Until([&] { return ListOpen(); })) << "the scan left the list closed";
-    ClickEntry(0);
-    ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "a click on an entry left the list open";
+    kb.Key(XK_Escape);
+    ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "Escape left the list open";
     EXPECT_EQ(Holds(name), "Home");
     EXPECT_TRUE(TypedText(password, "first", "after the scan's list closed"));
 
@@ -436,6 +437,24 @@ TEST_F(XKeysWifi, KeysReachThePasswordAfterTheNetworkListClosed)
     ClickEntry(0);
     ASSERT_TRUE(Until([&] { return !ListOpen(); }));
     EXPECT_TRUE(TypedText(password, "second", "after the list opened by its arrow closed"));
+
+    // A click on the arrow gives the box the keyboard; the list closed by
+    // Escape, or by a press outside it (on the box's own text, which the
+    // list swallows), leaves the box its choice and the keyboard.
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "a press outside");
+        ClickOn(box, (box->bounds().size.width - 9) / box->bounds().size.width);
+        ASSERT_TRUE(Until([&] { return ListOpen(); })) << "a click on the arrow left the list closed";
+        const std::string chosen = Holds(name);
+        if (escape)
+            kb.Key(XK_Escape);
+        else
+            ClickOn(box, 0.25);
+        ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "the list stayed open";
+        EXPECT_EQ(Holds(name), chosen);
+        ASSERT_TRUE(Cleared(name));
+        EXPECT_TRUE(TypedText(name, escape ? "Attic" : "Porch", "after the list closed"));
+    }
 }
 
 TEST_F(XKeysWifi, PasswordAndNetworkNameTakeEveryKey)
