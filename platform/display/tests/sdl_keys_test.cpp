@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/tests/xtest_keyboard.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #undef FocusIn
 #undef FocusOut
@@ -26,64 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// This test's own connection: it presses keys and reads the focus.
-class XKeys {
-public:
-    XKeys() : x_(XOpenDisplay(nullptr)) {}
-    ~XKeys() {
-        if (x_) XCloseDisplay(x_);
-    }
-    XKeys(const XKeys &) = delete;
-    XKeys &operator=(const XKeys &) = delete;
-    bool Ok() const {
-        int ev = 0, err = 0, major = 0, minor = 0;
-        return x_ && XTestQueryExtension(x_, &ev, &err, &major, &minor);
-    }
-    // Presses and lets go of the key with `sym` at level 0, holding the
-    // modifier keys named.
-    void Press(KeySym sym, const std::vector<KeySym> &held = {}) {
-        for (KeySym h : held) Send(h, true);
-        Send(sym, true);
-        Send(sym, false);
-        for (auto it = held.rbegin(); it != held.rend(); ++it) Send(*it, false);
-        XSync(x_, False);
-    }
-    Window Focus() const {
-        Window w = 0;
-        int revert = 0;
-        XGetInputFocus(x_, &w, &revert);
-        return w;
-    }
-    // Sets the layout, and reconnects so that this connection's key map is the new one.
-    bool Layout(const char *name) {
-        const std::string where = DisplayString(x_);
-        const std::string command = "setxkbmap -display '" + where + "' " + name;
-        if (std::system(command.c_str()) != 0) return false;
-        XCloseDisplay(x_);
-        x_ = XOpenDisplay(where.c_str());
-        return x_ != nullptr;
-    }
-    void Click(int x, int y) {
-        XTestFakeMotionEvent(x_, -1, x, y, 0);
-        XTestFakeButtonEvent(x_, 1, True, 0);
-        XTestFakeButtonEvent(x_, 1, False, 0);
-        XSync(x_, False);
-    }
-    // Takes the focus away from every window, as a window that SDL focused
-    // leaves it when it goes.
-    void DropFocus() {
-        XSetInputFocus(x_, None, RevertToNone, CurrentTime);
-        XSync(x_, False);
-    }
-
-private:
-    void Send(KeySym sym, bool down) {
-        const KeyCode code = XKeysymToKeycode(x_, sym);
-        ASSERT_NE(code, 0) << XKeysymToString(sym);
-        XTestFakeKeyEvent(x_, code, down ? True : False, 0);
-    }
-    Display *x_;
-};
+// Takes the X focus away from every window, as a window that SDL focused
+// leaves it when it goes.
+void DropFocus() {
+    Display *x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XCloseDisplay(x);  // sends the request
+}
 
 struct Seen {
     int key = 0;
@@ -96,7 +46,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
         ASSERT_TRUE(keys_.Ok()) << "no XTEST on the X server";
-        ASSERT_TRUE(keys_.Layout("us"));
+        ASSERT_TRUE(keys_.SetLayout("us"));
         display_ = display::Display::Make("sdl");
         ASSERT_EQ(display_->Name(), "sdl");
         display::WindowOptions o;
@@ -104,10 +54,10 @@ protected:
         main_ = display_->CreateWindow(o);
         main_->Show(true);
         ASSERT_TRUE(Await([&] { return focusIn_.count(main_->Id()) > 0; })) << "the window never got the focus";
-        mainX_ = keys_.Focus();
+        mainX_ = keys_.FocusWindow();
     }
     void TearDown() override {
-        if (display_) keys_.Layout("us");
+        if (display_) keys_.SetLayout("us");
     }
 
     // Pumps the display's events until `done` holds or 10 s pass.
@@ -127,17 +77,17 @@ protected:
         return done();
     }
     // Presses the key and returns what the display made of it (code, modifiers, text).
-    Seen Type(KeySym sym, const std::vector<KeySym> &held = {}) {
+    Seen Type(KeySym sym, const std::vector<unsigned long> &held = {}) {
         seen_.clear();
-        keys_.Press(sym, held);
+        keys_.Chord(held, sym);
         // The fence: a key after it, whose press comes after everything the first one brought.
-        keys_.Press(XK_F12);
+        keys_.Key(XK_F12);
         Await([&] { return !seen_.empty() && seen_.back().key == key::kF1 + 11; });
         if (seen_.size() != 2) return {-static_cast<int>(seen_.size()), 0, ""};
         return seen_.front();
     }
 
-    XKeys keys_;
+    xtest::Keyboard keys_;
     std::unique_ptr<display::Display> display_;
     std::unique_ptr<display::Window> main_;
     Window mainX_ = 0;
@@ -148,7 +98,7 @@ protected:
 struct KeyCase {
     const char *name;
     KeySym sym;
-    std::vector<KeySym> held;
+    std::vector<unsigned long> held;
     int key;
     unsigned modifiers;
     std::string text;
@@ -195,7 +145,7 @@ TEST_F(SdlKeys, EveryKeyHasItsCodeAndTextInAUsAndAGermanLayout) {
         Type(XK_Num_Lock);
     }
 
-    ASSERT_TRUE(keys_.Layout("de"));
+    ASSERT_TRUE(keys_.SetLayout("de"));
     const std::vector<KeyCase> de = {
         {"a letter where US has Y", XK_z, {}, 'Z', 0, "z"},
         {"sharp s, where US has minus", XK_ssharp, {}, key::kMinus, 0, "\xc3\x9f"},
@@ -218,10 +168,10 @@ TEST_F(SdlKeys, TooltipsAndPopupsNeverKeepTheFocusAndADialogGivesItBack) {
         auto tip = display_->CreateWindow(o);
         const display::WindowId id = tip->Id();
         tip->Show(true);
-        EXPECT_EQ(keys_.Focus(), mainX_);
+        EXPECT_EQ(keys_.FocusWindow(), mainX_);
         EXPECT_EQ(Type(XK_a).text, "a");  // the keys still reach the window
         tip->Show(false);
-        EXPECT_EQ(keys_.Focus(), mainX_);
+        EXPECT_EQ(keys_.FocusWindow(), mainX_);
         EXPECT_EQ(Type(XK_a).text, "a");  // a fence behind the focus events the window may have had
         EXPECT_EQ(focusIn_[id], 0);
     }
@@ -234,20 +184,20 @@ TEST_F(SdlKeys, TooltipsAndPopupsNeverKeepTheFocusAndADialogGivesItBack) {
         auto dialog = display_->CreateWindow(o);
         dialog->Show(true);
         ASSERT_TRUE(Await([&] { return focusIn_[dialog->Id()] > 0; }));
-        EXPECT_NE(keys_.Focus(), mainX_);
+        EXPECT_NE(keys_.FocusWindow(), mainX_);
         if (destroy)
             dialog.reset();
         else
             dialog->Show(false);
-        EXPECT_EQ(keys_.Focus(), mainX_);
+        EXPECT_EQ(keys_.FocusWindow(), mainX_);
         EXPECT_EQ(Type(XK_b).text, "b");
     }
     // Where the focus went to no window after all, a click in a window gives
     // it to that window.
-    keys_.DropFocus();
-    EXPECT_EQ(keys_.Focus(), static_cast<Window>(None));
+    DropFocus();
+    EXPECT_EQ(keys_.FocusWindow(), static_cast<Window>(None));
     keys_.Click(100, 100);
-    EXPECT_TRUE(Await([&] { return keys_.Focus() == mainX_; }));
+    EXPECT_TRUE(Await([&] { return keys_.FocusWindow() == mainX_; }));
     EXPECT_EQ(Type(XK_c).text, "c");
 }
 

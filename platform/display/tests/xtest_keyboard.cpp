@@ -1,5 +1,7 @@
 #include "platform/display/tests/xtest_keyboard.h"
 
+#include "platform/text/codepage.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -37,25 +39,11 @@ unsigned CodepointOf(KeySym ks) {
     return 0;
 }
 
-// The code points of UTF-8 text; a broken sequence gives 0xFFFD for its lead byte.
+// The code points of UTF-8 text; a broken sequence gives U+FFFD.
 std::vector<unsigned> Codepoints(const std::string &utf8) {
-    std::vector<unsigned> out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        unsigned cp = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
-        std::size_t k = 1;
-        for (; k < n && i + k < utf8.size() && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        if (n == 0 || k != n) {
-            out.push_back(0xFFFD);
-            ++i;
-        } else {
-            out.push_back(cp);
-            i += n;
-        }
-    }
-    return out;
+    std::wstring wide;
+    corvex::text::DecodeToWide("UTF-8", utf8, false, wide);
+    return {wide.begin(), wide.end()};
 }
 
 std::string Describe(unsigned cp) {
@@ -149,15 +137,20 @@ bool Keyboard::Find(unsigned codepoint, Stroke &stroke) const {
 }
 
 void Keyboard::Press(const Stroke &stroke) {
+    std::vector<unsigned long> held;
+    if (stroke.shift) held.push_back(XK_Shift_L);
+    if (stroke.altGr) held.push_back(XK_ISO_Level3_Shift);
+    PressHeld(stroke.keycode, held);
+}
+
+void Keyboard::PressHeld(unsigned keycode, const std::vector<unsigned long> &held) {
     Display *dpy = x_->dpy;
-    const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
-    const KeyCode altGr = XKeysymToKeycode(dpy, XK_ISO_Level3_Shift);
-    if (stroke.shift) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
-    if (stroke.altGr) XTestFakeKeyEvent(dpy, altGr, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, stroke.keycode, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, stroke.keycode, False, CurrentTime);
-    if (stroke.altGr) XTestFakeKeyEvent(dpy, altGr, False, CurrentTime);
-    if (stroke.shift) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+    std::vector<KeyCode> codes;
+    for (unsigned long sym : held) codes.push_back(XKeysymToKeycode(dpy, sym));
+    for (KeyCode c : codes) XTestFakeKeyEvent(dpy, c, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, keycode, False, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
     XFlush(dpy);
 }
 
@@ -186,6 +179,17 @@ bool Keyboard::Key(unsigned long keysym, bool shift, bool altGr) {
     const KeyCode code = XKeysymToKeycode(x_->dpy, keysym);
     if (!code || (altGr && !XKeysymToKeycode(x_->dpy, XK_ISO_Level3_Shift))) return false;
     Press({code, shift, altGr});
+    Sync();
+    return true;
+}
+
+bool Keyboard::Chord(const std::vector<unsigned long> &held, unsigned long keysym) {
+    if (!Ok()) return false;
+    const KeyCode code = XKeysymToKeycode(x_->dpy, keysym);
+    if (!code) return false;
+    for (unsigned long sym : held)
+        if (!XKeysymToKeycode(x_->dpy, sym)) return false;
+    PressHeld(code, held);
     Sync();
     return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvex::xtest {
 
@@ -29,6 +30,9 @@ public:
     // Presses and releases one key given by its X keysym (e.g. XK_Escape, XK_KP_1),
     // with Shift / AltGr (ISO_Level3_Shift) held where asked.
     bool Key(unsigned long keysym, bool shift = false, bool altGr = false);
+    // Presses and releases the key of `keysym` while the keys of `held`
+    // (keysyms, e.g. XK_Alt_R) are held down, in their order.
+    bool Chord(const std::vector<unsigned long> &held, unsigned long keysym);
     bool SetNumLock(bool on);  // through the Num_Lock key, if its state differs
     // The X input focus window (0: none, 1: PointerRoot), for focus checks.
     unsigned long FocusWindow() const;
@@ -46,6 +50,7 @@ private:
     struct Stroke;
     bool Find(unsigned codepoint, Stroke &stroke) const;
     void Press(const Stroke &stroke);
+    void PressHeld(unsigned keycode, const std::vector<unsigned long> &held);
 
     struct X;
     X *x_ = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display/headless.h"
+#include "windows/platform/tests/settle_pump.h"
 #include "windows/platform/stringapiset.h"
 #include "windows/platform/wingdi.h"
 #include "windows/platform/winuser_controls.h"
@@ -175,7 +176,6 @@ TEST_F(EditTest, RulesAsATable) {
 // fence behind them comes back.
 class EditKeysTest : public EditTest {
 protected:
-    static constexpr UINT kSettled = WM_APP + 0x51;
     struct Press {
         int key;
         unsigned mods;
@@ -208,18 +208,7 @@ protected:
             e.type = display::EventType::KeyUp;
             screen->Inject(e);
         }
-        bool settled = false;
-        std::thread fence([&] {
-            settled = corvex::win::SettleInput(std::chrono::seconds(30));
-            PostMessageW(top_, kSettled, 0, 0);
-        });
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && !(msg.hwnd == top_ && msg.message == kSettled)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        fence.join();
-        EXPECT_TRUE(settled);
+        corvex::win::testing::PumpUntilSettled(top_);
     }
 };
 

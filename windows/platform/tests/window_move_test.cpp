@@ -10,14 +10,13 @@
 #include <thread>
 
 #include "platform/display/headless.h"
+#include "windows/platform/tests/settle_pump.h"
 #include "windows/platform/winuser.h"
 #include "windows/platform/winuser_ui.h"
 
 namespace {
 
 namespace display = corvex::display;
-
-constexpr UINT kSettled = WM_APP + 0x52;
 
 // How the window starts the move: at the press, or at the first move with
 // the left button held after it.
@@ -77,18 +76,7 @@ protected:
         e.button = display::MouseButton::Left;
         e.modifiers = mods;
         screen_->Inject(e);
-        bool settled = false;
-        std::thread fence([&] {
-            settled = corvex::win::SettleInput(std::chrono::steady_clock::now() + std::chrono::seconds(30));
-            PostMessageW(top_, kSettled, 0, 0);
-        });
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0 && !(msg.hwnd == top_ && msg.message == kSettled)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        fence.join();
-        EXPECT_TRUE(settled);
+        corvex::win::testing::PumpUntilSettled(top_);
     }
     POINT Moved() const
     {
