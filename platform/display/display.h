@@ -50,6 +50,8 @@ enum class EventType {
     Fence,       // the loop's settle barrier (Event::fence); never a window's
     SessionEnd,  // the desktop session ends, or the process was asked to end
                  // (SIGTERM, SIGINT; see session.h); window 0
+    Moved,       // the window's content now starts at screen (x, y): a window
+                 // manager placed or decorated it, or the person dragged it
 };
 
 enum class MouseButton { None, Left, Right, Middle };
@@ -124,6 +126,7 @@ struct WindowOptions {
     WindowKind kind = WindowKind::Normal;
     WindowId owner = 0;    // the window it belongs to (kept above it); 0: none
     double opacity = 1.0;  // 0 (clear) .. 1 (opaque), the whole window
+    bool modal = false;    // with an owner: see Window::SetOwner
 };
 
 class Window {
@@ -167,6 +170,14 @@ public:
     // blend windows shows it opaque but still answers what was set.
     virtual void SetOpacity(double opacity) { opacity_ = opacity < 0 ? 0 : opacity > 1 ? 1 : opacity; }
     virtual double Opacity() const { return opacity_; }
+    // Makes the window belong to `owner` (0: to nobody), as WindowOptions'
+    // owner does, at any time: it is kept above its owner. Modal: the owner
+    // takes no input while this window is shown, the desktop is told so, and
+    // where the owner comes forward anyway this window comes back above it.
+    virtual void SetOwner(WindowId owner, bool modal) {
+        (void)owner;
+        (void)modal;
+    }
 
 private:
     double opacity_ = 1.0;
@@ -220,6 +231,10 @@ public:
     virtual gfx::Rect UsableBounds() const { return ScreenBounds(); }
     // The mouse position in screen pixels as last seen.
     virtual gfx::Point CursorPosition() const = 0;
+    // Whether a window manager decorates, places, stacks and focuses the
+    // top-level windows (under X: an EWMH manager runs). Without one nobody
+    // draws a title bar or a close button for a window.
+    virtual bool ManagesWindows() const { return false; }
 
     // The clipboard's text (UTF-8; empty when it holds no text). The SDL
     // display reads and writes the desktop's clipboard (under X: the

@@ -44,6 +44,7 @@ struct HeadlessDisplay::State {
         int presents = 0;
         WindowKind kind = WindowKind::Normal;
         WindowId owner = 0;
+        bool modal = false;
         double opacity = 1.0;
     };
     mutable std::mutex mutex;
@@ -57,6 +58,7 @@ struct HeadlessDisplay::State {
     gfx::Rect usable;
     gfx::Point cursor;
     WindowId mouseWindow = 0;  // the window the program last saw the mouse over
+    bool managed = true;       // a window manager decorates the windows
 
     Win *Find(WindowId id) {
         auto it = windows.find(id);
@@ -164,6 +166,9 @@ public:
         double o = Window::Opacity();
         With([&](auto &w) { w.opacity = o; return 0; });
     }
+    void SetOwner(WindowId owner, bool modal) override {
+        With([&](auto &w) { w.owner = owner; w.modal = owner != 0 && modal; return 0; });
+    }
 
 private:
     std::shared_ptr<HeadlessDisplay::State> state_;
@@ -184,6 +189,7 @@ std::unique_ptr<Window> HeadlessDisplay::CreateWindow(const WindowOptions &optio
     w.rect = {options.x, options.y, std::max(1, options.width), std::max(1, options.height)};
     w.kind = options.kind;
     w.owner = options.owner;
+    w.modal = options.owner != 0 && options.modal;
     state_->stacking.push_back(id);
     auto window = std::make_unique<HeadlessWindow>(state_, id);
     lock.unlock();
@@ -278,6 +284,16 @@ gfx::Rect HeadlessDisplay::UsableBounds() const {
     return state_->usable;
 }
 
+bool HeadlessDisplay::ManagesWindows() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->managed;
+}
+
+void HeadlessDisplay::SetManagesWindows(bool managed) {
+    std::lock_guard lock(state_->mutex);
+    state_->managed = managed;
+}
+
 gfx::Point HeadlessDisplay::CursorPosition() const {
     std::lock_guard lock(state_->mutex);
     return state_->cursor;
@@ -314,6 +330,10 @@ void HeadlessDisplay::Inject(Event event) {
         } else if (auto *w = state_->Find(event.window); w && mouse) {
             event.screenX = w->rect.x + event.x;
             event.screenY = w->rect.y + event.y;
+        } else if (w && event.type == EventType::Moved) {
+            // As a window manager's move: the window is there now.
+            w->rect.x = event.x;
+            w->rect.y = event.y;
         }
         state_->queue.push_back(std::move(event));
     }
@@ -326,7 +346,7 @@ std::vector<HeadlessWindowInfo> HeadlessDisplay::Windows() const {
     for (WindowId id : state_->stacking) {
         const auto &w = state_->windows.at(id);
         out.push_back({id, w.title, w.rect, w.visible, w.minimized, w.shape.has_value(), w.captured, w.cursor,
-                       w.presents, w.kind, w.owner, w.opacity});
+                       w.presents, w.kind, w.owner, w.opacity, w.modal});
     }
     return out;
 }

@@ -6,7 +6,8 @@
 // leaves: when the program takes a mouse event for another window than the
 // last one, a MouseLeave for the old window and a MouseEnter for the new one
 // come first. Injected MouseEnter and MouseLeave events count as crossings
-// too.
+// too. An injected Moved event moves its window there, as a window manager's
+// move does, before the program hears of it.
 #pragma once
 
 #include <condition_variable>
@@ -32,6 +33,7 @@ struct HeadlessWindowInfo {
     WindowKind kind = WindowKind::Normal;
     WindowId owner = 0;
     double opacity = 1.0;
+    bool modal = false;  // see Window::SetOwner
 };
 
 class HeadlessDisplay final : public Display {
@@ -49,6 +51,7 @@ public:
     gfx::Rect ScreenBounds() const override;
     gfx::Rect UsableBounds() const override;
     gfx::Point CursorPosition() const override;
+    bool ManagesWindows() const override;  // true unless a test said otherwise
 
     // Test hooks, safe from any thread.
     // Queues an input event. For mouse events x/y are window-relative;
@@ -68,6 +71,9 @@ public:
     void SetScreenSize(gfx::Size size);
     // A screen anywhere on the desktop, with panels taking part of it.
     void SetScreenBounds(gfx::Rect screen, gfx::Rect usable);
+    // Whether the display stands for a desktop with a window manager (the
+    // default) or for one without: see Display::ManagesWindows.
+    void SetManagesWindows(bool managed);
 
 private:
     friend class HeadlessWindow;

@@ -1,0 +1,57 @@
+// A window manager for the tests of programs in real windows: openbox
+// started on the test's X server, as the desktops people run (an EWMH
+// manager that reparents, decorates, places, stacks and focuses windows),
+// and what it tells of the windows it manages. Test code only.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace corvex::xtest {
+
+class WindowManager {
+public:
+    // Starts openbox on the X server named (default: DISPLAY) and waits up
+    // to 20 s until it manages the screen; Ok() tells whether it does.
+    explicit WindowManager(const char *display = nullptr);
+    ~WindowManager();  // stops it (windows it managed stay mapped)
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    bool Ok() const { return running_; }
+    // The output openbox wrote so far (for a failure's message).
+    std::string Log() const;
+
+    // Whether an EWMH window manager runs on the display (any, not only
+    // ours): the root's _NET_SUPPORTING_WM_CHECK names a live window.
+    static bool Running(const char *display = nullptr);
+    // The managed client windows, bottom first (_NET_CLIENT_LIST_STACKING).
+    std::vector<unsigned long> Stacking() const;
+    // The active client window (_NET_ACTIVE_WINDOW); 0: none.
+    unsigned long Active() const;
+    // The managed client whose title (_NET_WM_NAME, else WM_NAME) is
+    // `title`; 0: none. The topmost when several have it.
+    unsigned long ClientNamed(const std::string &title) const;
+    // The client's content origin on the screen, as the X server has it.
+    bool ContentOrigin(unsigned long client, int &x, int &y) const;
+    // The client's frame (the manager's decoration around it) on the
+    // screen: its outer rectangle. False when it has none.
+    bool Frame(unsigned long client, int &x, int &y, int &width, int &height) const;
+    // Whether the client carries the modal state (_NET_WM_STATE_MODAL) and
+    // whom it is transient for (WM_TRANSIENT_FOR; 0: nobody).
+    bool Modal(unsigned long client) const;
+    unsigned long TransientFor(unsigned long client) const;
+    // Asks the manager to raise and activate the client, as a click on its
+    // frame or the task bar does (_NET_ACTIVE_WINDOW from a pager).
+    void Activate(unsigned long client) const;
+
+private:
+    std::string name_;
+    std::string configDir_;
+    std::string logPath_;
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+} // namespace corvex::xtest
