@@ -46,6 +46,11 @@ Placement PlacementOf(HWND hwnd);
 // Builds a shape mask from a region for a window of the size.
 gfx::Surface RegionMask(HRGN region, gfx::Size size);
 void PresentNow(HWND top);
+// The display says a top-level window's content now starts at `at` (a window
+// manager placed it, or the person dragged it by the manager's title bar):
+// the window's rectangle follows, with WM_MOVE, and the display window is
+// not moved again.
+void DisplayMoved(HWND top, gfx::Point at);
 // The display window of a top-level window; null until it is first shown.
 display::Window *DisplayWindow(HWND top);
 // Adds the WM_PAINT source to the calling thread's queue.

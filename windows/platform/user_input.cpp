@@ -26,6 +26,12 @@ struct InputState {
     HWND active = nullptr;
     HWND capture = nullptr;
     HWND mouseTop = nullptr;  // the top-level window the mouse was last over
+    // Where the pointer was at the last mouse event over (or captured by)
+    // one of the windows, until it leaves them: GetCursorPos answers this
+    // rather than the display's own query, which can lag behind the events
+    // (a scripted pointer, a pointer state cached until raw device input).
+    bool pointerSeen = false;
+    POINT pointer{};
     HCURSOR cursor = nullptr;
     unsigned buttons = 0;  // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
     bool shift = false, ctrl = false, alt = false;
@@ -149,6 +155,17 @@ int VirtualKey(int key) {
     }
 }
 
+// A press on a window that its modal popup has disabled brings that popup
+// (the one of its owned windows activated last) forward and activates it.
+// Raised even when it is the active window already: a window manager may
+// have put the owner over it.
+void BringPopupForward(HWND top) {
+    HWND popup = GetLastActivePopup(top);
+    if (!popup || popup == top || !IsWindowVisible(popup) || !IsWindowEnabled(popup)) return;
+    if (auto *w = DisplayWindow(popup)) w->Raise();
+    SetActiveWindow(popup);
+}
+
 void RouteMouse(const display::Event &e, HWND top) {
     POINT screen{e.screenX, e.screenY};
     HWND target = nullptr;
@@ -166,6 +183,8 @@ void RouteMouse(const display::Event &e, HWND top) {
         g_state.shift = (e.modifiers & display::kShift) != 0;
         g_state.ctrl = (e.modifiers & display::kCtrl) != 0;
         g_state.mouseTop = top;
+        g_state.pointerSeen = true;
+        g_state.pointer = screen;
         if (g_state.moving) {
             HWND moving = g_state.moving;
             if (e.type == display::EventType::MouseMove) {
@@ -187,7 +206,11 @@ void RouteMouse(const display::Event &e, HWND top) {
         }
     }
     if (!target) {
-        if (!top || !IsWindowEnabled(top)) return;  // a window behind a modal one takes no input
+        if (!top) return;
+        if (!IsWindowEnabled(top)) {  // a window behind a modal one takes no input
+            if (e.type == display::EventType::MouseDown) BringPopupForward(top);
+            return;
+        }
         target = DeepestAt(top, screen);
     }
     UINT message = WM_MOUSEMOVE;
@@ -376,6 +399,16 @@ void HandleEvent(const display::Event &e) {
         if (top && IsWindowEnabled(top) && GetActiveWindow() != top) SetActiveWindow(top);
         break;
     case display::EventType::FocusOut: break;
+    case display::EventType::MouseEnter:
+    case display::EventType::MouseLeave: {
+        // Where the pointer is comes with its next move; until then the display tells.
+        std::lock_guard lock(g_input);
+        g_state.pointerSeen = false;
+        break;
+    }
+    case display::EventType::Moved:
+        if (top) DisplayMoved(top, {e.x, e.y});
+        break;
     default: break;  // crossing events and the like: nothing to do here
     }
 }
@@ -764,6 +797,13 @@ HWND GetCapture() {
 
 BOOL GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
+    {
+        std::lock_guard lock(g_input);
+        if (g_state.pointerSeen) {
+            *point = g_state.pointer;
+            return TRUE;
+        }
+    }
     gfx::Point p = display::Display::Get().CursorPosition();
     *point = POINT{p.x, p.y};
     return TRUE;

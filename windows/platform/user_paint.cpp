@@ -31,6 +31,10 @@ struct TopLevel {
     // is behind it (the surface is an older picture taken back).
     std::shared_ptr<gfx::Surface> shown;
     gfx::Rect behind;
+    // Where the display window is, as the layer placed it or the display
+    // said it went (a window manager's move): the window's own rectangle
+    // moves the display window only when it differs.
+    gfx::Point at;
 };
 
 struct PaintState {
@@ -194,14 +198,53 @@ void ApplyShape(HWND, TopLevel &t) {
     t.window->SetShape(RegionMask(t.region, t.surface.Dimensions()));
 }
 
+// The top-level window that owns a top-level window (a window owned by a
+// child belongs to the child's top-level window); null when none.
+HWND OwnerOf(HWND hwnd) {
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    return owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+}
+
 // What the desktop is to make of a top-level window: a tooltip and a popup
-// menu never take the keyboard from the window that has it.
+// menu never take the keyboard from the window that has it; an owned dialog
+// (a message box, a modal or modeless dialog) is the desktop's dialog.
 display::WindowKind KindOf(HWND hwnd) {
     wchar_t name[64] = {};
     GetClassNameW(hwnd, name, 64);
     if (std::wcscmp(name, TOOLTIPS_CLASSW) == 0) return display::WindowKind::Tooltip;
     if (std::wcscmp(name, L"#32768") == 0) return display::WindowKind::Popup;  // a menu
+    if (std::wcscmp(name, L"#32770") == 0 && OwnerOf(hwnd)) return display::WindowKind::Dialog;
     return display::WindowKind::Normal;
+}
+
+// The display window of a top-level window's owner, and whether the window
+// is modal: a window (not a tooltip or menu) shown while its owner is
+// disabled, as a modal dialog's loop and a message box disable it.
+struct Ownership {
+    display::WindowId owner = 0;
+    bool modal = false;
+};
+Ownership OwnershipOf(HWND hwnd, display::WindowKind kind) {
+    Ownership o;
+    HWND owner = OwnerOf(hwnd);
+    if (!owner) return o;
+    o.owner = corvex::win::DisplayWindowOf(owner);
+    o.modal = o.owner != 0 && !IsWindowEnabled(owner) &&
+              (kind == display::WindowKind::Normal || kind == display::WindowKind::Dialog);
+    return o;
+}
+
+// Tells the display again whom the shown top-level windows owned by `owner`
+// belong to, and whether they are modal: the owner got its display window,
+// or was disabled or enabled.
+void RetellOwned(HWND owner) {
+    for (HWND top : corvex::win::TopLevelWindows()) {
+        if (top == owner || OwnerOf(top) != owner) continue;
+        const Ownership o = OwnershipOf(top, KindOf(top));
+        std::lock_guard lock(g_ui);
+        auto it = g_tops.find(top);
+        if (it != g_tops.end() && it->second.window) it->second.window->SetOwner(o.owner, o.modal);
+    }
 }
 
 void OnShown(HWND hwnd) {
@@ -215,10 +258,15 @@ void OnShown(HWND hwnd) {
         // display's focus nor the keyboard focus from the window under it.
         const display::WindowKind kind = KindOf(hwnd);
         const bool tip = kind == display::WindowKind::Tooltip;
+        const Ownership owned = OwnershipOf(hwnd, kind);
+        bool made = false;
         {
             std::lock_guard lock(g_ui);
             TopLevel &t = g_tops[hwnd];
-            if (!t.window) {
+            if (t.window) {
+                t.window->SetOwner(owned.owner, owned.modal);  // modal or not, as its owner is now
+            } else {
+                made = true;
                 display::WindowOptions o;
                 o.x = r.left;
                 o.y = r.top;
@@ -227,7 +275,10 @@ void OnShown(HWND hwnd) {
                 o.title = Utf8(title);
                 o.borderless = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION;
                 o.kind = kind;
+                o.owner = owned.owner;
+                o.modal = owned.modal;
                 t.window = display::Display::Get().CreateWindow(o);
+                t.at = {o.x, o.y};
                 // Its input comes to this thread; while the thread shows
                 // windows it drives the display unless another thread does.
                 loop::Loop::SetWindowOwner(t.window->Id(), loop::Loop::CurrentShared());
@@ -239,6 +290,7 @@ void OnShown(HWND hwnd) {
             t.window->Show(true);
             t.window->Raise();
         }
+        if (made) RetellOwned(hwnd);  // windows shown before their owner had a display window
         InvalidateRect(hwnd, nullptr, TRUE);
         if (!tip) SetActiveWindow(hwnd);
     } else {
@@ -267,6 +319,10 @@ void Observe(HWND hwnd, corvex::win::WindowEvent event) {
         }
         break;
     case WindowEvent::Shown: OnShown(hwnd); break;
+    case WindowEvent::Enabled:
+    case WindowEvent::Disabled:
+        if (IsTop(hwnd)) RetellOwned(hwnd);
+        break;
     case WindowEvent::Hidden:
         if (IsTop(hwnd)) {
             std::lock_guard lock(g_ui);
@@ -292,7 +348,10 @@ void Observe(HWND hwnd, corvex::win::WindowEvent event) {
                 auto it = g_tops.find(hwnd);
                 if (it == g_tops.end() || !it->second.window) break;
                 TopLevel &t = it->second;
-                t.window->Move(r.left, r.top);
+                if (t.at != gfx::Point{r.left, r.top}) {
+                    t.window->Move(r.left, r.top);
+                    t.at = {r.left, r.top};
+                }
                 gfx::Size size{std::max<int>(1, r.right - r.left), std::max<int>(1, r.bottom - r.top)};
                 if (size != t.surface.Dimensions()) {
                     CatchUp(t, {});
@@ -370,6 +429,16 @@ void MarkDirty(HWND top, const gfx::Rect &rect) {
 }
 
 void PresentNow(HWND top) { Present(top); }
+
+void DisplayMoved(HWND top, gfx::Point at) {
+    {
+        std::lock_guard lock(g_ui);
+        auto it = g_tops.find(top);
+        if (it == g_tops.end() || !it->second.window) return;
+        it->second.at = at;  // already there: the rectangle follows, the display window stays
+    }
+    SetWindowPos(top, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 Placement PlacementOf(HWND hwnd) {
     Placement p;

@@ -1,4 +1,4 @@
-// For the layer's tests on the UI thread: runs this thread's message loop
+// For the layer's tests on the UI thread: PumpUntilSettled runs this thread's message loop
 // (with TranslateMessage) until every input event handed to the display so
 // far has been handled, the display's fence (SettleInput) come back.
 #pragma once
@@ -26,6 +26,17 @@ inline void PumpUntilSettled(HWND top) {
     }
     fence.join();
     EXPECT_TRUE(settled);
+}
+
+// A window class of the test's own (the default cursor, no background),
+// registered once per process; false when it cannot be.
+inline bool TestWindowClass(LPCWSTR name, WNDPROC proc) {
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(nullptr, name, &wc)) return true;
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    return RegisterClassExW(&wc) != 0;
 }
 
 } // namespace corvex::win::testing

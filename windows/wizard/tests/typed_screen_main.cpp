@@ -134,6 +134,44 @@ protected:
             40s));
     }
 
+    // The connection page, its Wireless button clicked (through the display
+    // seam): the camera scans and the page lists its two networks.
+    void ToScannedWifiList() {
+        CConnectDlg &page = g_pMainFrame->m_pageConnect;
+        w_->Sync([&] {
+            g_strCameraIp = L"198.18.0.10";
+            g_bCameraBound = 0;
+            g_bShowUnplugPage = 0;
+        });
+        w_->SwitchTo(271);
+        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 271; }));
+        w_->Settle();
+        Click(page.m_btnWireless);  // the camera scans
+        ASSERT_TRUE(w_->WaitUntil(
+            [&] { return page.m_listWifi.GetCount() == 2 && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 40s));
+    }
+
+    // The X server's pointer rests on the Wi-Fi list at `at` (the list's
+    // client point; made the screen point here) until the tooltip shows
+    // `name`: the tooltip's window, null when it does not show.
+    HWND RestOnWifiList(POINT &at, const wchar_t *name) {
+        CConnectDlg &page = g_pMainFrame->m_pageConnect;
+        w_->Sync([&] { ::ClientToScreen(page.m_listWifi.m_hWnd, &at); });
+        kb_.MoveMouse(at.x - 1, at.y);
+        kb_.MoveMouse(at.x, at.y);
+        HWND tip = nullptr;
+        const bool shown = w_->WaitUntil(
+            [&] {
+                tip = page.m_pToolTip ? page.m_pToolTip->m_hWnd : nullptr;
+                if (!tip || !::IsWindowVisible(tip)) return false;
+                CString text;
+                page.m_pToolTip->GetText(text, &page.m_listWifi);
+                return text == CString(name);
+            },
+            10s);
+        return shown ? tip : nullptr;
+    }
+
     xtest::Keyboard kb_;
     std::unique_ptr<corvex::testing::WizardRun> w_;
     unsigned long frameX_ = 0;
@@ -223,17 +261,7 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
     SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n"
                   "wifi_list Corvex-Upstairs-Long-Name\\nWPA2-PSK\\rCafe\\nNone\n");
     CConnectDlg &page = g_pMainFrame->m_pageConnect;
-    w_->Sync([&] {
-        g_strCameraIp = L"198.18.0.10";
-        g_bCameraBound = 0;
-        g_bShowUnplugPage = 0;
-    });
-    w_->SwitchTo(271);
-    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 271; }));
-    w_->Settle();
-    Click(page.m_btnWireless);  // the camera scans
-    ASSERT_TRUE(w_->WaitUntil(
-        [&] { return page.m_listWifi.GetCount() == 2 && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 40s));
+    ASSERT_NO_FATAL_FAILURE(ToScannedWifiList());
     RECT item{};
     w_->Sync([&] { page.m_listWifi.GetItemRect(0, &item); });
     const int itemX = item.left + 30, itemY = (item.top + item.bottom) / 2;
@@ -250,19 +278,8 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
     HWND before = nullptr;
     w_->Sync([&] { before = ::GetFocus(); });
     POINT at{itemX, itemY};
-    w_->Sync([&] { ::ClientToScreen(page.m_listWifi.m_hWnd, &at); });
-    kb_.MoveMouse(at.x, at.y);
-    kb_.MoveMouse(at.x + 1, at.y);
-    HWND tip = nullptr;
-    ASSERT_TRUE(w_->WaitUntil(
-        [&] {
-            tip = page.m_pToolTip ? page.m_pToolTip->m_hWnd : nullptr;
-            if (!tip || !::IsWindowVisible(tip)) return false;
-            CString text;
-            page.m_pToolTip->GetText(text, &page.m_listWifi);
-            return text == CString(L"Corvex-Upstairs-Long-Name");
-        },
-        10s));
+    HWND tip = RestOnWifiList(at, L"Corvex-Upstairs-Long-Name");
+    ASSERT_NE(tip, nullptr) << "no tooltip";
     const unsigned long tipX = XWindowOf(tip);
     ASSERT_NE(tipX, 0u) << "the tooltip is not on the screen";
     // Without a window manager the X server gives a window that shows the
@@ -333,4 +350,44 @@ TEST_F(WizardTyped, MessageBoxClosedByEscapeGivesTheKeysBack) {
     auto logins = cam.WaitForLogCount(In("login"), 2, 20s);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rs3-cr.t");
+}
+
+// Connection page: a network's tooltip shows by the pointer resting on the
+// list, where the X server has the pointer (moved through XTEST), both on the
+// list that the scan opens and on the list opened again by its button; the
+// clicks that open them come through the display seam, elsewhere, so the
+// scripted pointer is not where the real one rests.
+TEST_F(WizardTyped, TooltipOfTheWifiListShowsByThePointer) {
+    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n"
+                  "wifi_list Corvex-Upstairs-Long-Name\\nWPA2-PSK\\rCafe-On-The-Corner-Long\\nNone\n");
+    CConnectDlg &page = g_pMainFrame->m_pageConnect;
+    ASSERT_NO_FATAL_FAILURE(ToScannedWifiList());
+    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));  // the scan opened it
+    w_->Settle();
+    // The pointer rests on an entry until its tooltip shows: the tip's
+    // corner is by the pointer (the X server's window where the layer put it).
+    auto expectTipByThePointer = [&](int index, const wchar_t *name) {
+        SCOPED_TRACE(index);
+        RECT item{};
+        w_->Sync([&] { page.m_listWifi.GetItemRect(index, &item); });
+        POINT at{item.left + 40, (item.top + item.bottom) / 2};
+        HWND tip = RestOnWifiList(at, name);
+        ASSERT_NE(tip, nullptr) << "no tooltip";
+        RECT r{};
+        w_->Sync([&] { ::GetWindowRect(tip, &r); });
+        EXPECT_NE(kb_.TopLevelAt(r.left, r.top, r.right - r.left, r.bottom - r.top), 0u)
+            << "the tooltip is not where the layer put it";
+        EXPECT_LE(std::abs(r.left - at.x), 4) << "pointer at " << at.x << "," << at.y << ", tip at " << r.left << "," << r.top;
+        EXPECT_TRUE(r.top > at.y && r.top - at.y <= 32)
+            << "pointer at " << at.x << "," << at.y << ", tip at " << r.left << "," << r.top;
+    };
+    expectTipByThePointer(0, L"Corvex-Upstairs-Long-Name");
+
+    // The list closed by a pick, and opened again by its button.
+    ClickX(page.m_listWifi, 40, 10);
+    ASSERT_TRUE(w_->WaitUntil([&] { return !::IsWindowVisible(page.m_listWifi.m_hWnd); }));
+    Click(page.m_btnDropDown);
+    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
+    w_->Settle();
+    expectTipByThePointer(1, L"Cafe-On-The-Corner-Long");
 }
