@@ -1,0 +1,132 @@
+// The wizard in real windows under a window manager (openbox, as desktops
+// run one; SDL2 on an X server of the test's own inside the rig's private
+// network): what the manager makes of its windows, read on the X server.
+// Input comes through the X server (XTEST) where the test is about a
+// person's click, through the display seam to reach the page. One wizard
+// run per process: ctest runs each case in its own (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/display/tests/window_manager.h"
+#include "platform/display/tests/xtest_keyboard.h"
+#include "windows/wizard/tests/wizard_run.h"
+
+using namespace corvex;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool BoxHere() { return g_pActiveMsgBox && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd); }
+
+class WizardManaged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
+        ASSERT_TRUE(kb_.Ok()) << "no X server with XTEST";
+        wm_ = std::make_unique<xtest::WindowManager>();
+        ASSERT_TRUE(wm_->Ok()) << wm_->Log();
+        auto sdl = display::Display::Make("sdl");
+        ASSERT_EQ(sdl->Name(), "sdl");
+        w_ = std::make_unique<corvex::testing::WizardRun>(std::make_unique<walk::DrivenDisplay>(std::move(sdl)));
+        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
+        ASSERT_TRUE(w_->WaitUntil([&] { return wm_->Stacking().size() == 1; }, 10s)) << "the manager has no frame";
+        frameX_ = wm_->Stacking().front();
+        w_->Settle();
+    }
+    void TearDown() override {
+        w_.reset();
+        wm_.reset();
+    }
+    void Click(const CWnd &wnd) {
+        HWND h = nullptr;
+        w_->Sync([&] { h = wnd.m_hWnd; });
+        w_->Click(h);
+    }
+    // Where the layer has a top-level window's content, and where the X
+    // server has it, agree.
+    bool LayerKnowsWhere(HWND top, unsigned long client) {
+        int x = 0, y = 0;
+        if (!wm_->ContentOrigin(client, x, y)) return false;
+        RECT r{};
+        ::GetWindowRect(top, &r);
+        return r.left == x && r.top == y;
+    }
+    // The stacking index of a client (bottom first); -1 when not managed.
+    int Level(unsigned long client) const {
+        const auto stack = wm_->Stacking();
+        const auto it = std::find(stack.begin(), stack.end(), client);
+        return it == stack.end() ? -1 : static_cast<int>(it - stack.begin());
+    }
+
+    xtest::Keyboard kb_;
+    std::unique_ptr<xtest::WindowManager> wm_;
+    std::unique_ptr<corvex::testing::WizardRun> w_;
+    unsigned long frameX_ = 0;
+};
+
+} // namespace
+
+// The person drags the wizard by the manager (the move ends where the
+// manager put it); the search finds no camera and says so in its box, over
+// the wizard where the wizard now is. A click on the wizard's dimmed window
+// (through the X server) leaves the box above it, active, and Escape closes
+// it.
+TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
+    Click(g_pMainFrame->m_pageWelcome.m_btnStart);
+    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    HWND frame = w_->Frame();
+    wm_->Move(frameX_, 180, 120);
+    EXPECT_TRUE(w_->WaitUntil(
+        [&] {
+            int x = 0, y = 0;
+            return wm_->ContentOrigin(frameX_, x, y) && x != 0 && LayerKnowsWhere(frame, frameX_);
+        },
+        10s))
+        << "the layer does not know where the manager put the wizard";
+
+    Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
+    ASSERT_TRUE(w_->WaitUntil([] { return BoxHere() && g_pActiveMsgBox->GetPictureId() == 349; }, 60s));
+    HWND box = nullptr;
+    w_->Sync([&] { box = g_pActiveMsgBox->m_hWnd; });
+    unsigned long boxX = 0;
+    ASSERT_TRUE(w_->WaitUntil(
+        [&] {
+            const auto stack = wm_->Stacking();
+            boxX = stack.size() == 2 ? stack.back() : 0;
+            return boxX != 0 && boxX != frameX_;
+        },
+        10s))
+        << "the manager shows no box above the wizard";
+    w_->Settle();
+    EXPECT_EQ(wm_->TransientFor(boxX), frameX_);
+    EXPECT_TRUE(wm_->Modal(boxX));
+    // Over the wizard at its place: 140 right and 155 down from its corner.
+    int fx = 0, fy = 0, bx = 0, by = 0;
+    ASSERT_TRUE(wm_->ContentOrigin(frameX_, fx, fy));
+    ASSERT_TRUE(wm_->ContentOrigin(boxX, bx, by));
+    EXPECT_EQ(bx - fx, 140);
+    EXPECT_EQ(by - fy, 155);
+
+    // Clicks on the dimmed wizard: its top band, then beside the box.
+    for (POINT at : {POINT{300, 12}, POINT{60, 300}}) {
+        SCOPED_TRACE(at.x);
+        kb_.Click(fx + at.x, fy + at.y);
+        w_->Settle();
+        EXPECT_TRUE(w_->WaitUntil([&] { return Level(boxX) > Level(frameX_) && wm_->Active() == boxX; }, 10s))
+            << "the box is at level " << Level(boxX) << ", the wizard at " << Level(frameX_) << "; active "
+            << wm_->Active() << " (box " << boxX << ")";
+        HWND active = nullptr;
+        w_->Sync([&] { active = ::GetActiveWindow(); });
+        EXPECT_EQ(active, box);
+    }
+    ASSERT_TRUE(kb_.Key(XK_Escape));
+    EXPECT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+}
