@@ -479,7 +479,7 @@ void NSApplication::handleDisplayEvent(const display::Event &e) {
         if (window->isVisible()) window->makeKeyWindow();
         break;
     case display::EventType::FocusOut:
-        focusLeft();
+        focusLeft(window);
         break;
     case display::EventType::Moved:
         window->displayWindowMoved(e.x, e.y);
@@ -499,11 +499,14 @@ void NSApplication::focusCame() {
 
 // The focus may only be passing to another of the windows: the application
 // is left when no FocusIn came with the FocusOut (the events handled in
-// this turn of the loop, before its posted work).
-void NSApplication::focusLeft() {
+// this turn of the loop, before its posted work), and no other window has
+// been made key meanwhile (its FocusIn is on its way).
+void NSApplication::focusLeft(const NSWindowRef &window) {
     const unsigned long change = ++focusChanges_;
-    corvex::loop::Loop::Current().Post([change] {
+    std::weak_ptr<NSWindow> lost = window;
+    corvex::loop::Loop::Current().Post([change, lost] {
         if (!NSApp || NSApp->focusChanges_ != change) return;
+        if (auto key = NSApp->keyWindow(); key && key != lost.lock()) return;
         auto keep = NSApp->shared_from_this();
         const BOOL wasActive = std::exchange(NSApp->active_, NO);
         if (auto key = NSApp->keyWindow()) {

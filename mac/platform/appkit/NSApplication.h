@@ -127,7 +127,7 @@ private:
     void windowBecameKey(NSWindow *window);
     void flushPendingKey();
     void focusCame();
-    void focusLeft();
+    void focusLeft(const NSWindowRef &window);
     void install();
 
     struct Pending;

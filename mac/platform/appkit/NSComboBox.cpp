@@ -282,7 +282,10 @@ void NSComboBox::popUp() {
     observers_.push_back(center->addObserverForNameObjectQueueUsingBlock(
         NSWindowDidMoveNotification, w, nullptr, [weak](const NSNotificationRef &) {
             auto box = weak.lock();
-            if (box && box->popup_ && box->window()) box->popup_->setFrameOrigin(box->listFrame().origin);
+            if (!box || !box->popup_ || !box->window()) return;
+            // Its top under the box; its height is the one it opened with.
+            const NSRect under = box->listFrame();
+            box->popup_->setFrameOrigin(NSMakePoint(NSMinX(under), NSMaxY(under) - NSHeight(box->popup_->frame())));
         }));
     list->orderFront(nullptr);
     setNeedsDisplay(YES);

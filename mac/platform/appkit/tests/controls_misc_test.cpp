@@ -617,6 +617,12 @@ TEST_F(ComboBoxList, TheListClosesWhenItsWindowStopsBeingKeyOrTheProgramIsLeft) 
     };
     const Case cases[] = {
         {"another window of the program becomes key", [&] { second->makeKeyWindow(); }, true, false},
+        {"another window is made key, then the focus leaves this one",
+         [&] {
+             second->makeKeyWindow();
+             focus(s.window, display::EventType::FocusOut);
+         },
+         true, false},
         {"the focus leaves the program", [&] { focus(s.window, display::EventType::FocusOut); }, true, true},
         {"the focus goes to another window of the program",
          [&] {
