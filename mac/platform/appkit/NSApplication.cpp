@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "mac/platform/NSNotification.h"
 #include "mac/platform/appkit/NSWindow.h"
@@ -267,7 +268,8 @@ void NSApplication::windowWentAway(NSWindow *window, BOOL closed) {
             ++it;
         }
     auto key = keyWindow_.lock();
-    if (!key || key.get() == window) {
+    // While the application is not active no window is key.
+    if ((!key && active_) || (key && key.get() == window)) {
         keyWindow_.reset();
         if (key) key->resignKeyWindow();
         for (auto it = v.rbegin(); it != v.rend(); ++it)
@@ -473,11 +475,47 @@ void NSApplication::handleDisplayEvent(const display::Event &e) {
         window->invalidateRect(NSMakeRect(0, 0, window->surface().Width(), window->surface().Height()));
         break;
     case display::EventType::FocusIn:
+        focusCame();
         if (window->isVisible()) window->makeKeyWindow();
+        break;
+    case display::EventType::FocusOut:
+        focusLeft(window);
+        break;
+    case display::EventType::Moved:
+        window->displayWindowMoved(e.x, e.y);
         break;
     default:
         break;
     }
+}
+
+void NSApplication::focusCame() {
+    ++focusChanges_;
+    if (active_) return;
+    active_ = YES;
+    NSNotificationCenter::defaultCenter()->postNotificationNameObject(NSApplicationDidBecomeActiveNotification,
+                                                                      shared_from_this());
+}
+
+// The focus may only be passing to another of the windows: the application
+// is left when no FocusIn came with the FocusOut (the events handled in
+// this turn of the loop, before its posted work), and no other window has
+// been made key meanwhile (its FocusIn is on its way).
+void NSApplication::focusLeft(const NSWindowRef &window) {
+    const unsigned long change = ++focusChanges_;
+    std::weak_ptr<NSWindow> lost = window;
+    corvex::loop::Loop::Current().Post([change, lost] {
+        if (!NSApp || NSApp->focusChanges_ != change) return;
+        if (auto key = NSApp->keyWindow(); key && key != lost.lock()) return;
+        auto keep = NSApp->shared_from_this();
+        const BOOL wasActive = std::exchange(NSApp->active_, NO);
+        if (auto key = NSApp->keyWindow()) {
+            NSApp->keyWindow_.reset();
+            key->resignKeyWindow();
+        }
+        if (!wasActive) return;
+        NSNotificationCenter::defaultCenter()->postNotificationNameObject(NSApplicationDidResignActiveNotification, keep);
+    });
 }
 
 void NSApplication::presentWindows() {

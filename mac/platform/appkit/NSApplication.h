@@ -38,6 +38,8 @@ enum NSApplicationTerminateReply : NSUInteger { NSTerminateCancel = 0, NSTermina
 inline const NSString NSApplicationWillFinishLaunchingNotification = "NSApplicationWillFinishLaunchingNotification";
 inline const NSString NSApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification";
 inline const NSString NSApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
+inline const NSString NSApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
+inline const NSString NSApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
 
 // NSApplicationDelegate: the optional methods the application calls. The
 // delegate object derives from NSObject and this class and names the methods
@@ -102,6 +104,14 @@ public:
     // than the modal window are dropped during a modal run.
     virtual void sendEvent(const NSEventRef &event);
     void activateIgnoringOtherApps(BOOL) {}
+    // Whether one of the application's windows has the desktop's keyboard
+    // focus (YES until the display says otherwise). When the focus leaves
+    // them all (the display's FocusOut, and no FocusIn of another of them
+    // among the events that came with it), the key window resigns and
+    // NSApplicationDidResignActiveNotification goes to the default center;
+    // the next FocusIn makes it active again (DidBecomeActive) and its
+    // window key.
+    BOOL isActive() const { return active_; }
     // Turns a display event into NSEvents and sends them (the loop's event
     // handler; tests may call it directly).
     void handleDisplayEvent(const corvex::display::Event &event);
@@ -116,6 +126,8 @@ private:
     void windowWentAway(NSWindow *window, BOOL closed);
     void windowBecameKey(NSWindow *window);
     void flushPendingKey();
+    void focusCame();
+    void focusLeft(const NSWindowRef &window);
     void install();
 
     struct Pending;
@@ -135,6 +147,8 @@ private:
     std::vector<Modal *> modals_;
     std::shared_ptr<Pending> pending_;
     BOOL installed_ = NO;
+    BOOL active_ = YES;
+    unsigned long focusChanges_ = 0;  // FocusIn and FocusOut events seen
 };
 
 // The application object; made when the program starts (before main), so

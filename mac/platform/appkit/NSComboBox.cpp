@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "mac/platform/NSNotification.h"
+#include "mac/platform/appkit/NSApplication.h"
 #include "mac/platform/appkit/NSBezierPath.h"
 #include "mac/platform/appkit/NSGraphicsContext.h"
 #include "mac/platform/appkit/NSWindow.h"
@@ -123,6 +125,7 @@ NSComboBox::NSComboBox(NSRect frame) : NSTextField(frame) {
 
 NSComboBox::~NSComboBox() {
     if (monitor_) NSEvent::removeMonitor(monitor_);
+    for (auto &o : observers_) NSNotificationCenter::defaultCenter()->removeObserver(o);
     if (popup_) popup_->orderOut(nullptr);
 }
 
@@ -249,12 +252,9 @@ void NSComboBox::popUp() {
     auto keep = shared_from_this();
     notify("comboBoxWillPopUp:", NSComboBoxWillPopUpNotification);
     if (popup_ || !window()) return;  // the delegate opened it, or took the box away
-    NSInteger n = numberOfItems();
-    NSInteger rows = std::max<NSInteger>(1, std::min(n, visibleItems_));
-    NSRect inWindow = convertRectToView(bounds(), nullptr);
-    NSRect onScreen = w->convertRectToScreen(inWindow);
-    CGFloat height = rows * itemHeight_ + 2;
-    NSRect content = NSMakeRect(NSMinX(onScreen), NSMinY(onScreen) - height, NSWidth(onScreen), height);
+    w = window();
+    NSRect content = listFrame();
+    const CGFloat height = NSHeight(content);
     highlighted_ = selected_;
     if (selected_ >= 0) scrollItemAtIndexToVisible(selected_);
     auto list = std::make_shared<ListWindow>(content);
@@ -270,18 +270,58 @@ void NSComboBox::popUp() {
             auto box = weak.lock();
             return box ? box->watchWhileOpen(event) : event;
         });
+    // The list goes with its window's key state and the application's
+    // activity, and follows the window where it moves.
+    auto center = NSNotificationCenter::defaultCenter();
+    auto dismiss = [weak](const NSNotificationRef &) {
+        if (auto box = weak.lock()) box->dismissPopUp();
+    };
+    observers_.push_back(center->addObserverForNameObjectQueueUsingBlock(NSWindowDidResignKeyNotification, w, nullptr, dismiss));
+    observers_.push_back(center->addObserverForNameObjectQueueUsingBlock(NSApplicationDidResignActiveNotification, nullptr,
+                                                                         nullptr, dismiss));
+    observers_.push_back(center->addObserverForNameObjectQueueUsingBlock(
+        NSWindowDidMoveNotification, w, nullptr, [weak](const NSNotificationRef &) {
+            auto box = weak.lock();
+            if (!box || !box->popup_ || !box->window()) return;
+            // Its top under the box; its height is the one it opened with.
+            const NSRect under = box->listFrame();
+            box->popup_->setFrameOrigin(NSMakePoint(NSMinX(under), NSMaxY(under) - NSHeight(box->popup_->frame())));
+        }));
     list->orderFront(nullptr);
     setNeedsDisplay(YES);
 }
 
+NSRect NSComboBox::listFrame() const {
+    NSWindowRef w = window();
+    NSRect onScreen = w ? w->convertRectToScreen(convertRectToView(bounds(), nullptr)) : NSZeroRect;
+    NSInteger rows = std::max<NSInteger>(1, std::min(numberOfItems(), visibleItems_));
+    CGFloat height = rows * itemHeight_ + 2;
+    return NSMakeRect(NSMinX(onScreen), NSMinY(onScreen) - height, NSWidth(onScreen), height);
+}
+
+BOOL NSComboBox::listKey(const NSEvent &event) {
+    // The edit keys are the field's (Control-C is character 3, which the
+    // list would take for Enter).
+    if (!popup_ || !editCommandOf(event).empty()) return NO;
+    NSString chars = event.characters();
+    switch (chars.length() == 1 ? chars.characterAtIndex(0) : 0) {
+    case NSDownArrowFunctionKey: setHighlightedItem(highlighted_ + 1); return YES;
+    case NSUpArrowFunctionKey: setHighlightedItem(highlighted_ <= 0 ? 0 : highlighted_ - 1); return YES;
+    case NSCarriageReturnCharacter:
+    case NSEnterCharacter:
+        if (highlighted_ >= 0 && highlighted_ < numberOfItems())
+            listClickedItem(highlighted_);
+        else
+            dismissPopUp();
+        return YES;
+    case NSEscapeCharacter: dismissPopUp(); return YES;  // the selection stays
+    default: return NO;
+    }
+}
+
 NSEventRef NSComboBox::watchWhileOpen(const NSEventRef &event) {
     if (!popup_ || !event) return event;
-    if (event->type() == NSEventTypeKeyDown) {
-        NSString chars = event->characters();
-        if (chars.length() != 1 || chars.characterAtIndex(0) != NSEscapeCharacter) return event;
-        dismissPopUp();  // the selection stays
-        return nullptr;
-    }
+    if (event->type() == NSEventTypeKeyDown) return listKey(*event) ? nullptr : event;
     // A press in the list is the list's; one on the arrow is the box's,
     // which closes the list itself.
     NSWindowRef at = event->window();
@@ -302,6 +342,7 @@ void NSComboBox::dismissPopUp() {
     std::shared_ptr<NSWindow> old = std::move(popup_);
     popup_.reset();
     if (monitor_) NSEvent::removeMonitor(std::exchange(monitor_, nullptr));
+    for (auto &o : std::exchange(observers_, {})) NSNotificationCenter::defaultCenter()->removeObserver(o);
     old->orderOut(nullptr);
     // The list may be closing from inside its own window's event: let it go
     // once that event is over.
@@ -354,27 +395,10 @@ void NSComboBox::mouseDown(const NSEventRef &event) {
 }
 
 void NSComboBox::keyDown(const NSEventRef &event) {
+    if (event && listKey(*event)) return;  // the list's own keys, when it is open
     NSString chars = event ? event->characters() : NSString();
-    unichar c = chars.length() ? chars.characterAtIndex(0) : 0;
-    // The edit keys are the field's, also while the list is open (Control-C
-    // is character 3, which the list would take for Enter).
-    if (event && !editCommandOf(*event).empty()) c = 0;
-    if (popup_) {
-        switch (c) {
-        case NSDownArrowFunctionKey: setHighlightedItem(highlighted_ + 1); return;
-        case NSUpArrowFunctionKey: setHighlightedItem(highlighted_ <= 0 ? 0 : highlighted_ - 1); return;
-        case NSCarriageReturnCharacter:
-        case NSEnterCharacter:
-            if (highlighted_ >= 0) {
-                listClickedItem(highlighted_);
-                return;
-            }
-            dismissPopUp();
-            return;
-        case NSEscapeCharacter: dismissPopUp(); return;
-        default: break;
-        }
-    } else if (c == NSDownArrowFunctionKey && currentEditor()) {
+    if (!popup_ && event && editCommandOf(*event).empty() && chars.length() &&
+        chars.characterAtIndex(0) == NSDownArrowFunctionKey && currentEditor()) {
         popUp();
         return;
     }

@@ -3,15 +3,20 @@
 // The items come from the data source (usesDataSource YES:
 // numberOfItemsInComboBox: and comboBox:objectValueForItemAtIndex:) or from
 // the box's own list. The arrow at the right opens and closes the list, a
-// window of its own under the field; a click on an item, or Up/Down and
-// Return while the list is open, selects it (the field takes the item's
+// window of its own under the field (placed from the box's window's frame,
+// and moved with that window while open). While the list is open it
+// watches the application's events (a local event monitor), whichever view
+// has the keyboard: Down and Up move its highlight (the delegate gets
+// comboBoxSelectionIsChanging:), Return or Enter selects the highlighted
+// item as a click on it does (the list closes, the field takes the item's
 // text, then the delegate gets comboBoxSelectionDidChange:); Escape or a
-// click elsewhere closes it without selecting, whichever view has the
-// keyboard (the list watches the application's events while it is open, a
-// local event monitor): that key and that click go no further, as on the
-// Mac, so the key window and its first responder stay as they were; a click
-// on the arrow closes it as the arrow does. selectItemAtIndex: selects the
-// same way from code. Typing makes the selection -1.
+// click elsewhere closes it without selecting. Those keys and that click go
+// no further, as on the Mac, so the key window and its first responder stay
+// as they were; a click on the arrow closes it as the arrow does. The list
+// also closes without selecting when its box's window stops being the key
+// window or the application stops being active (the default center's
+// notifications). selectItemAtIndex: selects the same way from code. Typing
+// makes the selection -1.
 //
 // Accessibility: the box's one unignored descendant is an element whose
 // settable attribute NSAccessibilityExpandedAttribute opens (YES) and
@@ -132,6 +137,11 @@ private:
     void notify(SEL selector, const NSString &name);
     NSComboBoxDataSource *source(SEL selector) const;
     void selectAndNotify(NSInteger index);
+    // The open list's rectangle on the screen: under the box.
+    NSRect listFrame() const;
+    // A key for the open list (Down, Up, Return, Enter, Escape): YES when
+    // the list took it.
+    BOOL listKey(const NSEvent &event);
     // The open list's look at an event of the application: nil when it
     // closed the list on it (Escape, a press outside the list and the arrow).
     NSEventRef watchWhileOpen(const NSEventRef &event);
@@ -147,5 +157,6 @@ private:
     BOOL completes_ = NO;
     std::shared_ptr<NSWindow> popup_;
     std::shared_ptr<NSObject> monitor_;  // while the list is open
+    std::vector<std::shared_ptr<NSObject>> observers_;  // the default center's, while the list is open
     std::shared_ptr<NSAccessibilityElement> element_;
 };

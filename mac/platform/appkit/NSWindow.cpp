@@ -81,6 +81,7 @@ BOOL NSWindowDelegate::windowShouldClose(const NSWindowRef &) { return YES; }
 void NSWindowDelegate::windowWillClose(const NSNotification &) {}
 void NSWindowDelegate::windowDidBecomeKey(const NSNotification &) {}
 void NSWindowDelegate::windowDidResignKey(const NSNotification &) {}
+void NSWindowDelegate::windowDidMove(const NSNotification &) {}
 
 NSWindow::NSWindow() : NSWindow(NSZeroRect, NSWindowStyleMaskBorderless, NSBackingStoreBuffered, NO) {}
 
@@ -146,14 +147,18 @@ NSRect NSWindow::frameRectForContentRect(NSRect content) const {
 }
 NSRect NSWindow::contentRectInScreen() const { return contentRectForFrameRect(frame_); }
 
-void NSWindow::placeDisplayWindow() {
+corvex::gfx::Point NSWindow::contentPixelOrigin() const {
     // AppKit's global coordinates start at the bottom left of the display's
     // screen; the display counts from its top left.
     corvex::gfx::Rect s = corvex::display::Display::Get().ScreenBounds();
     NSRect c = contentRectInScreen();
-    int x = s.x + PixelPosition(c.origin.x);
-    int y = s.y + s.height - PixelPosition(NSMaxY(c));
-    displayWindow_->Move(x, y);
+    return {s.x + PixelPosition(c.origin.x), s.y + s.height - PixelPosition(NSMaxY(c))};
+}
+
+void NSWindow::placeDisplayWindow() {
+    corvex::gfx::Point at = contentPixelOrigin();
+    displayWindow_->Move(at.x, at.y);
+    NSRect c = contentRectInScreen();
     int w = PixelLength(c.size.width);
     int h = PixelLength(c.size.height);
     if (displayWindow_->Dimensions() != corvex::gfx::Size{w, h}) displayWindow_->Resize(w, h);
@@ -196,9 +201,23 @@ void NSWindow::resizeSurface() {
     invalidateRect(NSMakeRect(0, 0, w, h));
 }
 
+// A window manager placed or decorated the window, or the person dragged
+// it: the frame follows where the content is now, and the display window
+// stays there (the size is the window's own).
+void NSWindow::displayWindowMoved(int x, int y) {
+    corvex::gfx::Point now = contentPixelOrigin();
+    if (now.x == x && now.y == y) return;
+    NSRect c = contentRectInScreen();
+    c.origin.x += x - now.x;
+    c.origin.y -= y - now.y;
+    frame_ = frameRectForContentRect(c);
+    tell("windowDidMove:", NSWindowDidMoveNotification);
+}
+
 void NSWindow::setFrameDisplay(NSRect frame, BOOL displayNow) {
     frame = SaneRect(frame);
     NSSize oldContent = contentRectInScreen().size;
+    const BOOL moved = !(frame.origin == frame_.origin);
     frame_ = frame;
     placeDisplayWindow();
     NSSize content = contentRectInScreen().size;
@@ -207,6 +226,7 @@ void NSWindow::setFrameDisplay(NSRect frame, BOOL displayNow) {
         if (contentView_) contentView_->setFrameSize(content);
         cursorRectsValid_ = NO;
     }
+    if (moved) tell("windowDidMove:", NSWindowDidMoveNotification);
     if (displayNow) displayIfNeeded();
 }
 
@@ -326,16 +346,23 @@ BOOL NSWindow::isMainWindow() const { return NSApp && NSApp->mainWindow().get() 
 BOOL NSWindow::canBecomeKeyWindow() const { return (style_ & NSWindowStyleMaskTitled) != 0; }
 BOOL NSWindow::canBecomeMainWindow() const { return canBecomeKeyWindow(); }
 
-void NSWindow::becomeKeyWindow() {
-    auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
-    if (auto *d = DelegateFor<NSWindowDelegate>(delegate(), "windowDidBecomeKey:"))
-        d->windowDidBecomeKey(NSNotification(NSWindowDidBecomeKeyNotification, self));
-}
+void NSWindow::becomeKeyWindow() { tell("windowDidBecomeKey:", NSWindowDidBecomeKeyNotification); }
 
-void NSWindow::resignKeyWindow() {
-    auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
-    if (auto *d = DelegateFor<NSWindowDelegate>(delegate(), "windowDidResignKey:"))
-        d->windowDidResignKey(NSNotification(NSWindowDidResignKeyNotification, self));
+void NSWindow::resignKeyWindow() { tell("windowDidResignKey:", NSWindowDidResignKeyNotification); }
+
+void NSWindow::tell(SEL selector, const NSString &name) {
+    auto self = weak_from_this().lock();
+    if (!self) return;  // still being made
+    auto note = NSNotification::notificationWithNameObject(name, self);
+    if (auto *d = DelegateFor<NSWindowDelegate>(delegate(), selector)) {
+        if (selector == "windowDidBecomeKey:")
+            d->windowDidBecomeKey(*note);
+        else if (selector == "windowDidResignKey:")
+            d->windowDidResignKey(*note);
+        else if (selector == "windowDidMove:")
+            d->windowDidMove(*note);
+    }
+    NSNotificationCenter::defaultCenter()->postNotification(note);
 }
 
 BOOL NSWindow::windowShouldClose(const NSWindowRef &) { return YES; }

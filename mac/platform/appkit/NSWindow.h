@@ -66,11 +66,13 @@ inline constexpr NSWindowLevel NSPopUpMenuWindowLevel = 101;
 inline const NSString NSWindowWillCloseNotification = "NSWindowWillCloseNotification";
 inline const NSString NSWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
 inline const NSString NSWindowDidResignKeyNotification = "NSWindowDidResignKeyNotification";
+inline const NSString NSWindowDidMoveNotification = "NSWindowDidMoveNotification";
 
 // NSWindowDelegate: the optional methods the layer calls. A delegate object
 // derives from NSObject and this class, and names the methods it implements
 // in respondsToSelector ("windowShouldClose:", "windowWillClose:",
-// "windowDidBecomeKey:", "windowDidResignKey:").
+// "windowDidBecomeKey:", "windowDidResignKey:", "windowDidMove:"). The key
+// and move notifications also go to the default notification center.
 class NSWindowDelegate {
 public:
     virtual ~NSWindowDelegate() = default;
@@ -78,6 +80,7 @@ public:
     virtual void windowWillClose(const NSNotification &notification);
     virtual void windowDidBecomeKey(const NSNotification &notification);
     virtual void windowDidResignKey(const NSNotification &notification);
+    virtual void windowDidMove(const NSNotification &notification);
 };
 
 class NSWindow : public NSResponder {
@@ -227,6 +230,13 @@ private:
     friend class NSApplication;
     struct Tracking;
     void placeDisplayWindow();
+    // Where the content's top left pixel is on the display's screen by the frame.
+    corvex::gfx::Point contentPixelOrigin() const;
+    // The display says its window's content now starts at screen pixel (x, y).
+    void displayWindowMoved(int x, int y);
+    // The delegate's method of the notification (when it answers the
+    // selector), then the default center.
+    void tell(SEL selector, const NSString &name);
     void makeDisplayWindow(corvex::display::WindowKind kind);
     void resizeSurface();
     NSRect contentRectInScreen() const;

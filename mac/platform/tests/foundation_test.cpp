@@ -12,6 +12,7 @@
 #include "mac/platform/NSDate.h"
 #include "mac/platform/NSLock.h"
 #include "mac/platform/NSLog.h"
+#include "mac/platform/NSNotification.h"
 #include "mac/platform/NSRunLoop.h"
 #include "mac/platform/NSThread.h"
 #include "mac/platform/NSTimer.h"
@@ -314,4 +315,40 @@ TEST(NSLogTest, CapturesSeeTheFormattedMessageFromAnyThread) {
               (std::vector<std::string>{"drag exception 7", "camera " + outside, "1.500"}));
     EXPECT_TRUE(capture.contains("forged"));
     NSLogSetOutputs(true, true);
+}
+
+// Observers by name and object (nil: any), in the order they were added; one
+// removed while a notification is posted gets no more of it; an observed
+// object that is gone matches nothing, not a notification about nil.
+TEST(NSNotificationCenterTest, DeliversByNameAndObjectAndStopsAtRemoval) {
+    auto center = NSNotificationCenter::defaultCenter();
+    auto a = std::make_shared<NSObject>();
+    auto b = std::make_shared<NSObject>();
+    auto gone = std::make_shared<NSObject>();
+    std::vector<std::string> log;
+    std::shared_ptr<NSObject> late;
+    auto watch = [&](const char *who, const NSString &name, const std::shared_ptr<NSObject> &object) {
+        return center->addObserverForNameObjectQueueUsingBlock(name, object, nullptr, [&log, who](const NSNotificationRef &n) {
+            log.push_back(std::string(who) + " " + n->name().UTF8String());
+        });
+    };
+    auto first = center->addObserverForNameObjectQueueUsingBlock("Ping", a, nullptr, [&](const NSNotificationRef &) {
+        log.push_back("first Ping, removes late");
+        center->removeObserver(late);
+    });
+    auto anyObject = watch("any object", "Ping", nullptr);
+    auto anyName = watch("any name", NSString(), b);
+    auto ofGone = watch("of gone", "Ping", gone);
+    late = watch("late", "Ping", nullptr);
+    gone.reset();
+    center->postNotificationNameObject("Ping", a);
+    center->postNotificationNameObject("Pong", b);
+    center->postNotificationNameObject("Ping", nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first Ping, removes late", "any object Ping", "any name Pong",
+                                             "any object Ping"}));
+    EXPECT_FALSE(center->addObserverForNameObjectQueueUsingBlock("Ping", nullptr, nullptr, nullptr));
+    for (auto &o : {first, anyObject, anyName, ofGone}) center->removeObserver(o);
+    log.clear();
+    center->postNotificationNameObject("Ping", a);
+    EXPECT_TRUE(log.empty());
 }

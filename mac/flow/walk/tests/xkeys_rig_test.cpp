@@ -43,6 +43,13 @@
 #include "platform/display/tests/xtest_keyboard.h"
 #include "platform/loop/loop.h"
 #include "tests/camera/simcam_fixture.h"
+#include "platform/display/tests/window_manager.h"
+
+// Xlib last: its macros would rename the layers' own names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef FocusIn
+#undef FocusOut
 
 namespace {
 
@@ -267,14 +274,19 @@ protected:
         ASSERT_TRUE(Cleared(field));
     }
 
+    // Where the window's content starts on the X screen.
+    virtual corvex::gfx::Point ContentOrigin(const NSWindowRef &window) const
+    {
+        return window->displayWindow()->Position();
+    }
     // Where a point of a view (its own coordinates) is on the X screen: its
     // window's place plus the pixel in the window (main thread).
-    static std::pair<int, int> OnScreen(const NSViewRef &view, NSPoint local)
+    std::pair<int, int> OnScreen(const NSViewRef &view, NSPoint local) const
     {
         const NSPoint inWindow = view->convertPointToView(local, nullptr);
         int px = 0, py = 0;
         view->window()->pixelForPoint(inWindow, px, py);
-        const corvex::gfx::Point at = view->window()->displayWindow()->Position();
+        const corvex::gfx::Point at = ContentOrigin(view->window());
         return {at.x + px, at.y + py};
     }
     // A person's click through the X server on a point of the view (x and y
@@ -410,6 +422,54 @@ protected:
         ClickOn(rows, 0.5, y / rows->bounds().size.height);
     }
 
+    // A person's click on the box's arrow.
+    void ClickArrow()
+    {
+        auto box = Networks();
+        ASSERT_TRUE(box);
+        ClickOn(box, (box->bounds().size.width - 9) / box->bounds().size.width);
+    }
+    // The page's password field is shown.
+    bool PasswordShown() const
+    {
+        auto page = Current<QVIpcConnectionConfigViewController>();
+        return page && page->inputPassword() && !page->inputPassword()->isHidden();
+    }
+    // Down and Return through the X server in the list the scan opened (the
+    // password field has the keyboard) choose the open network; Up and
+    // Return in the list opened by its arrow (the box has the keyboard)
+    // choose the secured one again, and the page gives its password field
+    // the keys.
+    void ChooseByKeys()
+    {
+        ASSERT_TRUE(Until([&] { return ListOpen(); })) << "the scan left the list closed";
+        auto box = Networks();
+        ASSERT_EQ(Holds(name), "Home");
+        ASSERT_EQ(box->highlightedItem(), 0);
+        kb.Key(XK_Down);
+        kb.Sync();
+        ASSERT_TRUE(Until([&] { return box->highlightedItem() == 1; }))
+            << "Down left the highlight on " << box->highlightedItem() << " (X input focus: " << FocusName() << ")";
+        kb.Key(XK_Return);
+        kb.Sync();
+        ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "Return left the list open";
+        EXPECT_EQ(Holds(name), "Lobby");
+        EXPECT_EQ(box->indexOfSelectedItem(), 1);
+        EXPECT_FALSE(PasswordShown()) << "the open network's choice hides the password";
+
+        ASSERT_NO_FATAL_FAILURE(ClickArrow());
+        ASSERT_TRUE(Until([&] { return ListOpen(); })) << "a click on the arrow left the list closed";
+        kb.Key(XK_Up);
+        kb.Sync();
+        ASSERT_TRUE(Until([&] { return box->highlightedItem() == 0; })) << "Up left the highlight on " << box->highlightedItem();
+        kb.Key(XK_Return);
+        kb.Sync();
+        ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "Return left the list open";
+        EXPECT_EQ(Holds(name), "Home");
+        ASSERT_TRUE(PasswordShown());
+        EXPECT_TRUE(TypedText(password, "chosen", "after the secured network was chosen by keys"));
+    }
+
     const Field password = [this] {
         auto p = Current<QVIpcConnectionConfigViewController>();
         return p ? std::static_pointer_cast<NSTextField>(p->inputPassword()) : nullptr;
@@ -432,7 +492,7 @@ TEST_F(XKeysWifi, KeysReachThePasswordAfterTheNetworkListClosed)
     // Opened by a click on the box's arrow, closed by a click on the entry.
     ASSERT_TRUE(Cleared(password));
     auto box = Networks();
-    ClickOn(box, (box->bounds().size.width - 9) / box->bounds().size.width);
+    ASSERT_NO_FATAL_FAILURE(ClickArrow());
     ASSERT_TRUE(Until([&] { return ListOpen(); })) << "a click on the arrow left the list closed";
     ClickEntry(0);
     ASSERT_TRUE(Until([&] { return !ListOpen(); }));
@@ -443,7 +503,7 @@ TEST_F(XKeysWifi, KeysReachThePasswordAfterTheNetworkListClosed)
     // list swallows), leaves the box its choice and the keyboard.
     for (bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "a press outside");
-        ClickOn(box, (box->bounds().size.width - 9) / box->bounds().size.width);
+        ASSERT_NO_FATAL_FAILURE(ClickArrow());
         ASSERT_TRUE(Until([&] { return ListOpen(); })) << "a click on the arrow left the list closed";
         const std::string chosen = Holds(name);
         if (escape)
@@ -468,6 +528,163 @@ TEST_F(XKeysWifi, PasswordAndNetworkNameTakeEveryKey)
     auto box = Networks();
     ClickOn(box, 0.25);
     ASSERT_NO_FATAL_FAILURE(TypeEverything(name, 200));
+}
+
+TEST_F(XKeysWifi, DownUpAndReturnChooseInTheList)
+{
+    ChooseByKeys();
+}
+
+// ---- the connection page under a window manager -----------------------------------
+
+// Another program's window: a plain X client of its own, placed where it
+// asks to be (the manager frames it and focuses it on a click).
+class OtherProgram {
+public:
+    OtherProgram(const std::string &title, int x, int y, int width, int height)
+    {
+        x_ = XOpenDisplay(nullptr);
+        if (!x_) return;
+        window = XCreateSimpleWindow(x_, DefaultRootWindow(x_), x, y, width, height, 0, 0,
+                                     WhitePixel(x_, DefaultScreen(x_)));
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = x, hints.y = y, hints.width = width, hints.height = height;
+        XSetWMNormalHints(x_, window, &hints);
+        XStoreName(x_, window, title.c_str());
+        XMapWindow(x_, window);
+        XFlush(x_);
+    }
+    ~OtherProgram()
+    {
+        if (!x_) return;
+        XDestroyWindow(x_, window);
+        XCloseDisplay(x_);
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+    unsigned long window = 0;
+
+private:
+    ::Display *x_ = nullptr;
+};
+
+// The connection page as XKeysWifi has it, under openbox: the manager frames
+// the wizard's window (its content lies lower than the program asked) and
+// moves it as a drag of its title bar does. Another program's window lies
+// at the screen's bottom right, made before the wizard's (a new window
+// takes the focus).
+class XKeysWifiManaged : public XKeysWifi {
+protected:
+    static constexpr char kOther[] = "Another program";
+    void SetUp() override
+    {
+        ASSERT_TRUE(kb.Ok()) << "no X server with XTEST at DISPLAY";
+        wm = std::make_unique<corvex::xtest::WindowManager>();
+        ASSERT_TRUE(wm->Ok()) << "openbox did not start: " << wm->Log();
+        other = std::make_unique<OtherProgram>(kOther, 1020, 600, 220, 150);
+        ASSERT_TRUE(other->window);
+        ASSERT_TRUE(Until([&] { return wm->ClientNamed(kOther) != 0; })) << "the manager does not frame the other program";
+        ASSERT_NO_FATAL_FAILURE(XKeysWifi::SetUp());
+        const std::string title = delegate->window()->title().UTF8String();
+        ASSERT_TRUE(Until([&] { return (client = wm->ClientNamed(title)) != 0; })) << "the manager does not frame " << title;
+    }
+    // The main window's content as the X server has it.
+    corvex::gfx::Point ContentOrigin(const NSWindowRef &window) const override
+    {
+        corvex::gfx::Point at = XKeys::ContentOrigin(window);
+        if (delegate && window == delegate->window()) wm->ContentOrigin(client, at.x, at.y);
+        return at;
+    }
+    // The list is a window of its own right under the box, as wide as the
+    // box, on the X server: awaited, since the manager's word comes when it
+    // comes.
+    ::testing::AssertionResult ListUnderTheBox()
+    {
+        std::string where;
+        auto under = [&] {
+            auto box = Networks();
+            auto list = box ? box->popUpWindow() : nullptr;
+            if (!list) {
+                where = "the list is closed";
+                return false;
+            }
+            const auto [x, y] = OnScreen(box, NSMakePoint(0, NSMaxY(box->bounds())));
+            const int width = static_cast<int>(box->bounds().size.width), height = list->surface().Height();
+            const corvex::gfx::Point at = list->displayWindow()->Position();
+            where = "no window at " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                    std::to_string(height) + " under the box; the list is at " + std::to_string(at.x) + "," +
+                    std::to_string(at.y);
+            return kb.TopLevelAt(x, y, width, height) != 0;
+        };
+        if (Until(under, 5s)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << where;
+    }
+    // The manager moves the window (its content to x, y), as a drag of its
+    // title bar does; awaited on the X server.
+    ::testing::AssertionResult MovedTo(int x, int y)
+    {
+        int cx = 0, cy = 0;
+        wm->Move(client, x, y);
+        if (Until([&] { return wm->ContentOrigin(client, cx, cy) && cx == x && cy == y; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the content is at " << cx << "," << cy << ", not " << x << "," << y;
+    }
+
+    std::unique_ptr<corvex::xtest::WindowManager> wm;
+    std::unique_ptr<OtherProgram> other;
+    unsigned long client = 0;
+};
+
+TEST_F(XKeysWifiManaged, TheListOpensUnderTheNetworkBoxWhereverTheWindowIs)
+{
+    // The list the scan opened, in the window as the manager framed it.
+    ASSERT_TRUE(Until([&] { return ListOpen(); })) << "the scan left the list closed";
+    EXPECT_TRUE(ListUnderTheBox()) << "the list the scan opened";
+    kb.Key(XK_Escape);
+    ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "Escape left the list open";
+
+    // The person moved the window: the list opened by the arrow is under the box.
+    const std::pair<int, int> places[] = {{300, 140}, {20, 260}};
+    for (const auto &[x, y] : places) {
+        SCOPED_TRACE("moved to " + std::to_string(x) + "," + std::to_string(y));
+        ASSERT_TRUE(MovedTo(x, y));
+        ASSERT_NO_FATAL_FAILURE(ClickArrow());
+        ASSERT_TRUE(Until([&] { return ListOpen(); })) << "a click on the arrow left the list closed";
+        EXPECT_TRUE(ListUnderTheBox()) << "opened after the move";
+        // Moved while open, the list goes along.
+        ASSERT_TRUE(MovedTo(x + 60, y + 30));
+        EXPECT_TRUE(ListUnderTheBox()) << "moved while open";
+        kb.Key(XK_Escape);
+        ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "Escape left the list open";
+    }
+}
+
+// A click on another program's window closes the list, choosing nothing;
+// back in the wizard by a click on the password field, the keys reach it.
+TEST_F(XKeysWifiManaged, AClickOnAnotherProgramClosesTheList)
+{
+    ASSERT_TRUE(Until([&] { return ListOpen(); })) << "the scan left the list closed";
+    int ox = 0, oy = 0, fx = 0, fy = 0, fw = 0, fh = 0;
+    ASSERT_TRUE(wm->ContentOrigin(wm->ClientNamed(kOther), ox, oy));
+    ASSERT_TRUE(wm->Frame(client, fx, fy, fw, fh));
+    const int cx = ox + 110, cy = oy + 75;
+    ASSERT_FALSE(cx >= fx && cx < fx + fw && cy >= fy && cy < fy + fh) << "the other program lies under the wizard";
+    kb.Click(cx, cy);
+    kb.Sync();
+    ASSERT_TRUE(Until([&] { return !ListOpen(); })) << "a click on another program left the list open (active: "
+                                                    << wm->Active() << ", the wizard " << client << ")";
+    EXPECT_EQ(Holds(name), "Home");
+    EXPECT_EQ(Networks()->indexOfSelectedItem(), 0);
+    EXPECT_FALSE(NSApp->isActive());
+
+    ClickOn(Current<QVIpcConnectionConfigViewController>()->inputPassword());
+    ASSERT_TRUE(Until([&] { return wm->Active() == client; })) << "the click did not bring the wizard back";
+    EXPECT_TRUE(TypedText(password, "back", "after the other program"));
+}
+
+TEST_F(XKeysWifiManaged, DownUpAndReturnChooseInTheList)
+{
+    ChooseByKeys();
 }
 
 } // namespace

@@ -88,6 +88,24 @@ inline void Text(const NSWindowRef &w, const std::string &text) {
     Headless().Inject(e);
 }
 
+// The window manager's word (or a drag's): the window's content now starts
+// at screen pixel (x, y). The headless display moves its window there first.
+inline void Moved(const NSWindowRef &w, int x, int y) {
+    display::Event e;
+    e.type = display::EventType::Moved;
+    e.window = static_cast<display::WindowId>(w->windowNumber());
+    e.x = x;
+    e.y = y;
+    Headless().Inject(e);
+}
+
+// Where the display has the window: its screen rectangle in pixels.
+inline gfx::Rect OnScreen(const NSWindowRef &w) {
+    for (const auto &info : Headless().Windows())
+        if (info.id == static_cast<display::WindowId>(w->windowNumber())) return info.rect;
+    return {};
+}
+
 // A view that fills its bounds with a colour.
 class ColorView : public NSView {
 public:

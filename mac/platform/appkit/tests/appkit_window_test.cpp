@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "mac/platform/NSNotification.h"
 #include "mac/platform/dispatch.h"
 #include "mac/platform/appkit/NSBezierPath.h"
 #include "mac/platform/appkit/NSImage.h"
@@ -543,6 +544,70 @@ TEST(NSWindowGeometry, APopUpLevelWindowIsAPopUpOfTheKeyWindow) {
     EXPECT_TRUE(key->isKeyWindow());
     list->close();
     key->close();
+}
+
+class MoveDelegate : public NSObject, public NSWindowDelegate {
+public:
+    std::vector<NSRect> frames;  // the window's frame at each windowDidMove:
+    BOOL respondsToSelector(SEL s) const override { return s == "windowDidMove:"; }
+    void windowDidMove(const NSNotification &note) override {
+        frames.push_back(std::static_pointer_cast<NSWindow>(note.object())->frame());
+    }
+};
+
+// The display says where the window manager put the window, or where the
+// person dragged it: the frame follows the content there (AppKit's
+// coordinates from the bottom left), the display window stays where it is,
+// and the move is told as AppKit tells it. A later move by the program
+// starts from there.
+TEST(NSWindowGeometry, AMoveTheDisplayReportsMovesTheFrameAndNotTheWindow) {
+    auto w = MakeWindow(NSMakeRect(100, 300, 400, 300), NSWindowStyleMaskTitled);
+    Drain();
+    ASSERT_EQ(OnScreen(w), (gfx::Rect{100, 200, 400, 300}));
+    auto d = std::make_shared<MoveDelegate>();
+    w->setDelegate(d);
+    int posted = 0;
+    auto center = NSNotificationCenter::defaultCenter();
+    auto observer = center->addObserverForNameObjectQueueUsingBlock(NSWindowDidMoveNotification, w, nullptr,
+                                                                    [&](const NSNotificationRef &) { ++posted; });
+    struct Case {
+        const char *what;
+        int x, y;
+        int moves;  // windowDidMove: told
+    };
+    const Case cases[] = {
+        {"decorated: the content under a title bar and a border", 101, 222, 1},
+        {"the same place again", 101, 222, 0},
+        {"dragged up and left, partly off the screen", -40, -10, 1},
+        {"dragged to the bottom right", 1100, 700, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d->frames.clear();
+        posted = 0;
+        Moved(w, c.x, c.y);
+        Drain();
+        // The display window was not moved again: it is where the display says.
+        EXPECT_EQ(OnScreen(w), (gfx::Rect{c.x, c.y, 400, 300}));
+        const NSRect content = NSMakeRect(c.x, 800 - c.y - 300, 400, 300);
+        EXPECT_TRUE(NSEqualRects(w->contentRectForFrameRect(w->frame()), content))
+            << NSStringFromRect(w->frame()).UTF8String();
+        EXPECT_EQ(w->frame().size.height, 322);
+        EXPECT_TRUE(NSEqualPoints(w->convertPointToScreen(NSMakePoint(10, 20)), NSMakePoint(c.x + 10, 800 - c.y - 300 + 20)));
+        EXPECT_EQ(posted, c.moves);
+        ASSERT_EQ(d->frames.size(), static_cast<std::size_t>(c.moves));
+        if (c.moves) {
+            EXPECT_TRUE(NSEqualRects(d->frames[0], w->frame()));
+        }
+    }
+    // The program moves it on from where it is.
+    posted = 0;
+    NSRect f = w->frame();
+    w->setFrameOrigin(NSMakePoint(f.origin.x - 100, f.origin.y - 50));
+    EXPECT_EQ(OnScreen(w), (gfx::Rect{1000, 750, 400, 300}));
+    EXPECT_EQ(posted, 1);
+    center->removeObserver(observer);
+    w->close();
 }
 
 class ClosingDelegate : public NSObject, public NSWindowDelegate {

@@ -1,6 +1,7 @@
 // Buttons, the spinner, the scroll view, the combo box and its list, headless.
 #include <gtest/gtest.h>
 
+#include "mac/platform/NSNotification.h"
 #include "mac/platform/appkit/NSButton.h"
 #include "mac/platform/appkit/NSComboBox.h"
 #include "mac/platform/appkit/NSImageView.h"
@@ -529,6 +530,220 @@ TEST(ComboBox, EscapeOrAPressOutsideClosesTheListAndKeepsTheKeyboard) {
     Text(s.window, "k");
     Drain();
     EXPECT_EQ(other->stringValue(), NSString("k"));
+}
+
+// Where the display put the list against where it has the box's window:
+// right under the box, as wide as the box.
+::testing::AssertionResult ListUnderTheBox(const NSComboBoxRef &box) {
+    auto list = box->popUpWindow();
+    if (!list) return ::testing::AssertionFailure() << "the list is closed";
+    int left = 0, bottom = 0;
+    box->window()->pixelForPoint(box->convertPointToView(NSMakePoint(0, NSMaxY(box->bounds())), nullptr), left, bottom);
+    const gfx::Rect window = OnScreen(box->window());
+    const gfx::Rect want{window.x + left, window.y + bottom, static_cast<int>(NSWidth(box->bounds())),
+                         static_cast<int>(NSHeight(list->frame()))};
+    const gfx::Rect got = OnScreen(list);
+    if (got == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the list is at " << got.x << "," << got.y << " " << got.width << "x"
+                                         << got.height << ", the box's bottom left at " << want.x << "," << want.y;
+}
+
+// A window manager that decorates the window moves its content; the person
+// drags it: the list opens under the box where the window is now, and an
+// open list goes along when the window moves.
+TEST(ComboBox, TheListOpensUnderTheBoxWhereverTheWindowIsAndFollowsIt) {
+    Stage s(NSWindowStyleMaskTitled);
+    auto list = std::make_shared<WifiList>();
+    auto box = WifiBox(s, list);
+    ASSERT_EQ(OnScreen(s.window), (gfx::Rect{100, 200, 400, 300}));
+    box->popUp();
+    EXPECT_TRUE(ListUnderTheBox(box)) << "where the window was made";
+    box->dismissPopUp();
+    const gfx::Point places[] = {{101, 222}, {640, 30}, {-30, 500}};
+    for (const gfx::Point &at : places) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        Moved(s.window, at.x, at.y);
+        Drain();
+        box->popUp();
+        Drain();
+        EXPECT_TRUE(ListUnderTheBox(box)) << "opened after the move";
+        Moved(s.window, at.x + 7, at.y + 5);
+        Drain();
+        EXPECT_TRUE(ListUnderTheBox(box)) << "moved while open";
+        EXPECT_TRUE(box->isPopUpOpen());
+        box->dismissPopUp();
+        Drain();
+    }
+}
+
+// A titled window (it can be key) with the networks' box and another field.
+class ComboBoxList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        other->setEditable(YES);
+        s.add(other);
+    }
+    Stage s{NSWindowStyleMaskTitled};
+    std::shared_ptr<WifiList> list = std::make_shared<WifiList>();
+    NSComboBoxRef box = WifiBox(s, list);
+    std::shared_ptr<NSTextField> other = std::make_shared<NSTextField>(NSMakeRect(50, 150, 200, 24));
+    std::shared_ptr<NSAccessibilityElement> element =
+        std::dynamic_pointer_cast<NSAccessibilityElement>(NSAccessibilityUnignoredDescendant(box));
+};
+
+// On the Mac a combo box's list closes, choosing nothing, when its window
+// stops being the key window or the program is left (a click on another
+// program, the desktop): the display's focus leaving the program's
+// windows. The focus passing away and back within the same events (a
+// window shown for a moment) is not leaving.
+TEST_F(ComboBoxList, TheListClosesWhenItsWindowStopsBeingKeyOrTheProgramIsLeft) {
+    box->selectItemAtIndex(1);
+    NSWindowRef second = MakeWindow(NSMakeRect(600, 300, 200, 200), NSWindowStyleMaskTitled);
+    auto focus = [](const NSWindowRef &w, display::EventType type) {
+        display::Event e;
+        e.type = type;
+        e.window = static_cast<display::WindowId>(w->windowNumber());
+        Headless().Inject(e);
+    };
+    int resigned = 0;
+    auto center = NSNotificationCenter::defaultCenter();
+    auto observer = center->addObserverForNameObjectQueueUsingBlock(
+        NSApplicationDidResignActiveNotification, nullptr, nullptr, [&](const NSNotificationRef &) { ++resigned; });
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        bool closes;
+        bool leaves;  // the application is no longer active
+    };
+    const Case cases[] = {
+        {"another window of the program becomes key", [&] { second->makeKeyWindow(); }, true, false},
+        {"another window is made key, then the focus leaves this one",
+         [&] {
+             second->makeKeyWindow();
+             focus(s.window, display::EventType::FocusOut);
+         },
+         true, false},
+        {"the focus leaves the program", [&] { focus(s.window, display::EventType::FocusOut); }, true, true},
+        {"the focus goes to another window of the program",
+         [&] {
+             focus(s.window, display::EventType::FocusOut);
+             focus(second, display::EventType::FocusIn);
+         },
+         true, false},
+        {"the focus goes away and comes back at once",
+         [&] {
+             focus(s.window, display::EventType::FocusOut);
+             focus(s.window, display::EventType::FocusIn);
+         },
+         false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s.window->makeKeyAndOrderFront(nullptr);
+        s.window->makeFirstResponder(other);
+        const NSResponderRef typing = s.window->firstResponder();
+        Drain();
+        ASSERT_TRUE(s.window->isKeyWindow());
+        element->accessibilitySetValueForAttribute(NSAccessibilityValue(YES), NSAccessibilityExpandedAttribute);
+        Drain();
+        ASSERT_TRUE(box->isPopUpOpen());
+        list->log.clear();
+        resigned = 0;
+        c.act();
+        Drain();
+        EXPECT_EQ(box->isPopUpOpen(), !c.closes);
+        EXPECT_EQ(list->log, c.closes ? std::vector<std::string>{"dismiss"} : std::vector<std::string>{});
+        EXPECT_EQ(box->indexOfSelectedItem(), 1);
+        EXPECT_EQ(box->stringValue(), NSString("Cafe"));
+        EXPECT_EQ(NSApp->isActive(), !c.leaves);
+        EXPECT_EQ(resigned, c.leaves ? 1 : 0);
+        if (c.leaves) {
+            EXPECT_FALSE(NSApp->keyWindow());
+        }
+        // Back in the window, the keyboard is where it was.
+        focus(s.window, display::EventType::FocusIn);
+        Drain();
+        EXPECT_TRUE(NSApp->isActive());
+        EXPECT_TRUE(s.window->isKeyWindow());
+        EXPECT_EQ(s.window->firstResponder(), typing);
+        box->dismissPopUp();
+        Drain();
+    }
+    center->removeObserver(observer);
+    second->close();
+    Drain();
+}
+
+// Down and Up move the open list's highlight and Return (or Enter) chooses
+// the highlighted network, telling the delegate as a click on it does,
+// whichever view has the keyboard: the box (the list opened by its arrow)
+// or another field (the list opened for the box, as the Wi-Fi page does
+// after its scan). None of these keys reaches that view; Escape chooses
+// nothing.
+TEST_F(ComboBoxList, DownUpAndReturnInTheOpenListChooseAsAClickDoes) {
+    auto press = [&](int k) {
+        Key(s.window, display::EventType::KeyDown, k);
+        Key(s.window, display::EventType::KeyUp, k);
+        Drain();
+    };
+    // What a click on each entry tells the delegate.
+    std::vector<std::vector<std::string>> clicked;
+    for (NSInteger i = 0; i < 3; ++i) {
+        box->selectItemAtIndex(0);
+        box->popUp();
+        Drain();
+        list->log.clear();
+        auto rows = box->popUpWindow();
+        NSPoint row = NSMakePoint(20, NSHeight(rows->frame()) - 1 - box->itemHeight() * (i + 0.5));
+        Mouse(rows, display::EventType::MouseDown, row);
+        Mouse(rows, display::EventType::MouseUp, row);
+        Drain();
+        clicked.push_back(list->log);
+    }
+    ASSERT_EQ(clicked[1], (std::vector<std::string>{"dismiss", "selected 1 Cafe"}));
+
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+        NSInteger highlight;  // before the last key
+        NSInteger chosen;     // -1: nothing chosen, the selection stays
+    };
+    const Case cases[] = {
+        {"Down, Return", {key::kDown, key::kReturn}, 1, 1},
+        {"Down past the end, Return", {key::kDown, key::kDown, key::kDown, key::kReturn}, 2, 2},
+        {"Down, Down, Up, keypad Enter", {key::kDown, key::kDown, key::kUp, key::kKeypadEnter}, 1, 1},
+        {"Up at the top, Return", {key::kUp, key::kReturn}, 0, 0},
+        {"Down, Escape", {key::kDown, key::kEscape}, 1, -1},
+    };
+    for (bool boxTyping : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (boxTyping ? ", the box has the keyboard" : ", a field has the keyboard"));
+            box->selectItemAtIndex(0);
+            other->setStringValue("");
+            s.window->makeFirstResponder(boxTyping ? NSResponderRef(box) : NSResponderRef(other));
+            const NSResponderRef typing = s.window->firstResponder();
+            element->accessibilitySetValueForAttribute(NSAccessibilityValue(YES), NSAccessibilityExpandedAttribute);
+            Drain();
+            ASSERT_TRUE(box->isPopUpOpen());
+            EXPECT_EQ(box->highlightedItem(), 0);
+            list->log.clear();
+            for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) press(c.keys[i]);
+            EXPECT_EQ(box->highlightedItem(), c.highlight);
+            EXPECT_TRUE(box->isPopUpOpen());
+            press(c.keys.back());
+            EXPECT_FALSE(box->isPopUpOpen());
+            if (c.chosen >= 0) {
+                EXPECT_EQ(list->log, clicked[c.chosen]);
+                EXPECT_EQ(box->stringValue(), list->names[c.chosen]);
+            } else {
+                EXPECT_EQ(list->log, (std::vector<std::string>{"dismiss"}));
+                EXPECT_EQ(box->stringValue(), NSString("Home"));
+            }
+            EXPECT_EQ(box->indexOfSelectedItem(), c.chosen >= 0 ? c.chosen : 0);
+            EXPECT_EQ(s.window->firstResponder(), typing);
+            EXPECT_EQ(other->stringValue(), NSString(""));
+        }
+    }
 }
 
 } // namespace
