@@ -256,6 +256,7 @@ void NSComboBox::popUp() {
     NSRect content = listFrame();
     const CGFloat height = NSHeight(content);
     highlighted_ = selected_;
+    listKeyed_ = NO;
     if (selected_ >= 0) scrollItemAtIndexToVisible(selected_);
     auto list = std::make_shared<ListWindow>(content);
     list->setLevel(NSPopUpMenuWindowLevel);  // a pop-up window of the display
@@ -305,10 +306,23 @@ BOOL NSComboBox::listKey(const NSEvent &event) {
     if (!popup_ || !editCommandOf(event).empty()) return NO;
     NSString chars = event.characters();
     switch (chars.length() == 1 ? chars.characterAtIndex(0) : 0) {
-    case NSDownArrowFunctionKey: setHighlightedItem(highlighted_ + 1); return YES;
-    case NSUpArrowFunctionKey: setHighlightedItem(highlighted_ <= 0 ? 0 : highlighted_ - 1); return YES;
+    case NSDownArrowFunctionKey:
+        setHighlightedItem(highlighted_ + 1);
+        listKeyed_ = YES;
+        return YES;
+    case NSUpArrowFunctionKey:
+        setHighlightedItem(highlighted_ <= 0 ? 0 : highlighted_ - 1);
+        listKeyed_ = YES;
+        return YES;
     case NSCarriageReturnCharacter:
     case NSEnterCharacter:
+        // Another view has the keyboard and the list was not worked by
+        // keys: the Return is that view's (a password typed while the list
+        // stood open is not thrown away by choosing the network again).
+        if (!listKeyed_ && !hasKeyboard()) {
+            dismissPopUp();
+            return NO;
+        }
         if (highlighted_ >= 0 && highlighted_ < numberOfItems())
             listClickedItem(highlighted_);
         else
@@ -317,6 +331,11 @@ BOOL NSComboBox::listKey(const NSEvent &event) {
     case NSEscapeCharacter: dismissPopUp(); return YES;  // the selection stays
     default: return NO;
     }
+}
+
+BOOL NSComboBox::hasKeyboard() const {
+    NSWindowRef w = window();
+    return currentEditor() || (w && w->firstResponder().get() == this);
 }
 
 NSEventRef NSComboBox::watchWhileOpen(const NSEventRef &event) {

@@ -142,6 +142,7 @@ private:
     // A key for the open list (Down, Up, Return, Enter, Escape): YES when
     // the list took it.
     BOOL listKey(const NSEvent &event);
+    BOOL hasKeyboard() const;  // the box or its field editor is the first responder
     // The open list's look at an event of the application: nil when it
     // closed the list on it (Escape, a press outside the list and the arrow).
     NSEventRef watchWhileOpen(const NSEventRef &event);
@@ -150,6 +151,7 @@ private:
     std::vector<NSString> items_;
     NSInteger selected_ = -1;
     NSInteger highlighted_ = -1;
+    BOOL listKeyed_ = NO;  // Down or Up moved the open list's highlight
     NSInteger top_ = 0;
     NSInteger visibleItems_ = 5;
     CGFloat itemHeight_ = 19;

@@ -679,7 +679,8 @@ TEST_F(ComboBoxList, TheListClosesWhenItsWindowStopsBeingKeyOrTheProgramIsLeft) 
 // whichever view has the keyboard: the box (the list opened by its arrow)
 // or another field (the list opened for the box, as the Wi-Fi page does
 // after its scan). None of these keys reaches that view; Escape chooses
-// nothing.
+// nothing. Return alone in a list nobody worked by keys is the typing
+// field's.
 TEST_F(ComboBoxList, DownUpAndReturnInTheOpenListChooseAsAClickDoes) {
     auto press = [&](int k) {
         Key(s.window, display::EventType::KeyDown, k);
@@ -743,6 +744,25 @@ TEST_F(ComboBoxList, DownUpAndReturnInTheOpenListChooseAsAClickDoes) {
             EXPECT_EQ(s.window->firstResponder(), typing);
             EXPECT_EQ(other->stringValue(), NSString(""));
         }
+    }
+
+    // Return alone while a field has the keyboard: the list was not worked
+    // by keys, so the Return is the field's; the list closes choosing
+    // nothing and what the field holds stays. With the box typing, Return
+    // alone chooses the highlighted entry as a click does.
+    for (bool boxTyping : {true, false}) {
+        SCOPED_TRACE(boxTyping ? "Return alone, the box has the keyboard" : "Return alone, a field has the keyboard");
+        box->selectItemAtIndex(0);
+        other->setStringValue("typed");
+        s.window->makeFirstResponder(boxTyping ? NSResponderRef(box) : NSResponderRef(other));
+        element->accessibilitySetValueForAttribute(NSAccessibilityValue(YES), NSAccessibilityExpandedAttribute);
+        Drain();
+        ASSERT_TRUE(box->isPopUpOpen());
+        list->log.clear();
+        press(key::kReturn);
+        EXPECT_FALSE(box->isPopUpOpen());
+        EXPECT_EQ(list->log, boxTyping ? clicked[0] : std::vector<std::string>{"dismiss"});
+        EXPECT_EQ(other->stringValue(), NSString("typed"));
     }
 }
 
