@@ -45,8 +45,9 @@ public:
     // Asks the manager to raise and activate the client, as a click on its
     // frame or the task bar does (_NET_ACTIVE_WINDOW from a pager).
     void Activate(unsigned long client) const;
-    // Asks the manager to move the client's frame to screen (x, y), as a
-    // drag of its title bar ends (_NET_MOVERESIZE_WINDOW from a pager).
+    // Asks the manager to move the client so that its content starts at
+    // screen (x, y), as a drag of its title bar ends (_NET_MOVERESIZE_WINDOW
+    // from a pager, static gravity).
     void Move(unsigned long client, int x, int y) const;
 
 private:
