@@ -216,7 +216,7 @@ protected:
         for (const Round &r : rounds) {
             SCOPED_TRACE(r.how);
             const HWND before = ControlWithFocus(page);
-            ASSERT_NE(before, nullptr) << "no control of the page has the keyboard";
+            EXPECT_NE(before, nullptr) << "no control of the page has the keyboard";
             if (r.tabFirst) {
                 ASSERT_TRUE(kb_.Key(XK_Tab));
                 HWND after = nullptr;
