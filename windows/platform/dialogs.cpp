@@ -45,6 +45,7 @@ struct DialogInfo {
     bool ended = false;
     INT_PTR result = 0;
     HFONT font = nullptr;
+    HWND focus = nullptr;  // the control that had the focus when the dialog was last deactivated
 };
 
 std::recursive_mutex g_lock;
@@ -108,13 +109,64 @@ DialogInfo *Info(HWND hwnd) {
     return it == g_dialogs.end() ? nullptr : &it->second;
 }
 
-HWND FirstTabStop(HWND dialog) {
-    auto children = corvex::win::ChildWindows(dialog);
-    for (HWND c : children) {
+// The tab stops under parent in tab order (topmost first): visible, enabled
+// children with WS_TABSTOP; a visible, enabled control parent (a dialog
+// within the dialog) stands for its own tab stops.
+void CollectTabStops(HWND parent, std::vector<HWND> &stops) {
+    for (HWND c : corvex::win::ChildWindows(parent)) {
         LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) return c;
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+        if (GetWindowLongPtrW(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) CollectTabStops(c, stops);
+        else if (style & WS_TABSTOP) stops.push_back(c);
     }
-    return nullptr;
+}
+
+// Whether control, inside dialog, can take the focus: it and every window
+// between it and the dialog shown and enabled.
+bool Usable(HWND dialog, HWND control) {
+    if (!control || control == dialog || !IsWindow(control) || !IsChild(dialog, control)) return false;
+    for (HWND h = control; h && h != dialog; h = GetAncestor(h, GA_PARENT)) {
+        LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return false;
+    }
+    return true;
+}
+
+HWND SavedFocus(HWND dialog) {
+    std::lock_guard lock(g_lock);
+    DialogInfo *info = Info(dialog);
+    return info ? info->focus : nullptr;
+}
+
+// A dialog that gets the focus passes it on: to the control it saved when
+// it was last deactivated, else to its first tab stop; without any, it
+// keeps the focus itself.
+void PassFocus(HWND dialog) {
+    HWND saved = SavedFocus(dialog);
+    HWND to = Usable(dialog, saved) ? saved : GetNextDlgTabItem(dialog, nullptr, FALSE);
+    if (to && to != dialog) SetFocus(to);
+}
+
+// A dialog deactivated saves the control that has the focus; activated, it
+// gives that control the focus again. A top-level dialog without a usable
+// saved control takes the focus itself (and so passes it to a tab stop),
+// unless the focus is already inside it.
+void Activated(HWND dialog, bool active) {
+    HWND focus = GetFocus();
+    if (!active) {
+        if (focus && IsChild(dialog, focus)) {
+            std::lock_guard lock(g_lock);
+            if (DialogInfo *info = Info(dialog)) info->focus = focus;
+        }
+        return;
+    }
+    HWND saved = SavedFocus(dialog);
+    if (Usable(dialog, saved)) {
+        SetFocus(saved);
+        return;
+    }
+    if (GetWindowLongPtrW(dialog, GWL_STYLE) & WS_CHILD) return;
+    if (focus != dialog && !(focus && IsChild(dialog, focus))) SetFocus(dialog);
 }
 
 } // namespace
@@ -194,7 +246,7 @@ HWND corvex::win::CreateDialogFromText(HINSTANCE instance, const std::string &te
         SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (c.style & WS_VISIBLE) ShowWindow(ctl, SW_SHOWNA);
     }
-    HWND first = FirstTabStop(dlg);
+    HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
     LRESULT focusDefault = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(dlg)) return nullptr;
     if (focusDefault && !(t.style & WS_CHILD) && first && IsWindow(first)) SetFocus(first);
@@ -298,6 +350,8 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_INITDIALOG: return TRUE;
     case WM_GETDLGCODE: return 0;
+    case WM_SETFOCUS: PassFocus(dialog); return 0;
+    case WM_ACTIVATE: Activated(dialog, LOWORD(wParam) != WA_INACTIVE); return 0;
     case WM_NCDESTROY: {
         std::lock_guard lock(g_lock);
         if (DialogInfo *info = Info(dialog)) {
@@ -324,10 +378,7 @@ bool IsDialogWindow(HWND hwnd) {
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     std::vector<HWND> stops;
-    for (HWND c : corvex::win::ChildWindows(dialog)) {
-        LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) stops.push_back(c);
-    }
+    CollectTabStops(dialog, stops);
     if (stops.empty()) return nullptr;
     auto it = std::find(stops.begin(), stops.end(), control);
     if (it == stops.end()) return previous ? stops.back() : stops.front();

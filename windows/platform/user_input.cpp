@@ -573,8 +573,16 @@ void ObserveInput(HWND hwnd, corvex::win::WindowEvent event) {
         return;
     }
     if (event != WindowEvent::Destroyed && event != WindowEvent::Hidden && event != WindowEvent::Disabled) return;
-    std::lock_guard lock(g_input);
     auto inside = [&](HWND h) { return h && (h == hwnd || IsChild(hwnd, h)); };
+    if (event != WindowEvent::Destroyed) {
+        // A child window hidden (also on its way to being destroyed) or
+        // disabled while it or a window inside it has the focus gives the
+        // focus to its parent; a dialog passes it on to a control.
+        if (inside(GetFocus()) && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD))
+            if (HWND parent = GetAncestor(hwnd, GA_PARENT)) SetFocus(parent);
+        return;
+    }
+    std::lock_guard lock(g_input);
     if (event == WindowEvent::Destroyed) {
         if (inside(g_state.focus)) g_state.focus = nullptr;
         if (g_state.active == hwnd) g_state.active = nullptr;
@@ -692,6 +700,14 @@ void RunOnWindowThread(HWND hwnd, const std::function<void()> &fn) {
 
 HWND SetFocus(HWND hwnd) {
     if (hwnd && !IsWindow(hwnd)) return nullptr;
+    HWND top = Root(hwnd);
+    if (hwnd && GetFocus() != hwnd && GetActiveWindow() != top && IsWindowEnabled(top)) {
+        // Taking the focus activates its window first: the window that was
+        // active hears of it while its control still has the focus (a
+        // dialog saves it, to give it back when it is activated again).
+        SetActiveWindow(top);
+        if (!IsWindow(hwnd)) return nullptr;
+    }
     HWND old;
     {
         std::lock_guard lock(g_input);
@@ -701,10 +717,9 @@ HWND SetFocus(HWND hwnd) {
     }
     if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (hwnd) {
-        HWND top = Root(hwnd);
         if (GetActiveWindow() != top) {
             std::lock_guard lock(g_input);
-            g_state.active = top;  // taking the focus activates the window quietly
+            g_state.active = top;  // a disabled window is activated quietly
             NoteActivated(top);
         }
         SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);

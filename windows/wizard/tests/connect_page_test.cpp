@@ -83,7 +83,8 @@ TEST(ConnectPasswordArea, AnOpenNetworkErasesTheCaptionAndFieldToThePagePicture)
         return w.Snapshot(w.Frame());
     };
     // The secured network first: caption, frame and field show.
-    w.Key(display::key::kDown);  // Cafe, open
+    w.Key(display::key::kDown);  // Cafe, open: the pick closes the list, and the focus leaves it
+    w.Sync([&] { page->m_listWifi.SetFocus(); });
     w.Key(display::key::kDown);  // Lab, secured
     ASSERT_TRUE(w.WaitUntil([&] { return page->m_listWifi.GetCurSel() == 2 && ::IsWindowVisible(page->m_editPassword.m_hWnd); }));
     // The password field takes the keyboard and gives it back to the list

@@ -293,6 +293,60 @@ TEST_F(FinishRig, RenameTheCameraAccepts) {
     w_.Sync([&] { EXPECT_EQ(page_->m_strName, L"Porch"); });
 }
 
+// A rename confirmed by Enter hides the name field and takes the keyboard
+// off it, as the confirm button does: its focus frame goes, and typed keys
+// no longer reach the hidden field. The frame's place looks as after a
+// rename confirmed by the button.
+TEST_F(FinishRig, RenameByEnterTakesTheKeyboardOffTheHiddenField) {
+    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n");
+    Show(1);
+    auto renamed = [&](std::size_t n) {
+        EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return Is(l, "rename"); }, n, 10s).size(), n);
+        EXPECT_TRUE(w_.WaitUntil([] { return !g_bFrameDimmed && !g_hKeslWorker.load(); }));
+        w_.Settle();
+    };
+    // The name's place, with room around it for the field's focus frame.
+    CRect area;
+    w_.Sync([&] {
+        page_->m_lblName.GetWindowRect(&area);
+        page_->ScreenToClient(&area);
+    });
+    area = CRect(area.left - 10, area.top - 10, area.right + 10, area.bottom + 25);
+    auto frameArea = [&] {
+        gfx::Surface shot = w_.Snapshot(w_.Frame());
+        std::vector<std::uint32_t> pixels;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) pixels.push_back(shot.Pixel(x, 71 + y));
+        return pixels;
+    };
+    // By the confirm button first.
+    ClickCenter(page_->m_btnEditName);
+    ClickCenter(page_->m_btnConfirm);
+    renamed(1);
+    const auto byButton = frameArea();
+
+    Rename("");  // the same name again, confirmed by Enter
+    renamed(2);
+    HWND focus = nullptr;
+    w_.Sync([&] {
+        focus = ::GetFocus();
+        EXPECT_FALSE(::IsWindowVisible(page_->m_editName.m_hWnd));
+        EXPECT_NE(focus, page_->m_editName.m_hWnd) << "the hidden field keeps the keyboard";
+        EXPECT_TRUE(::IsChild(page_->m_hWnd, focus) && ::IsWindowVisible(focus)) << "no control of the page has it";
+    });
+    EXPECT_TRUE(frameArea() == byButton) << "the field's focus frame stays drawn";
+    for (char c : std::string("zz")) {
+        display::Event e;
+        e.type = display::EventType::Text;
+        e.text = std::string(1, c);
+        w_.display_->Inject(e);
+    }
+    w_.Settle();
+    CString text;
+    w_.Sync([&] { page_->m_editName.GetWindowText(text); });
+    EXPECT_EQ(text, CString(L"Hall"));
+}
+
 // A refusal and silence both leave the camera's old name on the page; only
 // silence says that the camera could not be reached.
 TEST_F(FinishRig, RefusedRenamePutsTheOldNameBack) {

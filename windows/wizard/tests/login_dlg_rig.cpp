@@ -6,6 +6,7 @@
 
 #include "tests/camera/simcam_fixture.h"
 #include "windows/wizard/msg_dlg.h"
+#include "windows/wizard/term_dlg.h"
 #include "windows/wizard/tests/cloud_harness.h"
 
 using namespace corvex;
@@ -24,7 +25,9 @@ bool IsCloud(const LogEntry &e) { return e.dir == "in" && e.kind == "cloud"; }
 
 class CloudRig : public ::testing::Test {
 protected:
-    void Start(bool signUp, bool unplug = false) {
+    // The page shown and filled in (signed in, or signed up with the terms
+    // accepted); then Next unless `next` is false.
+    void Start(bool signUp, bool unplug = false, bool next = true) {
         w_.Sync([&] {
             g_strCameraIp = L"198.18.0.10";
             g_strCameraName = L"Hall";
@@ -51,7 +54,7 @@ protected:
                 page_->m_editPassword.SetWindowText(L"secret1");
             });
         }
-        w_.Click(page_->m_hWnd, 584 + 45, 347 + 16);
+        if (next) w_.Click(page_->m_hWnd, 584 + 45, 347 + 16);
     }
     // Waits for the message box of a failure; answers its picture and closes it.
     UINT FailureBox() {
@@ -147,4 +150,36 @@ TEST_F(CloudRig, UnknownStatusShowsNothingAndLiftsTheDimming) {
         EXPECT_EQ(g_pActiveMsgBox, nullptr);
         EXPECT_EQ(g_pMainFrame->CurrentPage(), 263u);
     });
+}
+
+// The privacy and terms popups closed by their close button give the
+// keyboard back to the page's control that had it (the link clicked); Tab
+// then moves it to the next control, and Enter reaches the page's default:
+// Next, which registers the account.
+TEST_F(CloudRig, KeysWorkAgainAfterThePopupsCloseByTheirButton) {
+    SimCamera cam(Scenario(""));
+    Start(true, false, false);
+    for (CQvButton *link : {&page_->m_btnPrivacyLink, &page_->m_btnTermsLink}) {
+        w_.Sync([] { g_pTermsDialog = nullptr; });  // the last popup's address stays behind it
+        w_.Click(link->m_hWnd);
+        CTermDlg *popup = nullptr;
+        ASSERT_TRUE(w_.WaitUntil([&] {
+            popup = g_pTermsDialog && ::IsWindowVisible(g_pTermsDialog->m_hWnd) ? g_pTermsDialog : nullptr;
+            return popup != nullptr;
+        }));
+        w_.Click(popup->m_hWnd, 494, 4);  // its close button
+        ASSERT_TRUE(w_.WaitUntil([] { return !g_bFrameDimmed; }));  // the page lifts it once the popup is gone
+        w_.Settle();
+        w_.Sync([&] { EXPECT_EQ(::GetFocus(), link->m_hWnd) << "the link has not the keyboard again"; });
+        HWND next = nullptr;
+        w_.Sync([&] { next = ::GetNextDlgTabItem(page_->m_hWnd, link->m_hWnd, FALSE); });
+        ASSERT_NE(next, link->m_hWnd);
+        w_.Key(display::key::kTab);
+        w_.Sync([&] { EXPECT_EQ(::GetFocus(), next) << "Tab did not move the keyboard on"; });
+    }
+    EXPECT_EQ(cam.Fence().size(), 0u);
+    w_.Key(display::key::kReturn);
+    auto log = cam.WaitForLogCount(IsCloud, 1, 20s);
+    ASSERT_GE(log.size(), 1u) << "Enter did not reach the page's Next";
+    EXPECT_EQ(log[0].Text().rfind("REGISTER", 0), 0u) << log[0].Text();
 }

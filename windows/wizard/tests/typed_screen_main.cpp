@@ -5,8 +5,11 @@
 // seam; every character checked is typed through the X server, in the X
 // keyboard layout in force, and reaches the wizard only through the X input
 // focus: what the fields hold, what the camera gets, and where the X focus
-// stays when a tooltip or a message box comes and goes. One wizard run per
-// process: ctest runs each case in its own (see CMakeLists.txt).
+// stays when a tooltip or a message box comes and goes, and where the
+// keyboard focus goes back to after a box. The Managed cases run the same
+// under openbox, a window manager that places, decorates and focuses the
+// windows. One wizard run per process: ctest runs each case in its own (see
+// CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -18,11 +21,13 @@
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/tests/window_manager.h"
 #include "platform/display/tests/xtest_keyboard.h"
 #include "tests/camera/simcam_fixture.h"
 #include "windows/platform/stringapiset.h"
 #include "windows/wizard/connect_dlg.h"
 #include "windows/wizard/finish_dlg.h"
+#include "windows/wizard/first_step.h"
 #include "windows/wizard/tests/finish_sandbox.h"
 #include "windows/wizard/tests/wizard_run.h"
 
@@ -45,22 +50,36 @@ std::wstring TextHere(const CWnd &field) {
 
 bool BoxHere() { return g_pActiveMsgBox && ::IsWindowVisible(g_pActiveMsgBox->m_hWnd); }
 
+bool IsSearch(const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }
+
 class WizardTyped : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
         ASSERT_TRUE(kb_.Ok()) << "no X server with XTEST";
         ASSERT_TRUE(kb_.SetLayout("us"));
+        if (Managed()) {
+            wm_ = std::make_unique<xtest::WindowManager>();
+            ASSERT_TRUE(wm_->Ok()) << "openbox does not run: " << wm_->Log();
+        }
         auto sdl = display::Display::Make("sdl");
         ASSERT_EQ(sdl->Name(), "sdl");
         w_ = std::make_unique<corvex::testing::WizardRun>(std::make_unique<walk::DrivenDisplay>(std::move(sdl)));
         ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
         w_->Settle();
+        if (Managed()) {
+            // The manager reparents the frame into its decoration and focuses it.
+            w_->WaitUntil([&] { return (frameX_ = wm_->ClientNamed("MERIVANE.VELMORA")) != 0; }, 10s);
+            ASSERT_NE(frameX_, 0u) << "the window manager does not manage the frame";
+            EXPECT_TRUE(w_->WaitUntil([&] { return kb_.FocusWindow() == frameX_; }, 10s));
+            return;
+        }
         frameX_ = XWindowOf(w_->Frame());
         ASSERT_NE(frameX_, 0u) << "the frame's X window is not on the screen";
         // Without a window manager the program's first window takes the focus.
         ASSERT_EQ(kb_.FocusWindow(), frameX_);
     }
+    virtual bool Managed() const { return false; }
     void TearDown() override { w_.reset(); }
 
     // The X window of a top-level window, once the X server shows it; 0 when it does not.
@@ -134,6 +153,18 @@ protected:
             40s));
     }
 
+    // The control of the page with the keyboard focus, once one has it
+    // (null when the focus stays elsewhere).
+    HWND ControlWithFocus(const CWnd &page) {
+        HWND focus = nullptr;
+        w_->WaitUntil(
+            [&] {
+                focus = ::GetFocus();
+                return focus && ::IsChild(page.m_hWnd, focus) && ::IsWindowVisible(focus);
+            },
+            10s);
+        return focus && ::IsChild(page.m_hWnd, focus) ? focus : nullptr;
+    }
     // The connection page, its Wireless button clicked (through the display
     // seam): the camera scans and the page lists its two networks.
     void ToScannedWifiList() {
@@ -149,6 +180,12 @@ protected:
         Click(page.m_btnWireless);  // the camera scans
         ASSERT_TRUE(w_->WaitUntil(
             [&] { return page.m_listWifi.GetCount() == 2 && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 40s));
+    }
+    // The connection page in wireless mode with the camera's two networks
+    // listed; the first one's rectangle in the list.
+    void ToWifiList(RECT &first) {
+        ASSERT_NO_FATAL_FAILURE(ToScannedWifiList());
+        w_->Sync([&] { g_pMainFrame->m_pageConnect.m_listWifi.GetItemRect(0, &first); });
     }
 
     // The X server's pointer rests on the Wi-Fi list at `at` (the list's
@@ -171,10 +208,71 @@ protected:
             10s);
         return shown ? tip : nullptr;
     }
+    // The message box, once it shows and has settled; its picture.
+    UINT WaitForBox(std::chrono::seconds limit = 60s) {
+        UINT picture = 0;
+        w_->WaitUntil(
+            [&] {
+                picture = BoxHere() ? g_pActiveMsgBox->GetPictureId() : 0;
+                return picture != 0;
+            },
+            limit);
+        w_->Settle();
+        return picture;
+    }
+    // Hardware page, nobody answers: Enter typed through the X server starts
+    // the search, and does again after "No camera found" is closed by
+    // Escape, then by Return, and after a Tab; the page's control keeps the
+    // keyboard each time.
+    void EnterSearchesAgainAfterTheNoCameraBox() {
+        SimCamera cam("camera mute\naddress 198.18.0.10\nreply search silence\n");
+        Click(g_pMainFrame->m_pageWelcome.m_btnStart);
+        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+        w_->Settle();
+        CFirstStep &page = g_pMainFrame->m_pageHardware;
+        struct Round {
+            const char *how;
+            bool tabFirst;
+            unsigned long close;
+        };
+        const Round rounds[] = {{"Enter, closed by Escape", false, XK_Escape},
+                                {"Enter, closed by Return", false, XK_Return},
+                                {"Tab then Enter", true, XK_Escape}};
+        std::size_t searches = 0;
+        for (const Round &r : rounds) {
+            SCOPED_TRACE(r.how);
+            const HWND before = ControlWithFocus(page);
+            EXPECT_NE(before, nullptr) << "no control of the page has the keyboard";
+            if (r.tabFirst) {
+                ASSERT_TRUE(kb_.Key(XK_Tab));
+                HWND after = nullptr;
+                EXPECT_TRUE(w_->WaitUntil([&] { return (after = ControlWithFocus(page)) && after != before; }, 10s))
+                    << "Tab did not move the focus";
+            }
+            ASSERT_TRUE(kb_.Key(XK_Return));
+            searches += 10;  // one search: ten broadcasts
+            EXPECT_EQ(cam.WaitForLogCount(IsSearch, searches, 30s).size(), searches) << "Enter started no search";
+            EXPECT_EQ(WaitForBox(), 349u);  // no camera found
+            ASSERT_TRUE(kb_.Key(r.close));
+            ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
+                << "the box did not close";
+            w_->Settle();
+            EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u);
+        }
+        std::size_t total = 0;
+        for (const LogEntry &e : cam.Fence()) total += IsSearch(e) ? 1 : 0;
+        EXPECT_EQ(total, searches);
+    }
 
     xtest::Keyboard kb_;
+    std::unique_ptr<xtest::WindowManager> wm_;
     std::unique_ptr<corvex::testing::WizardRun> w_;
     unsigned long frameX_ = 0;
+};
+
+class WizardTypedManaged : public WizardTyped {
+protected:
+    bool Managed() const override { return true; }
 };
 
 } // namespace
@@ -261,9 +359,8 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
     SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n"
                   "wifi_list Corvex-Upstairs-Long-Name\\nWPA2-PSK\\rCafe\\nNone\n");
     CConnectDlg &page = g_pMainFrame->m_pageConnect;
-    ASSERT_NO_FATAL_FAILURE(ToScannedWifiList());
     RECT item{};
-    w_->Sync([&] { page.m_listWifi.GetItemRect(0, &item); });
+    ASSERT_NO_FATAL_FAILURE(ToWifiList(item));
     const int itemX = item.left + 30, itemY = (item.top + item.bottom) / 2;
     // The secured network picked, its password field has the focus.
     ClickX(page.m_listWifi, itemX, itemY);
@@ -390,4 +487,73 @@ TEST_F(WizardTyped, TooltipOfTheWifiListShowsByThePointer) {
     ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
     w_->Settle();
     expectTipByThePointer(1, L"Cafe-On-The-Corner-Long");
+}
+
+// Hardware page without a window manager: Enter starts the search again
+// after each "No camera found".
+TEST_F(WizardTyped, EnterSearchesAgainAfterTheNoCameraBox) { EnterSearchesAgainAfterTheNoCameraBox(); }
+
+// The same under openbox: the manager places and focuses the box and gives
+// the X focus back to the frame; the layer gives the keyboard to the page's
+// control.
+TEST_F(WizardTypedManaged, EnterSearchesAgainAfterTheNoCameraBox) { EnterSearchesAgainAfterTheNoCameraBox(); }
+
+// Connection page: a Wi-Fi password typed, Next by Return; the camera
+// refuses and "Wireless connection failed" is closed by Escape, then by
+// Return: each time the password field has the keyboard again (its caret
+// shows), Backspace and letters edit it and Return sends it; Tab moves on
+// to the next control of the page.
+TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
+    SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\nwifi_list Home\\nWPA2-PSK\\rCafe\\nNone\n"
+                  "reply wifi_set info=3\nreply wifi_set info=3\n");
+    CConnectDlg &page = g_pMainFrame->m_pageConnect;
+    RECT item{};
+    ASSERT_NO_FATAL_FAILURE(ToWifiList(item));
+    ClickX(page.m_listWifi, item.left + 30, (item.top + item.bottom) / 2);  // Home, secured
+    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0; }));
+    ClickX(page.m_editPassword, 20, 7);
+    ASSERT_TRUE(FocusIs(page.m_editPassword));
+    TypeAndExpect(page.m_editPassword, "wrong", L"wrong");
+
+    auto isSet = [](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; };
+    struct Round {
+        const char *how;
+        unsigned long close;
+        std::string typed;
+        std::wstring shown;
+    };
+    // Two Backspaces, then the letters typed.
+    const Round rounds[] = {{"closed by Escape", XK_Escape, "ng9", L"wrong9"}, {"closed by Return", XK_Return, "x", L"wronx"}};
+    std::size_t sets = 0;
+    for (const Round &r : rounds) {
+        SCOPED_TRACE(r.how);
+        ASSERT_TRUE(kb_.Key(XK_Return));  // Next
+        auto set = cam.WaitForLogCount(isSet, ++sets, 30s);
+        ASSERT_EQ(set.size(), sets) << "Return sent nothing";
+        EXPECT_EQ(WaitForBox(), 389u);  // wireless connection failed
+        ASSERT_TRUE(kb_.Key(r.close));
+        ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
+            << "the box did not close";
+        EXPECT_TRUE(FocusIs(page.m_editPassword)) << "the password field has not the keyboard again";
+        ASSERT_TRUE(kb_.Key(XK_BackSpace));
+        ASSERT_TRUE(kb_.Key(XK_BackSpace));
+        TypeAndExpect(page.m_editPassword, r.typed, r.shown);
+    }
+    ASSERT_TRUE(kb_.Key(XK_Return));
+    auto set = cam.WaitForLogCount(isSet, ++sets, 30s);
+    ASSERT_EQ(set.size(), sets);
+    EXPECT_NE(set.back().Text().find("Home\rwronx"), std::string::npos) << set.back().Text();
+    EXPECT_EQ(WaitForBox(), 389u);
+    ASSERT_TRUE(kb_.Key(XK_Escape));
+    ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 20s));
+    ASSERT_TRUE(FocusIs(page.m_editPassword));
+    ASSERT_TRUE(kb_.Key(XK_Tab));
+    HWND next = nullptr;
+    EXPECT_TRUE(w_->WaitUntil(
+        [&] {
+            next = ::GetFocus();
+            return next != page.m_editPassword.m_hWnd && ::IsChild(page.m_hWnd, next) && ::IsWindowVisible(next);
+        },
+        10s))
+        << "Tab did not move the focus to another control of the page";
 }
