@@ -34,18 +34,39 @@ void QVAppDelegate::_cacheUpTextFields() {
     if (!_currentViewController) return;
     NSViewRef view = QVLoadedView(_currentViewController);
     if (!view) return;
+    NSWindowRef window = view->window();
+    NSResponderRef keys = window ? window->firstResponder() : nullptr;
+    const bool first = _arrayForElementsToDisable.empty();
+    std::shared_ptr<NSTextField> withKeys;
     for (const NSViewRef &sub : view->subviews()) {
         auto field = std::dynamic_pointer_cast<NSTextField>(sub);
         if (field && field->isEnabled() && field->isEditable()) {
+            if (field == keys) {
+                withKeys = field;
+                NSTextRef editor = field->currentEditor();
+                _fieldWithKeysSelection = editor ? editor->selectedRange() : NSRange{};
+            }
             field->setEnabled(NO);
             _arrayForElementsToDisable.push_back(field);
         }
     }
+    // Fields disabled already (an alert over the overlay): the one noted then stays.
+    if (first) _fieldWithKeys = withKeys;
 }
 
 void QVAppDelegate::_restoreTextFields() {
     for (const auto &field : _arrayForElementsToDisable) field->setEnabled(YES);
     _arrayForElementsToDisable.clear();
+}
+
+void QVAppDelegate::_giveKeysBack() {
+    auto field = _fieldWithKeys.lock();
+    NSWindowRef window = field ? field->window() : nullptr;
+    if (!window || window->firstResponder() != std::static_pointer_cast<NSResponder>(window)) return;
+    if (field->isHiddenOrHasHiddenAncestor() || !field->acceptsFirstResponder()) return;
+    if (!window->makeFirstResponder(field)) return;
+    _fieldWithKeys.reset();
+    if (_fieldWithKeysSelection.found()) ZovTools::setTextFieldSelection(field, _fieldWithKeysSelection);
 }
 
 // ---- blocking --------------------------------------------------------------------------
@@ -78,6 +99,7 @@ void QVAppDelegate::_unblockUI() {
     }
     _restoreTextFields();
     if (_blockViewController) _blockViewController->unblock();
+    _giveKeysBack();
 }
 
 // ---- alerts ----------------------------------------------------------------------------
@@ -104,6 +126,7 @@ void QVAppDelegate::_showErrorWithTitleTextButton(const NSString &title, const N
 void QVAppDelegate::_handleAlertReturn() {
     NSString title = _alertViewController ? _alertViewController->title() : NSString();
     _restoreTextFields();
+    _giveKeysBack();
     auto search = std::dynamic_pointer_cast<QVIpcSearchViewController>(pageAtIndex(QVWizardPageSearch));
 
     if (title.isEqualToString("No Network Available_Title") || title.isEqualToString("No Camera Found_Title") ||

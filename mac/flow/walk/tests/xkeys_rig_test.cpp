@@ -457,6 +457,32 @@ TEST_F(XKeysWifi, KeysReachThePasswordAfterTheNetworkListClosed)
     }
 }
 
+TEST_F(XKeysWifi, KeysReachThePasswordAgainAfterTheConnectionLostAlertClosed)
+{
+    ASSERT_TRUE(Until([&] { return ListOpen(); }));
+    ClickEntry(0);
+    ASSERT_TRUE(Until([&] { return !ListOpen(); }));
+    ASSERT_TRUE(TypedText(password, "before", "before the alert"));
+    // The camera gone, Next waits for it in vain: "Camera Connection Lost"
+    // over the page, which stays. Closed by Return, then by its button.
+    cam->Stop();
+    for (bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "closed by Return" : "closed by its button");
+        ClickOn(Current<QVIpcConnectionConfigViewController>()->buttonNext());
+        ASSERT_TRUE(Until([&] { return delegate->isAlertShown(); }, 60s)) << "no alert after Next";
+        const std::string title = delegate->alertViewController()->title().UTF8String();
+        EXPECT_EQ(title, "Camera Connection Lost_Title");
+        if (byReturn)
+            kb.Key(XK_Return);
+        else
+            ClickOn(delegate->alertViewController()->buttonOK.lock());
+        kb.Sync();
+        ASSERT_TRUE(Until([&] { return !delegate->isAlertShown(); })) << "the alert " << title << " stayed";
+        ASSERT_TRUE(Cleared(password)) << "after the alert " << title;
+        EXPECT_TRUE(TypedText(password, "after", "after the alert " + title));
+    }
+}
+
 TEST_F(XKeysWifi, PasswordAndNetworkNameTakeEveryKey)
 {
     ASSERT_TRUE(Until([&] { return ListOpen(); }));
