@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -204,6 +205,71 @@ bool FocusIfViewable(::Display *x, ::Window to) {
     return viewable;
 }
 
+// Whether an EWMH window manager runs: the root names a window that names
+// itself as the manager's check window.
+bool ManagerRuns(::Display *x) {
+    auto check = [x](::Window w) -> ::Window {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        ::Window found = 0;
+        auto previous = XSetErrorHandler(IgnoreXError);
+        if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                               &type, &format, &count, &after, &data) == Success &&
+            data && format == 32 && count == 1)
+            found = static_cast<::Window>(*reinterpret_cast<unsigned long *>(data));
+        if (data) XFree(data);
+        XSync(x, False);
+        XSetErrorHandler(previous);
+        return found;
+    };
+    const ::Window w = check(DefaultRootWindow(x));
+    return w && check(w) == w;
+}
+
+// The window's type as the window manager reads it (_NET_WM_WINDOW_TYPE_*).
+void SetWindowType(::Display *x, ::Window xw, const char *type) {
+    const Atom value = XInternAtom(x, type, False);
+    XChangeProperty(x, xw, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&value), 1);
+}
+
+// Adds or takes away the modal state (_NET_WM_STATE_MODAL). A window the
+// manager manages asks it (EWMH: the manager keeps the property of a mapped
+// window); otherwise the property is the window's own to write.
+void SetModalState(::Display *x, ::Window xw, bool modal, bool askManager) {
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+    const Atom atom = XInternAtom(x, "_NET_WM_STATE_MODAL", False);
+    if (askManager) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xw;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = modal ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+        e.xclient.data.l[1] = static_cast<long>(atom);
+        e.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        return;
+    }
+    std::vector<Atom> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x, xw, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        auto *v = reinterpret_cast<unsigned long *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (v[i] != atom) atoms.push_back(static_cast<Atom>(v[i]));
+    }
+    if (data) XFree(data);
+    if (modal) atoms.push_back(atom);
+    XChangeProperty(x, xw, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(atoms.data()),
+                    static_cast<int>(atoms.size()));
+}
+
 class SdlDisplay;
 
 class SdlWindow final : public Window {
@@ -262,9 +328,17 @@ public:
         // Without a compositor the window stays opaque.
         if (window_) SDL_SetWindowOpacity(window_, static_cast<float>(Window::Opacity()));
     }
+    void SetOwner(WindowId owner, bool modal) override;
 
     Uint32 SdlId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
     SDL_Window *Native() const { return window_; }
+    WindowId Owner() const { return owner_; }
+    bool Modal() const { return modal_; }
+    // The window manager (or the person) put the window's content there.
+    void MovedTo(int x, int y) {
+        rect_.x = x;
+        rect_.y = y;
+    }
 
 private:
     void Realize();
@@ -280,6 +354,8 @@ private:
 
     // Where the X input focus goes when this window stops holding it.
     void GiveFocusBack(::Display *x);
+    // Tells the window manager whom the window belongs to and what it is.
+    void ApplyOwner();
 
     SdlDisplay *display_;
     WindowId id_;
@@ -290,6 +366,7 @@ private:
     bool borderless_;
     WindowKind kind_;
     WindowId owner_;
+    bool modal_;
     bool visible_ = false;
     bool minimized_ = false;
     std::optional<gfx::Surface> shape_;
@@ -305,6 +382,7 @@ public:
     ~SdlDisplay() override {
         for (SDL_Cursor *c : cursors_)
             if (c) SDL_FreeCursor(c);
+        if (query_) XCloseDisplay(query_);
         SDL_Quit();
     }
     std::string Name() const override { return "sdl"; }
@@ -407,9 +485,10 @@ public:
         return cursors_[i];
     }
 
-    void Register(Uint32 sdlId, WindowId id, SDL_Window *window, WindowKind kind) {
+    void Register(Uint32 sdlId, WindowId id, SdlWindow *window, WindowKind kind) {
         ids_[sdlId] = id;
-        natives_[id] = window;
+        natives_[id] = window->Native();
+        windows_[id] = window;
         if (kind == WindowKind::Tooltip || kind == WindowKind::Popup) unfocused_.insert(sdlId);
     }
     void Unregister(Uint32 sdlId) {
@@ -417,7 +496,19 @@ public:
         auto it = ids_.find(sdlId);
         if (it == ids_.end()) return;
         natives_.erase(it->second);
+        windows_.erase(it->second);
         ids_.erase(it);
+    }
+
+    // Asked of the X server each time: a manager may start or end while the
+    // program runs.
+    bool ManagesWindows() const override {
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        for (auto &[id, native] : natives_)
+            if (XWindowOf(native, x, xw)) return ManagerRuns(x);
+        if (!query_) query_ = XOpenDisplay(nullptr);
+        return query_ && ManagerRuns(query_);
     }
     SDL_Window *NativeOf(WindowId id) const {
         auto it = natives_.find(id);
@@ -461,6 +552,7 @@ private:
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 buttons_ |= SDL_BUTTON(e.button.button);
                 TakeLostFocus(e.button.windowID);
+                KeepModalAbove(out.window);
             }
             else {
                 buttons_ &= ~SDL_BUTTON(e.button.button);
@@ -499,7 +591,18 @@ private:
                 // gives it to each window it shows) hands it straight back.
                 if (unfocused_.count(e.window.windowID)) return false;
                 out.type = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? EventType::FocusIn : EventType::FocusOut;
+                if (out.type == EventType::FocusIn) KeepModalAbove(out.window);
                 break;
+            case SDL_WINDOWEVENT_MOVED: {
+                // The content's origin on the screen (SDL reads it off the
+                // X server after the manager placed, framed or moved it).
+                out.type = EventType::Moved;
+                out.x = out.screenX = e.window.data1;
+                out.y = out.screenY = e.window.data2;
+                auto it = windows_.find(out.window);
+                if (it != windows_.end()) it->second->MovedTo(out.x, out.y);
+                break;
+            }
             case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; break;
             case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; break;
             case SDL_WINDOWEVENT_ENTER: {
@@ -553,8 +656,24 @@ private:
         if (FocusNow(x) == kNoWindow) FocusIfViewable(x, xw);
     }
 
+    // Where a window manager brought forward a window whose modal window is
+    // shown (a click on it, the task bar), the modal window comes back above
+    // it and takes the focus, as the desktop's own dialogs do. Without a
+    // manager nothing raises the owner over it.
+    void KeepModalAbove(WindowId owner) {
+        if (!owner) return;
+        for (auto &[id, w] : windows_) {
+            if (w->Owner() != owner || !w->Modal() || !w->Visible() || !w->Native()) continue;
+            if (!ManagesWindows()) return;
+            SDL_RaiseWindow(w->Native());
+            return;
+        }
+    }
+
     bool altGrKnown_ = false;
     bool altGr_ = false;
+    mutable ::Display *query_ = nullptr;  // for questions asked before any window exists
+    std::map<WindowId, SdlWindow *> windows_;
     Uint32 wakeEvent_;
     Uint32 fenceEvent_;
     Uint32 sessionEndEvent_;
@@ -568,7 +687,7 @@ private:
 
 SdlWindow::SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o)
     : display_(display), id_(id), rect_{o.x, o.y, std::max(1, o.width), std::max(1, o.height)}, title_(o.title),
-      borderless_(o.borderless), kind_(o.kind), owner_(o.owner) {
+      borderless_(o.borderless), kind_(o.kind), owner_(o.owner), modal_(o.owner != 0 && o.modal) {
     Window::SetOpacity(o.opacity);
 }
 
@@ -603,13 +722,40 @@ void SdlWindow::Realize() {
     }
     window_ = SDL_CreateWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
     if (!window_) return;
-    display_->Register(SDL_GetWindowID(window_), id_, window_, kind_);
-    // Kept above its owner (the transient-for hint on X11).
-    if (SDL_Window *owner = owner_ ? display_->NativeOf(owner_) : nullptr) SDL_SetWindowModalFor(window_, owner);
+    display_->Register(SDL_GetWindowID(window_), id_, this, kind_);
+    ApplyOwner();
     if (Window::Opacity() < 1.0) SDL_SetWindowOpacity(window_, static_cast<float>(Window::Opacity()));
     ApplyShape();
     SDL_SetWindowPosition(window_, rect_.x, rect_.y);
     ApplyIcon();
+}
+
+void SdlWindow::SetOwner(WindowId owner, bool modal) {
+    owner_ = owner;
+    modal_ = owner != 0 && modal;
+    ApplyOwner();
+}
+
+// Kept above its owner: the transient-for hint. A dialog, and a modal
+// window, is typed as a dialog; a modal one carries the modal state, so the
+// manager keeps it above its owner and gives it the focus meant for that.
+void SdlWindow::ApplyOwner() {
+    if (!window_) return;
+    ::Display *x = nullptr;
+    ::Window xw = 0;
+    if (!XWindowOf(window_, x, xw)) return;
+    SDL_Window *owner = owner_ ? display_->NativeOf(owner_) : nullptr;
+    if (owner)
+        SDL_SetWindowModalFor(window_, owner);
+    else
+        XDeleteProperty(x, xw, XA_WM_TRANSIENT_FOR);
+    if (kind_ == WindowKind::Normal || kind_ == WindowKind::Dialog)
+        SetWindowType(x, xw, kind_ == WindowKind::Dialog || modal_ ? "_NET_WM_WINDOW_TYPE_DIALOG"
+                                                                  : "_NET_WM_WINDOW_TYPE_NORMAL");
+    XWindowAttributes a{};
+    const bool mapped = XGetWindowAttributes(x, xw, &a) && a.map_state != IsUnmapped;
+    SetModalState(x, xw, modal_ && owner, mapped && ManagerRuns(x));
+    XFlush(x);
 }
 
 // Window shapes go straight to the X server's shape extension: SDL's own

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 
@@ -114,12 +115,36 @@ WindowManager::WindowManager(const char *display) {
             pid_ = -1;
             return;
         }
-        if (Running(name_.c_str())) {
+        if (Running(name_.c_str()) && Manages()) {
             running_ = true;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Whether the manager takes a new window now: it names its check window
+// before it has finished starting. A probe window is mapped and must come
+// back framed (reparented).
+bool WindowManager::Manages() const {
+    Conn c(name_);
+    if (!c) return false;
+    Display *dpy = *c;
+    const Window root = DefaultRootWindow(dpy);
+    const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 8, 8, 0, 0, 0);
+    XMapWindow(dpy, probe);
+    bool framed = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         !framed && std::chrono::steady_clock::now() < end;) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(dpy, probe, &r, &parent, &children, &count)) framed = parent != root;
+        if (children) XFree(children);
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    return framed;
 }
 
 WindowManager::~WindowManager() {
@@ -232,18 +257,32 @@ unsigned long WindowManager::TransientFor(unsigned long client) const {
     return owner;
 }
 
-void WindowManager::Activate(unsigned long client) const {
-    Conn c(name_);
+namespace {
+
+// A request to the manager about a client, as a pager sends it.
+void AskManager(const std::string &name, unsigned long client, const char *type, std::initializer_list<long> data) {
+    Conn c(name);
     if (!c) return;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = client;
-    e.xclient.message_type = XInternAtom(*c, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.message_type = XInternAtom(*c, type, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;  // a pager: the person asked for it
-    e.xclient.data.l[1] = CurrentTime;
+    int i = 0;
+    for (long v : data) e.xclient.data.l[i++] = v;
     XSendEvent(*c, DefaultRootWindow(*c), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(*c, False);
+}
+
+} // namespace
+
+void WindowManager::Activate(unsigned long client) const {
+    AskManager(name_, client, "_NET_ACTIVE_WINDOW", {2 /* a pager: the person asked */, CurrentTime});
+}
+
+void WindowManager::Move(unsigned long client, int x, int y) const {
+    // x and y, from a pager
+    AskManager(name_, client, "_NET_MOVERESIZE_WINDOW", {StaticGravity | (1L << 8) | (1L << 9) | (2L << 12), x, y});
 }
 
 } // namespace corvex::xtest

@@ -45,8 +45,13 @@ public:
     // Asks the manager to raise and activate the client, as a click on its
     // frame or the task bar does (_NET_ACTIVE_WINDOW from a pager).
     void Activate(unsigned long client) const;
+    // Asks the manager to move the client's frame to screen (x, y), as a
+    // drag of its title bar ends (_NET_MOVERESIZE_WINDOW from a pager).
+    void Move(unsigned long client, int x, int y) const;
 
 private:
+    bool Manages() const;
+
     std::string name_;
     std::string configDir_;
     std::string logPath_;
