@@ -90,10 +90,11 @@ public:
     void _showErrorWithTitleTextButton(const NSString &title, const NSString &text, const NSString &button);
     void _cacheUpTextFields();
     void _restoreTextFields();
-    // The field that had the keyboard when the fields were disabled gets it
-    // back, where it went to nobody (the window itself) meanwhile: the
-    // overlay holds the keyboard and hands it to no view, and an alert
-    // cannot give it back to a field still disabled.
+    // The field that had the keyboard when an overlay or alert came (noted
+    // as the fields are disabled) gets it back, its caret where it was,
+    // where it went to nobody (the window itself) meanwhile: the overlay
+    // holds the keyboard and hands it to no view, and an alert cannot give
+    // it back to a field still disabled.
     void _giveKeysBack();
     void _handleAlertReturn();
     void eventOccurredSender(const NSEventRef &event, const std::shared_ptr<NSObject> &sender) override;

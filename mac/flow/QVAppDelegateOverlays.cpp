@@ -34,24 +34,21 @@ void QVAppDelegate::_cacheUpTextFields() {
     if (!_currentViewController) return;
     NSViewRef view = QVLoadedView(_currentViewController);
     if (!view) return;
+    // The field being typed into, if any (under an overlay already, the one
+    // noted then stays).
     NSWindowRef window = view->window();
-    NSResponderRef keys = window ? window->firstResponder() : nullptr;
-    const bool first = _arrayForElementsToDisable.empty();
-    std::shared_ptr<NSTextField> withKeys;
+    if (auto field = window ? std::dynamic_pointer_cast<NSTextField>(window->firstResponder()) : nullptr) {
+        _fieldWithKeys = field;
+        NSTextRef editor = field->currentEditor();
+        _fieldWithKeysSelection = editor ? editor->selectedRange() : NSRange{};
+    }
     for (const NSViewRef &sub : view->subviews()) {
         auto field = std::dynamic_pointer_cast<NSTextField>(sub);
         if (field && field->isEnabled() && field->isEditable()) {
-            if (field == keys) {
-                withKeys = field;
-                NSTextRef editor = field->currentEditor();
-                _fieldWithKeysSelection = editor ? editor->selectedRange() : NSRange{};
-            }
             field->setEnabled(NO);
             _arrayForElementsToDisable.push_back(field);
         }
     }
-    // Fields disabled already (an alert over the overlay): the one noted then stays.
-    if (first) _fieldWithKeys = withKeys;
 }
 
 void QVAppDelegate::_restoreTextFields() {
@@ -62,9 +59,13 @@ void QVAppDelegate::_restoreTextFields() {
 void QVAppDelegate::_giveKeysBack() {
     auto field = _fieldWithKeys.lock();
     NSWindowRef window = field ? field->window() : nullptr;
-    if (!window || window->firstResponder() != std::static_pointer_cast<NSResponder>(window)) return;
-    if (field->isHiddenOrHasHiddenAncestor() || !field->acceptsFirstResponder()) return;
-    if (!window->makeFirstResponder(field)) return;
+    if (!window || field->isHiddenOrHasHiddenAncestor()) {
+        _fieldWithKeys.reset();  // its page is gone
+        return;
+    }
+    // Another view has the keys (the alert still up, a field clicked).
+    if (window->firstResponder() != std::static_pointer_cast<NSResponder>(window)) return;
+    if (!field->acceptsFirstResponder() || !window->makeFirstResponder(field)) return;
     _fieldWithKeys.reset();
     if (_fieldWithKeysSelection.found()) ZovTools::setTextFieldSelection(field, _fieldWithKeysSelection);
 }

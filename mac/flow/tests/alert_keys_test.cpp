@@ -97,8 +97,8 @@ TEST(AlertReturn, AnAlertReplacedByAnotherIsHandledOnce) {
 
 // The overlay holds the keyboard and hands it to no view; an alert cannot
 // give it back to a field the hub still keeps disabled. The field that had
-// the keys gets them back, its caret where it was, once the fields are given
-// back; a field the hub did not disable gets them back from the alert.
+// the keys, disabled or not, gets them back, its caret where it was, once
+// the overlay or the alert is gone.
 TEST(AlertReturn, TheFieldThatHadTheKeysHasThemAgainAfterTheOverlayAndTheAlert) {
     struct Row {
         const char *what;
@@ -113,6 +113,8 @@ TEST(AlertReturn, TheFieldThatHadTheKeysHasThemAgainAfterTheOverlayAndTheAlert) 
          false},
         {"a camera's Wi-Fi closed", 5, {"QVIpcConnectionConfigViewMessage_WifiClosed"}, false},
         {"an alert over a field in a box", 5, {"QVIpcConnectionConfigViewMessage_WifiClosed"}, true},
+        {"the overlay over a field in a box", 8, {"QVIpcCloudLoginViewMsg_BlockNoSpin", "QVIpcCloudLoginViewMsg_UnBlock"},
+         true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
