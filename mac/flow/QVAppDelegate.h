@@ -90,6 +90,12 @@ public:
     void _showErrorWithTitleTextButton(const NSString &title, const NSString &text, const NSString &button);
     void _cacheUpTextFields();
     void _restoreTextFields();
+    // The field that had the keyboard when an overlay or alert came (noted
+    // as the fields are disabled) gets it back, its caret where it was,
+    // where it went to nobody (the window itself) meanwhile: the overlay
+    // holds the keyboard and hands it to no view, and an alert cannot give
+    // it back to a field still disabled.
+    void _giveKeysBack();
     void _handleAlertReturn();
     void eventOccurredSender(const NSEventRef &event, const std::shared_ptr<NSObject> &sender) override;
     void performKey(unichar key);
@@ -185,6 +191,8 @@ private:
     BOOL _shouldSkipConnectionConfig = NO;
     NSString _currentMerivaneAccount;
     std::vector<std::shared_ptr<NSTextField>> _arrayForElementsToDisable;
+    std::weak_ptr<NSTextField> _fieldWithKeys;
+    NSRange _fieldWithKeysSelection;
     std::weak_ptr<QVWindow> _window;
     std::weak_ptr<NSView> _subview;
     std::weak_ptr<NSView> _rootView;

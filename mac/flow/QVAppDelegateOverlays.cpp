@@ -34,6 +34,14 @@ void QVAppDelegate::_cacheUpTextFields() {
     if (!_currentViewController) return;
     NSViewRef view = QVLoadedView(_currentViewController);
     if (!view) return;
+    // The field being typed into, if any (under an overlay already, the one
+    // noted then stays).
+    NSWindowRef window = view->window();
+    if (auto field = window ? std::dynamic_pointer_cast<NSTextField>(window->firstResponder()) : nullptr) {
+        _fieldWithKeys = field;
+        NSTextRef editor = field->currentEditor();
+        _fieldWithKeysSelection = editor ? editor->selectedRange() : NSRange{};
+    }
     for (const NSViewRef &sub : view->subviews()) {
         auto field = std::dynamic_pointer_cast<NSTextField>(sub);
         if (field && field->isEnabled() && field->isEditable()) {
@@ -46,6 +54,20 @@ void QVAppDelegate::_cacheUpTextFields() {
 void QVAppDelegate::_restoreTextFields() {
     for (const auto &field : _arrayForElementsToDisable) field->setEnabled(YES);
     _arrayForElementsToDisable.clear();
+}
+
+void QVAppDelegate::_giveKeysBack() {
+    auto field = _fieldWithKeys.lock();
+    NSWindowRef window = field ? field->window() : nullptr;
+    if (!window || field->isHiddenOrHasHiddenAncestor()) {
+        _fieldWithKeys.reset();  // its page is gone
+        return;
+    }
+    // Another view has the keys (the alert still up, a field clicked).
+    if (window->firstResponder() != std::static_pointer_cast<NSResponder>(window)) return;
+    if (!field->acceptsFirstResponder() || !window->makeFirstResponder(field)) return;
+    _fieldWithKeys.reset();
+    if (_fieldWithKeysSelection.found()) ZovTools::setTextFieldSelection(field, _fieldWithKeysSelection);
 }
 
 // ---- blocking --------------------------------------------------------------------------
@@ -78,6 +100,7 @@ void QVAppDelegate::_unblockUI() {
     }
     _restoreTextFields();
     if (_blockViewController) _blockViewController->unblock();
+    _giveKeysBack();
 }
 
 // ---- alerts ----------------------------------------------------------------------------
@@ -104,6 +127,7 @@ void QVAppDelegate::_showErrorWithTitleTextButton(const NSString &title, const N
 void QVAppDelegate::_handleAlertReturn() {
     NSString title = _alertViewController ? _alertViewController->title() : NSString();
     _restoreTextFields();
+    _giveKeysBack();
     auto search = std::dynamic_pointer_cast<QVIpcSearchViewController>(pageAtIndex(QVWizardPageSearch));
 
     if (title.isEqualToString("No Network Available_Title") || title.isEqualToString("No Camera Found_Title") ||

@@ -59,7 +59,9 @@ public:
     NSMutableAttributedStringRef keptString() const { return _attrString; }
 
     void resetCursorRects() override;
-    BOOL acceptsFirstResponder() override { return YES; }
+    // A click on a link leaves the keyboard with the field being typed into
+    // (a label that took it would keep it, and the keys would go nowhere).
+    BOOL acceptsFirstResponder() override { return NO; }
     void mouseEntered(const NSEventRef &event) override;
     void mouseExited(const NSEventRef &event) override;
     void mouseDown(const NSEventRef &event) override;

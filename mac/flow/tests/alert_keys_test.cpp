@@ -7,6 +7,7 @@
 
 #include "mac/flow/tests/flow_harness.h"
 #include "mac/platform/appkit/NSEvent.h"
+#include "mac/uikit/ZovTools.h"
 
 using namespace flow_test;
 
@@ -92,6 +93,48 @@ TEST(AlertReturn, AnAlertReplacedByAnotherIsHandledOnce) {
     EXPECT_EQ(w.delegate->currentViewIndex(), 1);
     EXPECT_TRUE(page->field->isEnabled());
     EXPECT_TRUE(w.Calls("2.setUI").empty());
+}
+
+// The overlay holds the keyboard and hands it to no view; an alert cannot
+// give it back to a field the hub still keeps disabled. The field that had
+// the keys, disabled or not, gets them back, its caret where it was, once
+// the overlay or the alert is gone.
+TEST(AlertReturn, TheFieldThatHadTheKeysHasThemAgainAfterTheOverlayAndTheAlert) {
+    struct Row {
+        const char *what;
+        int page;
+        std::vector<const char *> messages;  // from the page; an alert comes after the last
+        bool inner;                          // the field inside a box has the keys
+    };
+    const std::vector<Row> rows{
+        {"Next, the camera lost", 5, {"QVIpcConnectionConfigViewMessage_Block", "QVIpcConnectionConfigViewMessage_Timeout"},
+         false},
+        {"the terms window opened and closed", 8, {"QVIpcCloudLoginViewMsg_BlockNoSpin", "QVIpcCloudLoginViewMsg_UnBlock"},
+         false},
+        {"a camera's Wi-Fi closed", 5, {"QVIpcConnectionConfigViewMessage_WifiClosed"}, false},
+        {"an alert over a field in a box", 5, {"QVIpcConnectionConfigViewMessage_WifiClosed"}, true},
+        {"the overlay over a field in a box", 8, {"QVIpcCloudLoginViewMsg_BlockNoSpin", "QVIpcCloudLoginViewMsg_UnBlock"},
+         true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Wizard w;
+        w.delegate->loadViewAtIndex(static_cast<NSUInteger>(row.page));
+        NSWindowRef window = w.delegate->window();
+        NSViewRef view = w.delegate->currentViewController()->view();
+        auto field = std::dynamic_pointer_cast<NSTextField>(view->subviews().at(0));
+        if (row.inner) field = std::dynamic_pointer_cast<NSTextField>(view->subviews().at(1)->subviews().at(0));
+        ASSERT_TRUE(field && window->makeFirstResponder(field));
+        ZovTools::setTextFieldSelection(field, NSMakeRange(2, 0));
+        for (const char *message : row.messages) w.Send(message);
+        if (w.delegate->isAlertShown()) w.DismissAlert();
+        EXPECT_FALSE(w.delegate->isAlertShown() || w.delegate->isBlockShown());
+        EXPECT_EQ(window->firstResponder(), field);
+        NSTextRef editor = field->currentEditor();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->selectedRange().location, 2u);
+        EXPECT_EQ(editor->selectedRange().length, 0u);
+    }
 }
 
 TEST(AlertReturn, AKeyThatCannotBeFormedShowsEmpty) {

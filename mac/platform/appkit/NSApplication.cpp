@@ -228,10 +228,17 @@ NSModalResponse NSApplication::runModalForWindow(const NSWindowRef &window) {
     install();
     Modal modal;
     modal.window = window;
+    // Its owner: the window that has the keyboard, else the main window.
+    NSWindowRef owner = keyWindow();
+    if (!owner || owner == window || !owner->isVisible()) owner = mainWindow();
+    if (owner == window) owner = nullptr;
+    modal.owner = owner;
+    if (owner) window->displayWindow()->SetOwner(static_cast<display::WindowId>(owner->windowNumber()), true);
     modals_.push_back(&modal);
     window->makeKeyAndOrderFront(nullptr);
     bool ended = corvex::loop::Loop::Current().RunUntil([&modal] { return modal.done; });
     modals_.erase(std::remove(modals_.begin(), modals_.end(), &modal), modals_.end());
+    if (owner) window->displayWindow()->SetOwner(0, false);
     return ended ? modal.code : NSModalResponseAbort;
 }
 
@@ -246,6 +253,13 @@ void NSApplication::stopModal() { stopModalWithCode(NSModalResponseStop); }
 void NSApplication::abortModal() { stopModalWithCode(NSModalResponseAbort); }
 
 NSWindowRef NSApplication::modalWindow() const { return modals_.empty() ? nullptr : modals_.back()->window.lock(); }
+
+void NSApplication::bringModalForward() {
+    NSWindowRef modal = modalWindow();
+    if (!modal || !modal->isVisible()) return;
+    modal->orderFront(nullptr);
+    modal->makeKeyWindow();
+}
 
 // ---- windows ---------------------------------------------------------------------
 
@@ -272,11 +286,15 @@ void NSApplication::windowWentAway(NSWindow *window, BOOL closed) {
     if ((!key && active_) || (key && key.get() == window)) {
         keyWindow_.reset();
         if (key) key->resignKeyWindow();
-        for (auto it = v.rbegin(); it != v.rend(); ++it)
-            if ((*it)->canBecomeKeyWindow()) {
-                windowBecameKey(it->get());
-                break;
-            }
+        // A modal window that goes hands the keyboard back to its owner.
+        NSWindowRef next;
+        for (Modal *m : modals_)
+            if (m->window.lock().get() == window)
+                if (auto owner = m->owner.lock(); owner && owner->isVisible() && owner->canBecomeKeyWindow())
+                    next = owner;
+        for (auto it = v.rbegin(); !next && it != v.rend(); ++it)
+            if ((*it)->canBecomeKeyWindow()) next = *it;
+        if (next) windowBecameKey(next.get());
     }
     if (auto main = mainWindow_.lock(); !main || main.get() == window) mainWindow_.reset();
     if (closed && v.empty()) {
@@ -313,7 +331,15 @@ void NSApplication::sendEvent(const NSEventRef &eventIn) {
     if (!window) return;
     if (!modals_.empty()) {
         NSWindowRef modal = modals_.back()->window.lock();
-        if (modal && modal != window) return;  // the modal window takes all input
+        if (modal && modal != window) {
+            // The modal window takes all input; a click elsewhere brings it
+            // forward (a pop-up's click is its own window's business).
+            NSEventType t = event->type();
+            if ((t == NSEventTypeLeftMouseDown || t == NSEventTypeRightMouseDown || t == NSEventTypeOtherMouseDown) &&
+                window->kind_ == display::WindowKind::Normal)
+                bringModalForward();
+            return;
+        }
     }
     NSEventRef previous = currentEvent_;
     currentEvent_ = event;
@@ -476,6 +502,13 @@ void NSApplication::handleDisplayEvent(const display::Event &e) {
         break;
     case display::EventType::FocusIn:
         focusCame();
+        // The desktop activated another window of the program during a modal
+        // run (a click on its title bar, a task switcher): the modal window
+        // comes back above it and keeps the keyboard.
+        if (!modals_.empty() && modalWindow() != window && window->kind_ == display::WindowKind::Normal) {
+            bringModalForward();
+            break;
+        }
         if (window->isVisible()) window->makeKeyWindow();
         break;
     case display::EventType::FocusOut:

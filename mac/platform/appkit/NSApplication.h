@@ -6,7 +6,8 @@
 // run, and in the present phase every window draws and presents its dirty
 // rectangles. A modal run (runModalForWindow) is a nested run of the same
 // loop that keeps pumping all of these; while it runs, mouse and key events
-// of other windows are dropped.
+// of other windows are dropped, and a click on another window, or the
+// desktop activating one, brings the modal window forward as key again.
 #pragma once
 
 #include <functional>
@@ -86,7 +87,10 @@ public:
 
     // ---- modal runs --------------------------------------------------------
     // Shows the window (key and front) and runs a nested loop until
-    // stopModal, stopModalWithCode or abortModal; answers the code.
+    // stopModal, stopModalWithCode or abortModal; answers the code. While it
+    // runs the display keeps the window above its owner (the window that was
+    // key, else the main window) and tells the desktop it is modal; when it
+    // is closed its owner becomes key again, its first responder as it was.
     NSModalResponse runModalForWindow(const NSWindowRef &window);
     void stopModal();
     void stopModalWithCode(NSModalResponse code);
@@ -125,6 +129,8 @@ private:
     void windowBecameVisible(const NSWindowRef &window);
     void windowWentAway(NSWindow *window, BOOL closed);
     void windowBecameKey(NSWindow *window);
+    // During a modal run: the modal window forward and key again.
+    void bringModalForward();
     void flushPendingKey();
     void focusCame();
     void focusLeft(const NSWindowRef &window);
@@ -141,6 +147,7 @@ private:
     NSEventRef currentEvent_;
     struct Modal {
         std::weak_ptr<NSWindow> window;
+        std::weak_ptr<NSWindow> owner;
         BOOL done = NO;
         NSModalResponse code = NSModalResponseStop;
     };

@@ -22,6 +22,14 @@ void DrawViewTree(NSView &root, corvex::gfx::Painter &painter, NSRect deviceDirt
 namespace {
 
 constexpr CGFloat kTitleBarHeight = 22;
+
+// Whether a window draws its own title bar: a titled window of the normal
+// kind whose content does not reach under the bar, where no window manager
+// draws one.
+bool DrawsTitleBar(NSWindowStyleMask style, corvex::display::WindowKind kind) {
+    return (style & NSWindowStyleMaskTitled) && !(style & NSWindowStyleMaskFullSizeContentView) &&
+           kind == corvex::display::WindowKind::Normal && !corvex::display::Display::Get().ManagesWindows();
+}
 // Beyond this many dirty rectangles the window draws their union once.
 constexpr std::size_t kMaxDirtyRects = 8;
 
@@ -92,8 +100,9 @@ NSWindow::NSWindow(NSRect contentRect, NSWindowStyleMask style, NSBackingStoreTy
     frame_ = frameRectForContentRect(contentRect);
     background_ = NSColor::windowBackgroundColor();
 
-    surface_ = std::make_unique<corvex::gfx::Surface>(PixelLength(contentRect.size.width),
-                                                      PixelLength(contentRect.size.height));
+    titleBarDrawn_ = DrawsTitleBar(style_, kind_);
+    NSRect shown = displayRectInScreen();
+    surface_ = std::make_unique<corvex::gfx::Surface>(PixelLength(shown.size.width), PixelLength(shown.size.height));
     makeDisplayWindow(corvex::display::WindowKind::Normal);
 
     contentView_ = std::make_shared<NSView>(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height));
@@ -146,25 +155,28 @@ NSRect NSWindow::frameRectForContentRect(NSRect content) const {
     return frameRectForContentRectStyleMask(content, style_);
 }
 NSRect NSWindow::contentRectInScreen() const { return contentRectForFrameRect(frame_); }
+NSRect NSWindow::displayRectInScreen() const { return titleBarDrawn_ ? frame_ : contentRectInScreen(); }
 
-corvex::gfx::Point NSWindow::contentPixelOrigin() const {
+corvex::gfx::Point NSWindow::displayPixelOrigin() const {
     // AppKit's global coordinates start at the bottom left of the display's
     // screen; the display counts from its top left.
     corvex::gfx::Rect s = corvex::display::Display::Get().ScreenBounds();
-    NSRect c = contentRectInScreen();
+    NSRect c = displayRectInScreen();
     return {s.x + PixelPosition(c.origin.x), s.y + s.height - PixelPosition(NSMaxY(c))};
 }
 
 void NSWindow::placeDisplayWindow() {
-    corvex::gfx::Point at = contentPixelOrigin();
+    corvex::gfx::Point at = displayPixelOrigin();
     displayWindow_->Move(at.x, at.y);
-    NSRect c = contentRectInScreen();
+    NSRect c = displayRectInScreen();
     int w = PixelLength(c.size.width);
     int h = PixelLength(c.size.height);
     if (displayWindow_->Dimensions() != corvex::gfx::Size{w, h}) displayWindow_->Resize(w, h);
 }
 
 void NSWindow::makeDisplayWindow(corvex::display::WindowKind kind) {
+    titleBarDrawn_ = DrawsTitleBar(style_, kind);
+    resizeSurface();
     corvex::display::WindowOptions options;
     options.width = surface_->Width();
     options.height = surface_->Height();
@@ -192,7 +204,7 @@ void NSWindow::setLevel(NSWindowLevel level) {
 }
 
 void NSWindow::resizeSurface() {
-    NSRect c = contentRectInScreen();
+    NSRect c = displayRectInScreen();
     int w = PixelLength(c.size.width);
     int h = PixelLength(c.size.height);
     if (surface_->Width() == w && surface_->Height() == h) return;
@@ -205,7 +217,7 @@ void NSWindow::resizeSurface() {
 // it: the frame follows where the content is now, and the display window
 // stays there (the size is the window's own).
 void NSWindow::displayWindowMoved(int x, int y) {
-    corvex::gfx::Point now = contentPixelOrigin();
+    corvex::gfx::Point now = displayPixelOrigin();
     if (now.x == x && now.y == y) return;
     NSRect c = contentRectInScreen();
     c.origin.x += x - now.x;
@@ -464,7 +476,16 @@ void NSWindow::sendEvent(const NSEventRef &event) {
     }
 }
 
+// A click brings a window that can take the keyboard to the front.
+void NSWindow::clickedToFront() {
+    if (!visible_ || isKeyWindow() || !canBecomeKeyWindow()) return;
+    displayWindow_->Raise();
+    NSApp->windowBecameVisible(std::static_pointer_cast<NSWindow>(shared_from_this()));
+    makeKeyWindow();
+}
+
 void NSWindow::dispatchMouse(const NSEventRef &event) {
+    if (titleBarDrawn_ && titleBarTakesMouse(event)) return;
     NSPoint location = event->locationInWindow();
     NSResponderRef self = std::static_pointer_cast<NSResponder>(shared_from_this());
     auto hit = [&]() -> NSViewRef { return contentView_ ? contentView_->hitTest(location) : nullptr; };
@@ -477,12 +498,7 @@ void NSWindow::dispatchMouse(const NSEventRef &event) {
     case NSEventTypeRightMouseDown:
     case NSEventTypeOtherMouseDown: {
         int button = event->type() == NSEventTypeLeftMouseDown ? 0 : event->type() == NSEventTypeRightMouseDown ? 1 : 2;
-        // A click brings a window that can take the keyboard to the front.
-        if (button == 0 && visible_ && !isKeyWindow() && canBecomeKeyWindow()) {
-            displayWindow_->Raise();
-            NSApp->windowBecameVisible(std::static_pointer_cast<NSWindow>(shared_from_this()));
-            makeKeyWindow();
-        }
+        if (button == 0) clickedToFront();
         updateTracking(event, location, dragging());
         NSViewRef view = hit();
         if (button == 0 && view && view != firstResponder() && view->acceptsFirstResponder()) makeFirstResponder(view);
@@ -653,6 +669,7 @@ void NSWindow::updateCursor(NSPoint location) {
 void NSWindow::setTitle(const NSString &title) {
     title_ = title.isNil() ? NSString("") : title;
     displayWindow_->SetTitle(title_.UTF8String());
+    if (titleBarDrawn_) invalidateRect(titleBarRect());
 }
 
 void NSWindow::setBackgroundColor(const NSColorRef &color) {
@@ -720,6 +737,8 @@ void NSWindow::displayIfNeeded() {
             painter.SetTransform({1, 0, 0, -1, 0, double(height)});
             if (contentView_)
                 corvex::appkit::DrawViewTree(*contentView_, painter, NSMakeRect(d.x, d.y, d.width, d.height));
+            painter.SetTransform({1, 0, 0, 1, 0, 0});
+            if (titleBarDrawn_) drawTitleBar(painter);
             painter.Restore();
         }
     }

@@ -5,8 +5,11 @@
 //
 // Geometry: the frame is in screen coordinates (bottom left of the main
 // screen's usable area, y up); a titled window's frame holds a title bar of
-// 22 points above its content (the window manager draws the real one), a
-// borderless window's frame is its content. The window's base coordinates
+// 22 points above its content, a borderless window's frame is its content.
+// The window manager draws the title bar; where none runs
+// (Display::ManagesWindows() false) the window draws a plain one itself, with
+// its title and, when closable, a close button that acts as performClose:
+// the display window and the surface then cover the title bar too. The window's base coordinates
 // (locationInWindow, convertPoint with a nil view) have their origin at the
 // bottom left of the content area. A display pixel (px, py), counted from the
 // top left of the content, is the point (px, contentHeight - py): its left,
@@ -35,6 +38,9 @@
 #include "mac/platform/appkit/NSView.h"
 #include "platform/display/display.h"
 
+namespace corvex::gfx {
+class Painter;
+}
 
 class NSNotification;
 class NSColor;
@@ -194,6 +200,8 @@ public:
     void setReleasedWhenClosed(BOOL yes) { releasedWhenClosed_ = yes; }
     // The display window's number (unique while the window lives).
     NSInteger windowNumber() const;
+    // The window draws its own title bar (no window manager draws one).
+    BOOL drawsTitleBar() const { return titleBarDrawn_; }
 
     // ---- drawing -----------------------------------------------------------
     // A rectangle of base coordinates to draw again in the next present
@@ -230,17 +238,29 @@ private:
     friend class NSApplication;
     struct Tracking;
     void placeDisplayWindow();
-    // Where the content's top left pixel is on the display's screen by the frame.
-    corvex::gfx::Point contentPixelOrigin() const;
+    // Where the display window's top left pixel is on the display's screen
+    // by the frame: the content's, or the drawn title bar's where the window
+    // draws its own.
+    corvex::gfx::Point displayPixelOrigin() const;
     // The display says its window's content now starts at screen pixel (x, y).
     void displayWindowMoved(int x, int y);
     // The delegate's method of the notification (when it answers the
     // selector), then the default center.
     void tell(SEL selector, const NSString &name);
     void makeDisplayWindow(corvex::display::WindowKind kind);
+    // The part of the frame the display window shows: the content, and the
+    // title bar when the window draws it.
+    NSRect displayRectInScreen() const;
+    // The title bar drawn by the window (NSWindowTitleBar.cpp): its place in
+    // base coordinates, its drawing in the surface's pixels, and a mouse
+    // event in it (YES when the title bar took the event).
+    NSRect titleBarRect() const;
+    void drawTitleBar(corvex::gfx::Painter &painter);
+    BOOL titleBarTakesMouse(const NSEventRef &event);
     void resizeSurface();
     NSRect contentRectInScreen() const;
     void dispatchMouse(const NSEventRef &event);
+    void clickedToFront();
     void updateTracking(const NSEventRef &event, NSPoint location, BOOL dragging);
     void updateCursor(NSPoint location);
     void setVisible(BOOL visible);
@@ -267,6 +287,9 @@ private:
     BOOL releasedWhenClosed_ = YES;
     BOOL cursorRectsValid_ = NO;
     BOOL layoutPending_ = NO;
+    BOOL titleBarDrawn_ = NO;
+    BOOL closePressed_ = NO;  // a press on the drawn close button, not yet released
+    BOOL closeInside_ = NO;   // ... and the mouse is on the button
     // The view that took the press of each button (0 left, 1 right, 2 other).
     NSViewRef pressed_[3];
     std::unique_ptr<Tracking> tracking_;

@@ -10,11 +10,16 @@
 //     umlauts, sharp s and AltGr+Q; a password with punctuation as the
 //     camera gets it;
 //   - the focus: keys still reach the focused field after the Wi-Fi list's
-//     pop-up closed and after an alert was closed by a key.
+//     pop-up closed, after an alert was closed by a key or its button, and
+//     after the modal terms window closed by its title bar's close button;
+//   - the terms window under a window manager (openbox) stays above the
+//     wizard when the wizard's title bar is clicked; without one it draws
+//     its own close button.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "mac/cloud/QVIpcCloudLoginViewController.h"
+#include "mac/cloud/QVIpcMerivaneTermWindowController.h"
 #include "mac/flow/QVAppDelegate.h"
 #include "mac/flow/QVAppMainNib.h"
 #include "mac/flow/QVIpcConnectionConfigViewController.h"
@@ -40,6 +47,7 @@
 #include "mac/uikit/QVIpcAlertViewController.h"
 #include "platform/display/display.h"
 #include "platform/display/session.h"
+#include "platform/display/tests/window_manager.h"
 #include "platform/display/tests/xtest_keyboard.h"
 #include "platform/loop/loop.h"
 #include "tests/camera/simcam_fixture.h"
@@ -517,6 +525,32 @@ TEST_F(XKeysWifi, KeysReachThePasswordAfterTheNetworkListClosed)
     }
 }
 
+TEST_F(XKeysWifi, KeysReachThePasswordAgainAfterTheConnectionLostAlertClosed)
+{
+    ASSERT_TRUE(Until([&] { return ListOpen(); }));
+    ClickEntry(0);
+    ASSERT_TRUE(Until([&] { return !ListOpen(); }));
+    ASSERT_TRUE(TypedText(password, "before", "before the alert"));
+    // The camera gone, Next waits for it in vain: "Camera Connection Lost"
+    // over the page, which stays. Closed by Return, then by its button.
+    cam->Stop();
+    for (bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "closed by Return" : "closed by its button");
+        ClickOn(Current<QVIpcConnectionConfigViewController>()->buttonNext());
+        ASSERT_TRUE(Until([&] { return delegate->isAlertShown(); }, 60s)) << "no alert after Next";
+        const std::string title = delegate->alertViewController()->title().UTF8String();
+        EXPECT_EQ(title, "Camera Connection Lost_Title");
+        if (byReturn)
+            kb.Key(XK_Return);
+        else
+            ClickOn(delegate->alertViewController()->buttonOK.lock());
+        kb.Sync();
+        ASSERT_TRUE(Until([&] { return !delegate->isAlertShown(); })) << "the alert " << title << " stayed";
+        ASSERT_TRUE(Cleared(password)) << "after the alert " << title;
+        EXPECT_TRUE(TypedText(password, "after", "after the alert " + title));
+    }
+}
+
 TEST_F(XKeysWifi, PasswordAndNetworkNameTakeEveryKey)
 {
     ASSERT_TRUE(Until([&] { return ListOpen(); }));
@@ -685,6 +719,157 @@ TEST_F(XKeysWifiManaged, AClickOnAnotherProgramClosesTheList)
 TEST_F(XKeysWifiManaged, DownUpAndReturnChooseInTheList)
 {
     ChooseByKeys();
+}
+
+// ---- the terms window ------------------------------------------------------------
+
+// A camera that takes the factory credential, on its cable: the wired setup
+// leads to the cloud account page.
+constexpr char kCloudCamera[] = "camera a\naddress 198.18.0.10\nmac 02:C0:00:00:00:0A\n";
+
+// The cloud account page, a new account chosen and "ann" typed into its
+// e-mail field; the terms of use opened by their link (modal). Under a
+// window manager when the test asks for one: started before the wizard's
+// windows.
+class XKeysTerms : public XKeys {
+protected:
+    void StartOnTheCloudPage(bool managed)
+    {
+        if (managed) {
+            wm = std::make_unique<corvex::xtest::WindowManager>();
+            ASSERT_TRUE(wm->Ok()) << "openbox did not start: " << wm->Log();
+        }
+        ASSERT_NO_FATAL_FAILURE(XKeys::SetUp());
+        ASSERT_EQ(corvex::display::Display::Get().ManagesWindows(), managed);
+        cam = std::make_unique<SimCamera>(kCloudCamera);
+        ASSERT_TRUE(WalkTo(SetupPlan{}));
+        ASSERT_EQ(Page(), QVWizardPageCloudLogin);
+        ClickOn(Cloud()->radioNoAccount());
+        ASSERT_TRUE(Until([&] { return !Cloud()->inputNewEmail()->isHiddenOrHasHiddenAncestor(); }));
+        ClickOn(Cloud()->inputNewEmail());
+        ASSERT_TRUE(TypedText(email, "ann", "the e-mail address"));
+    }
+    void SetUp() override {}
+
+    // Opens the terms of use by their link and runs the body while their
+    // modal run lasts: this thread is the wizard's, and the modal run turns
+    // its loop until the window closes, so the body runs in a timer of that
+    // run. A body that leaves the window open fails, and the window is
+    // closed.
+    void InTermsWindow(const std::function<void()> &body)
+    {
+        auto &loop = corvex::loop::Loop::Current();
+        bool ran = false;
+        corvex::loop::TimerId timer = 0;
+        timer = loop.AddTimer(20ms, [&] {
+            if (ran || !TermsOpen()) return;
+            ran = true;
+            loop.CancelTimer(timer);
+            body();
+            if (TermsOpen()) {
+                ADD_FAILURE() << "the terms window is still open";
+                Terms()->performClose(nullptr);
+            }
+        }, 20ms);
+        ClickOn(Cloud()->linkAgreeTerms());
+        EXPECT_TRUE(Until([&] { return ran; })) << "the terms link opened no window";
+        loop.CancelTimer(timer);
+    }
+
+    std::shared_ptr<QVIpcCloudLoginViewController> Cloud() const { return Current<QVIpcCloudLoginViewController>(); }
+    NSWindowRef Terms() const
+    {
+        auto page = Cloud();
+        auto controller = page ? page->termsWindowController() : nullptr;
+        return controller ? controller->window() : nullptr;
+    }
+    bool TermsOpen() const
+    {
+        auto terms = Terms();
+        return terms && terms->isVisible() && NSApplication::sharedApplication()->modalWindow() == terms;
+    }
+    // After the terms window closed: the overlay is gone and the keys reach
+    // the e-mail field again, behind what it held.
+    ::testing::AssertionResult KeysBack(const std::string &how)
+    {
+        if (!Until([&] { return !NSApplication::sharedApplication()->modalWindow() && !delegate->isBlockShown(); }))
+            return ::testing::AssertionFailure() << how << " left the terms window or the overlay up";
+        return Typed(email, [&] { return kb.Type("@x"); }, "ann@x", "after the terms window closed by " + how);
+    }
+
+    const Field email = [this] {
+        auto page = Cloud();
+        return page ? page->inputNewEmail() : nullptr;
+    };
+    // Under the manager: a click on the wizard's title bar, then the terms
+    // window closed by the manager's close button.
+    void TitleBarClickAndClose();
+
+    std::unique_ptr<corvex::xtest::WindowManager> wm;
+    std::unique_ptr<SimCamera> cam;
+};
+
+TEST_F(XKeysTerms, WithoutAWindowManagerTheTermsWindowClosesByTheCloseButtonItDraws)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheCloudPage(false));
+    InTermsWindow([&] {
+        auto terms = Terms();
+        ASSERT_TRUE(terms->drawsTitleBar());
+        // The close button at the left of the title bar the window draws.
+        const corvex::gfx::Point at = terms->displayWindow()->Position();
+        kb.Click(at.x + 14, at.y + 11);
+        kb.Sync();
+        EXPECT_TRUE(Until([&] { return !TermsOpen(); })) << "the drawn close button left the terms window open";
+    });
+    EXPECT_TRUE(KeysBack("its drawn close button"));
+}
+
+TEST_F(XKeysTerms, UnderAWindowManagerTheTermsWindowStaysAboveTheWizardAndClosesByItsCloseButton)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheCloudPage(true));
+    InTermsWindow([&] { TitleBarClickAndClose(); });
+    EXPECT_TRUE(KeysBack("the window manager's close button"));
+    const unsigned long mainClient = wm->ClientNamed(delegate->window()->title().UTF8String());
+    EXPECT_TRUE(Until([&] { return wm->Active() == mainClient; })) << "the wizard is not active again";
+}
+
+void XKeysTerms::TitleBarClickAndClose()
+{
+    auto terms = Terms();
+    ASSERT_FALSE(terms->drawsTitleBar());
+    const std::string title = terms->title().UTF8String();
+    const unsigned long termsClient = wm->ClientNamed(title);
+    const unsigned long mainClient = wm->ClientNamed(delegate->window()->title().UTF8String());
+    ASSERT_NE(termsClient, 0u) << title;
+    ASSERT_NE(mainClient, 0u);
+    EXPECT_EQ(wm->TransientFor(termsClient), mainClient);
+    EXPECT_TRUE(wm->Modal(termsClient));
+    auto above = [&] {
+        const auto stacking = wm->Stacking();
+        const auto t = std::find(stacking.begin(), stacking.end(), termsClient);
+        const auto m = std::find(stacking.begin(), stacking.end(), mainClient);
+        return t != stacking.end() && m != stacking.end() && t > m;
+    };
+    ASSERT_TRUE(Until(above)) << "the terms window opened under the wizard";
+    // A click on the middle of the wizard's title bar: the manager raises the
+    // wizard, the terms window comes back above it and keeps the keys.
+    int fx = 0, fy = 0, fw = 0, fh = 0, cx = 0, cy = 0;
+    ASSERT_TRUE(wm->Frame(mainClient, fx, fy, fw, fh));
+    ASSERT_TRUE(wm->ContentOrigin(mainClient, cx, cy));
+    ASSERT_GT(cy - fy, 4) << "the wizard has no title bar";
+    kb.Click(fx + fw / 2, fy + (cy - fy) / 2);
+    kb.Sync();
+    EXPECT_TRUE(Until([&] { return above() && wm->Active() == termsClient; }))
+        << "the wizard's title bar click left the terms window under it (active 0x" << std::hex << wm->Active() << ")";
+    EXPECT_TRUE(TermsOpen());
+    // The manager's close button, at the right end of the terms window's
+    // title bar.
+    ASSERT_TRUE(wm->Frame(termsClient, fx, fy, fw, fh));
+    ASSERT_TRUE(wm->ContentOrigin(termsClient, cx, cy));
+    const int bar = cy - fy;
+    kb.Click(fx + fw - bar / 2 - 2, fy + bar / 2);
+    kb.Sync();
+    EXPECT_TRUE(Until([&] { return !TermsOpen(); })) << "the manager's close button left the terms window open";
 }
 
 } // namespace
