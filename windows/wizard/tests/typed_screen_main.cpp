@@ -182,10 +182,18 @@ protected:
             [&] { return page.m_listWifi.GetCount() == 2 && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 40s));
     }
     // The connection page in wireless mode with the camera's two networks
-    // listed; the first one's rectangle in the list.
-    void ToWifiList(RECT &first) {
+    // listed, the first (secured) one picked and its password field clicked:
+    // the field has the keyboard. `clicked`: the list's point the pick took.
+    void ToFirstNetworksPassword(POINT &clicked) {
         ASSERT_NO_FATAL_FAILURE(ToScannedWifiList());
-        w_->Sync([&] { g_pMainFrame->m_pageConnect.m_listWifi.GetItemRect(0, &first); });
+        CConnectDlg &page = g_pMainFrame->m_pageConnect;
+        RECT item{};
+        w_->Sync([&] { page.m_listWifi.GetItemRect(0, &item); });
+        clicked = {item.left + 30, (item.top + item.bottom) / 2};
+        ClickX(page.m_listWifi, clicked.x, clicked.y);
+        ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0; }));
+        ClickX(page.m_editPassword, 20, 7);
+        ASSERT_TRUE(FocusIs(page.m_editPassword));
     }
 
     // The X server's pointer rests on the Wi-Fi list at `at` (the list's
@@ -359,14 +367,9 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
     SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n"
                   "wifi_list Corvex-Upstairs-Long-Name\\nWPA2-PSK\\rCafe\\nNone\n");
     CConnectDlg &page = g_pMainFrame->m_pageConnect;
-    RECT item{};
-    ASSERT_NO_FATAL_FAILURE(ToWifiList(item));
-    const int itemX = item.left + 30, itemY = (item.top + item.bottom) / 2;
     // The secured network picked, its password field has the focus.
-    ClickX(page.m_listWifi, itemX, itemY);
-    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0; }));
-    ClickX(page.m_editPassword, 20, 7);
-    ASSERT_TRUE(FocusIs(page.m_editPassword));
+    POINT picked{};
+    ASSERT_NO_FATAL_FAILURE(ToFirstNetworksPassword(picked));
     TypeAndExpect(page.m_editPassword, "ab", L"ab");
 
     // The list open again; the mouse rests on the long name until its tooltip shows.
@@ -374,7 +377,7 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
     ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
     HWND before = nullptr;
     w_->Sync([&] { before = ::GetFocus(); });
-    POINT at{itemX, itemY};
+    POINT at = picked;
     HWND tip = RestOnWifiList(at, L"Corvex-Upstairs-Long-Name");
     ASSERT_NE(tip, nullptr) << "no tooltip";
     const unsigned long tipX = XWindowOf(tip);
@@ -400,7 +403,7 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
     EXPECT_TRUE(shown) << "the tooltip went before the focus came back";
 
     // The same network picked again (its password kept): the tooltip goes.
-    ClickX(page.m_listWifi, itemX, itemY);
+    ClickX(page.m_listWifi, picked.x, picked.y);
     ASSERT_TRUE(w_->WaitUntil([&] {
         return !::IsWindowVisible(page.m_listWifi.m_hWnd) && ::IsWindowVisible(page.m_editPassword.m_hWnd) &&
                !::IsWindowVisible(tip);
@@ -507,12 +510,8 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
     SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\nwifi_list Home\\nWPA2-PSK\\rCafe\\nNone\n"
                   "reply wifi_set info=3\nreply wifi_set info=3\n");
     CConnectDlg &page = g_pMainFrame->m_pageConnect;
-    RECT item{};
-    ASSERT_NO_FATAL_FAILURE(ToWifiList(item));
-    ClickX(page.m_listWifi, item.left + 30, (item.top + item.bottom) / 2);  // Home, secured
-    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0; }));
-    ClickX(page.m_editPassword, 20, 7);
-    ASSERT_TRUE(FocusIs(page.m_editPassword));
+    POINT picked{};
+    ASSERT_NO_FATAL_FAILURE(ToFirstNetworksPassword(picked));  // Home, secured
     TypeAndExpect(page.m_editPassword, "wrong", L"wrong");
 
     auto isSet = [](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; };
