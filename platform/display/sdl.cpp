@@ -453,7 +453,16 @@ public:
         return {r.x, r.y, r.w, r.h};
     }
 
+    // Asked of the X server: SDL's global mouse state is kept from raw device
+    // input and misses a pointer that moved otherwise (warped, or moved
+    // while another program held it).
     gfx::Point CursorPosition() const override {
+        if (::Display *x = XConnection()) {
+            ::Window root = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            if (XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rx, &ry, &wx, &wy, &mask)) return {rx, ry};
+        }
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         return {x, y};
@@ -503,12 +512,18 @@ public:
     // Asked of the X server each time: a manager may start or end while the
     // program runs.
     bool ManagesWindows() const override {
+        ::Display *x = XConnection();
+        return x && ManagerRuns(x);
+    }
+    // An X connection to ask the server on: a window's, else one of our own
+    // for questions asked before any window exists.
+    ::Display *XConnection() const {
         ::Display *x = nullptr;
         ::Window xw = 0;
         for (auto &[id, native] : natives_)
-            if (XWindowOf(native, x, xw)) return ManagerRuns(x);
+            if (XWindowOf(native, x, xw)) return x;
         if (!query_) query_ = XOpenDisplay(nullptr);
-        return query_ && ManagerRuns(query_);
+        return query_;
     }
     SDL_Window *NativeOf(WindowId id) const {
         auto it = natives_.find(id);

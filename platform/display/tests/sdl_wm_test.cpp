@@ -15,6 +15,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/tests/window_manager.h"
+#include "platform/display/tests/xtest_keyboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -156,6 +157,19 @@ TEST_F(SdlWindowManager, MovedTellsWhereTheManagerPutTheContent) {
     EXPECT_TRUE(Await([&] { return content() != before && LastMove(w->Id()) == content(); }))
         << "content at " << content().x << "," << content().y;
     EXPECT_EQ(w->Position(), content());
+}
+
+// The pointer where the X server has it, however it got there (XTEST
+// moves it without raw device input, which SDL's own state waits for).
+TEST_F(SdlWindowManager, ThePointerIsWhereTheServerHasIt) {
+    xtest::Keyboard kb;
+    ASSERT_TRUE(kb.Ok());
+    auto w = Make("pointer", 100, 100, display::WindowKind::Normal);
+    const gfx::Point places[] = {{150, 150}, {700, 500}, {5, 790}};
+    for (const gfx::Point &p : places) {
+        kb.MoveMouse(p.x, p.y);
+        EXPECT_EQ(display_->CursorPosition(), p);
+    }
 }
 
 } // namespace
