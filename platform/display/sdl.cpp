@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <vector>
@@ -19,13 +20,17 @@ constexpr ::Window kNoWindow = None;
 #undef FocusOut
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -187,7 +192,76 @@ bool XWindowOf(SDL_Window *w, ::Display *&x, ::Window &xw) {
     return focus;
 }
 
-int IgnoreXError(::Display *, XErrorEvent *) { return 0; }
+// ---- X errors -------------------------------------------------------------------------------------
+//
+// Xlib's own handler ends the process on any protocol error. An error about
+// a window that has gone is no reason to: a request can be on its way while
+// the window goes (ours, or one another client destroyed), and toolkits let
+// such errors be. The display installs one handler for the process's life;
+// it lets those errors be and hands any other to the handler it replaced.
+
+// The program's name in the lines below.
+char g_program[64] = "";
+const char *ProgramName() { return g_program[0] ? g_program : program_invocation_short_name; }
+
+// An X error is ending the process (Xlib's handler calls exit()): whatever
+// runs at the exit leaves the X server alone, since a wait for a window that
+// has gone would never end.
+std::atomic<bool> g_xEnding{false};
+// Requests on this thread that may fail, on purpose: a probe of a window
+// that may be gone (QuietX).
+thread_local int t_quietX = 0;
+XErrorHandler g_previousXError = nullptr;
+std::atomic<bool> g_goneErrorTold{false};
+
+// Whether the error is one that a window which has gone (destroyed, or no
+// longer mapped) causes.
+bool AboutAGoneWindow(const XErrorEvent &e) {
+    switch (e.error_code) {
+    case BadWindow:
+    case BadDrawable: return true;
+    case BadMatch: return e.request_code == X_SetInputFocus;  // the window is no longer viewable
+    default: return false;
+    }
+}
+
+int OnXError(::Display *x, XErrorEvent *e) {
+    if (t_quietX > 0) return 0;
+    if (AboutAGoneWindow(*e)) {
+        if (!g_goneErrorTold.exchange(true)) {
+            char name[80] = "";
+            XGetErrorText(x, e->error_code, name, sizeof name);
+            std::fprintf(stderr, "%s: an X request (%d) about a window that has gone failed (%s); let be\n",
+                         ProgramName(), e->request_code, name);
+        }
+        return 0;
+    }
+    g_xEnding = true;
+    return g_previousXError ? g_previousXError(x, e) : 0;
+}
+
+// While one lives, this thread's X errors are expected and let be; it waits
+// for the server's answers to what it asked before it goes.
+class QuietX {
+public:
+    explicit QuietX(::Display *x) : x_(x) { ++t_quietX; }
+    ~QuietX() {
+        XSync(x_, False);
+        --t_quietX;
+    }
+    QuietX(const QuietX &) = delete;
+    QuietX &operator=(const QuietX &) = delete;
+
+private:
+    ::Display *x_;
+};
+
+// Whether the X window still exists.
+bool XWindowExists(::Display *x, ::Window xw) {
+    QuietX quiet(x);
+    XWindowAttributes a{};
+    return XGetWindowAttributes(x, xw, &a) != 0;
+}
 
 // Gives the X input focus to `to` if it is still shown. Without a window
 // manager nobody else does: SDL focuses each window it shows, and when that
@@ -196,13 +270,31 @@ int IgnoreXError(::Display *, XErrorEvent *) { return 0; }
 // client: the failed call is then let be.
 bool FocusIfViewable(::Display *x, ::Window to) {
     if (!to || to == PointerRoot) return false;
-    XWindowAttributes a;
-    auto previous = XSetErrorHandler(IgnoreXError);
+    XWindowAttributes a{};
+    QuietX quiet(x);
     bool viewable = XGetWindowAttributes(x, to, &a) && a.map_state == IsViewable;
     if (viewable) XSetInputFocus(x, to, RevertToParent, CurrentTime);
-    XSync(x, False);
-    XSetErrorHandler(previous);
     return viewable;
+}
+
+// SDL hides each window it destroys, and waits for the X server to report
+// the unmap of a window it hides. A window that another client destroyed is
+// never unmapped again, and the server has not always reported the unmap of
+// its end: where SDL still counts it shown, it is told the window was
+// unmapped, as the server would have told it, so that neither waits.
+// False where SDL would wait all the same.
+bool SettleGone(SDL_Window *w) {
+    ::Display *x = nullptr;
+    ::Window xw = 0;
+    if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || !XWindowOf(w, x, xw) || XWindowExists(x, xw)) return true;
+    XEvent e{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.display = x;
+    e.xunmap.event = xw;
+    e.xunmap.window = xw;
+    XPutBackEvent(x, &e);
+    SDL_PumpEvents();
+    return !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN);
 }
 
 // Whether an EWMH window manager runs: the root names a window that names
@@ -214,14 +306,12 @@ bool ManagerRuns(::Display *x) {
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
         ::Window found = 0;
-        auto previous = XSetErrorHandler(IgnoreXError);
+        QuietX quiet(x);
         if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
                                &type, &format, &count, &after, &data) == Success &&
             data && format == 32 && count == 1)
             found = static_cast<::Window>(*reinterpret_cast<unsigned long *>(data));
         if (data) XFree(data);
-        XSync(x, False);
-        XSetErrorHandler(previous);
         return found;
     };
     const ::Window w = check(DefaultRootWindow(x));
@@ -289,9 +379,7 @@ public:
         minimized_ = false;
     }
     bool Minimized() const override { return minimized_; }
-    void Raise() override {
-        if (window_) SDL_RaiseWindow(window_);
-    }
+    void Raise() override;
     void Move(int x, int y) override {
         rect_.x = x;
         rect_.y = y;
@@ -339,9 +427,17 @@ public:
         rect_.x = x;
         rect_.y = y;
     }
+    // Another client destroyed the X window: it is made again, where it
+    // was and as it was, if the program shows it; otherwise at its next Show.
+    void Lost();
+    // Tells the window manager again whom the window belongs to (its owner's
+    // X window was made anew).
+    void OwnerRemade() { ApplyOwner(); }
 
 private:
     void Realize();
+    // Lets go of the SDL window (its X window has gone).
+    void DropNative();
     void ApplyShape();
     void ApplyIcon() {
         if (!window_ || !icon_.Valid()) return;
@@ -376,10 +472,25 @@ private:
 class SdlDisplay final : public Display {
 public:
     SdlDisplay()
-        : wakeEvent_(SDL_RegisterEvents(3)), fenceEvent_(wakeEvent_ + 1), sessionEndEvent_(wakeEvent_ + 2) {
+        : wakeEvent_(SDL_RegisterEvents(3)), fenceEvent_(wakeEvent_ + 1), sessionEndEvent_(wakeEvent_ + 2),
+          wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
         for (int i = 0; i < 4; ++i) cursors_[i] = nullptr;
+        // The X events themselves reach SeeX (the input's time stamps, a
+        // window another client destroyed), never the queue.
+        SDL_SetEventFilter(&SdlDisplay::Filter, this);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     ~SdlDisplay() override {
+        SDL_SetEventFilter(nullptr, nullptr);
+        if (wakeFd_ >= 0) close(wakeFd_);
+        // An X error is ending the process, or a window could not be let go
+        // of: SDL's end would wait on the X server for a window that has
+        // gone. The process ends without it.
+        if (g_xEnding || abandoned_) return;
+        // The answers still on their way (errors about windows that have
+        // gone among them) reach this display's handler before SDL puts back
+        // the one it found.
+        if (sdlX_) XSync(sdlX_, False);
         for (SDL_Cursor *c : cursors_)
             if (c) SDL_FreeCursor(c);
         if (query_) XCloseDisplay(query_);
@@ -390,18 +501,27 @@ public:
         return std::make_unique<SdlWindow>(this, nextId_++, options);
     }
 
+    // The wait is the display's own: SDL's would wake itself by sending an
+    // X message to one of the windows, which may have gone by the time it
+    // is sent (an X error). Here SDL only pumps; the wait is on the X
+    // connection and on an event counter that Wake() and the other
+    // queueing calls count up.
     bool WaitEvent(Event &event, int timeoutMs) override {
-        Uint32 deadline = SDL_GetTicks() + static_cast<Uint32>(std::max(0, timeoutMs));
+        const Uint32 deadline = SDL_GetTicks() + static_cast<Uint32>(std::max(0, timeoutMs));
         for (;;) {
+            if (TakeLost(event)) return true;
             SDL_Event e;
-            int got;
-            if (timeoutMs < 0) {
-                got = SDL_WaitEvent(&e);
-            } else {
-                Sint32 left = static_cast<Sint32>(deadline - SDL_GetTicks());
-                got = left <= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, left);
+            if (!SDL_PollEvent(&e)) {
+                if (TakeLost(event)) return true;
+                int left = -1;
+                if (timeoutMs >= 0) {
+                    const Sint32 l = static_cast<Sint32>(deadline - SDL_GetTicks());
+                    if (l <= 0) return false;
+                    left = l;
+                }
+                Block(left);
+                continue;
             }
-            if (!got) return false;
             if (e.type == wakeEvent_) return false;
             if (e.type == fenceEvent_) {
                 event = Event{};
@@ -422,6 +542,7 @@ public:
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
+        Ring();
     }
 
     bool InjectFence(std::uint64_t token) override {
@@ -429,13 +550,17 @@ public:
         SDL_Event e{};
         e.type = fenceEvent_;
         e.user.data1 = reinterpret_cast<void *>(static_cast<std::uintptr_t>(token));
-        return SDL_PushEvent(&e) == 1;
+        const bool queued = SDL_PushEvent(&e) == 1;
+        Ring();
+        return queued;
     }
 
     bool PostSessionEnd() override {
         SDL_Event e{};
         e.type = sessionEndEvent_;
-        return SDL_PushEvent(&e) == 1;
+        const bool queued = SDL_PushEvent(&e) == 1;
+        Ring();
+        return queued;
     }
 
     gfx::Size ScreenSize() const override {
@@ -469,17 +594,21 @@ public:
     }
 
     // The desktop's clipboard. SDL answers on the video system's
-    // connection, so one call at a time.
+    // connection, so one call at a time. A call from another thread may
+    // read the connection's events off its socket while the loop waits on
+    // that socket: the loop is made to look again.
     std::string ClipboardText() const override {
         std::lock_guard hold(clipboardCall_);
         char *text = SDL_GetClipboardText();  // "" when empty or on failure
         std::string copy = text ? text : "";
         SDL_free(text);
+        Ring();
         return copy;
     }
     void SetClipboardText(const std::string &text) override {
         std::lock_guard hold(clipboardCall_);
         SDL_SetClipboardText(text.c_str());
+        Ring();
     }
 
     SDL_Cursor *CursorFor(Cursor c) {
@@ -499,15 +628,52 @@ public:
         natives_[id] = window->Native();
         windows_[id] = window;
         if (kind == WindowKind::Tooltip || kind == WindowKind::Popup) unfocused_.insert(sdlId);
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        if (XWindowOf(window->Native(), x, xw)) {
+            byX_[xw] = id;
+            sdlX_ = x;  // SDL's connection: one for all its windows, until SDL_Quit
+        }
     }
     void Unregister(Uint32 sdlId) {
         unfocused_.erase(sdlId);
         auto it = ids_.find(sdlId);
         if (it == ids_.end()) return;
+        std::erase_if(byX_, [&](const auto &entry) { return entry.second == it->second; });
         natives_.erase(it->second);
         windows_.erase(it->second);
         ids_.erase(it);
     }
+    // An SDL window that cannot be destroyed: SDL still counts it shown,
+    // and hiding it would wait for the X server to unmap a window that has
+    // gone. It is left as it is, and SDL is not ended (see the destructor).
+    void Abandon() { abandoned_ = true; }
+
+    // Raises the window and asks the window manager to activate it
+    // (_NET_ACTIVE_WINDOW), with the time of the person's latest input to
+    // the program: managers that prevent focus stealing weigh it, and
+    // refuse (or complain of) a request without one.
+    void Activate(SDL_Window *w) {
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || !XWindowOf(w, x, xw)) return;
+        XRaiseWindow(x, xw);
+        if (ManagerRuns(x)) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = xw;
+            e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1;  // from an application
+            e.xclient.data.l[1] = static_cast<long>(UserTime());
+            XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        }
+        XFlush(x);
+    }
+    // The X server's time of the person's latest key or button event in
+    // the program's windows; before the first, the latest server time an
+    // event carried (the program has just been started); 0 before any.
+    ::Time UserTime() const { return lastInputTime_ ? lastInputTime_ : lastServerTime_; }
 
     // Asked of the X server each time: a manager may start or end while the
     // program runs.
@@ -531,6 +697,76 @@ public:
     }
 
 private:
+    static int SDLCALL Filter(void *self, SDL_Event *e) {
+        // Also called on the threads that queue events: only SDL's own
+        // pump, on the display's thread, brings X events.
+        if (e->type != SDL_SYSWMEVENT) return 1;
+        if (e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11)
+            static_cast<SdlDisplay *>(self)->SeeX(e->syswm.msg->msg.x11.event);
+        return 0;
+    }
+    void SeeX(const XEvent &x) {
+        switch (x.type) {
+        case KeyPress:
+        case KeyRelease: lastInputTime_ = lastServerTime_ = x.xkey.time; break;
+        case ButtonPress:
+        case ButtonRelease: lastInputTime_ = lastServerTime_ = x.xbutton.time; break;
+        case MotionNotify: lastServerTime_ = x.xmotion.time; break;
+        case EnterNotify:
+        case LeaveNotify: lastServerTime_ = x.xcrossing.time; break;
+        case PropertyNotify: lastServerTime_ = x.xproperty.time; break;
+        case DestroyNotify:
+            // Ours are unregistered before they are destroyed: one still
+            // known was destroyed by another client.
+            if (byX_.count(x.xdestroywindow.window)) lostX_.push_back(x.xdestroywindow.window);
+            break;
+        default: break;
+        }
+    }
+    // Makes again the windows whose X windows another client destroyed
+    // (not inside SDL's pump, which told of them); a shown one comes back
+    // and is to be painted: an Exposed event for it.
+    bool TakeLost(Event &event) {
+        while (!lostX_.empty()) {
+            const ::Window xw = lostX_.front();
+            lostX_.pop_front();
+            auto it = byX_.find(xw);
+            if (it == byX_.end()) continue;
+            const WindowId id = it->second;
+            SdlWindow *w = windows_.at(id);
+            w->Lost();
+            for (auto &[other, window] : windows_)
+                if (window->Owner() == id) window->OwnerRemade();
+            if (!w->Visible()) continue;
+            event = Event{};
+            event.type = EventType::Exposed;
+            event.window = id;
+            return true;
+        }
+        return false;
+    }
+    // Waits up to `ms` (negative: without limit) for X events or Ring().
+    void Block(int ms) {
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (sdlX_) {
+            // Sends what is still buffered; events already read off the
+            // socket (by a request's wait for its answer) are not waited for.
+            if (XEventsQueued(sdlX_, QueuedAfterFlush) > 0) return;
+            fds[1].fd = ConnectionNumber(sdlX_);
+        } else if (ms < 0 || ms > 10) {
+            ms = 10;  // no window yet, so no connection to wait on: SDL is pumped again shortly
+        }
+        if (::poll(fds, 2, ms) > 0 && (fds[0].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] ssize_t r = read(wakeFd_, &count, sizeof count);
+        }
+    }
+    // Ends the loop's wait; safe from any thread.
+    void Ring() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = write(wakeFd_, &one, sizeof one);
+    }
+
     mutable std::mutex clipboardCall_;
     bool Translate(const SDL_Event &e, Event &out) {
         auto ours = [this](Uint32 sdlId) -> WindowId {
@@ -680,7 +916,7 @@ private:
         for (auto &[id, w] : windows_) {
             if (w->Owner() != owner || !w->Modal() || !w->Visible() || !w->Native()) continue;
             if (!ManagesWindows()) return;
-            SDL_RaiseWindow(w->Native());
+            Activate(w->Native());
             return;
         }
     }
@@ -698,6 +934,13 @@ private:
     std::map<Uint32, WindowId> ids_;
     std::set<Uint32> unfocused_;  // tooltips and popups: they never hold the focus
     SDL_Cursor *cursors_[4];
+    int wakeFd_;
+    ::Display *sdlX_ = nullptr;  // SDL's X connection, once a window showed which
+    std::map<::Window, WindowId> byX_;
+    std::deque<::Window> lostX_;  // destroyed by another client, not yet made again
+    ::Time lastInputTime_ = 0;
+    ::Time lastServerTime_ = 0;
+    bool abandoned_ = false;
 };
 
 SdlWindow::SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o)
@@ -707,14 +950,38 @@ SdlWindow::SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o)
 }
 
 SdlWindow::~SdlWindow() {
+    if (g_xEnding) return;  // the X server is left alone (see OnXError)
     if (window_) {
         ::Display *x = nullptr;
         ::Window xw = 0;
         const bool focused = visible_ && XWindowOf(window_, x, xw) && FocusNow(x) == xw;
-        display_->Unregister(SDL_GetWindowID(window_));
-        SDL_DestroyWindow(window_);
+        DropNative();
         if (focused) GiveFocusBack(x);
     }
+}
+
+void SdlWindow::Raise() {
+    if (window_) display_->Activate(window_);
+}
+
+void SdlWindow::DropNative() {
+    if (!window_) return;
+    display_->Unregister(SDL_GetWindowID(window_));
+    if (SettleGone(window_))
+        SDL_DestroyWindow(window_);
+    else
+        display_->Abandon();  // destroying it would hang
+    window_ = nullptr;
+}
+
+void SdlWindow::Lost() {
+    DropNative();
+    if (!visible_) return;
+    Realize();
+    if (!window_) return;
+    SDL_ShowWindow(window_);
+    ApplyShape();
+
 }
 
 void SdlWindow::GiveFocusBack(::Display *x) {
@@ -813,6 +1080,9 @@ void SdlWindow::Show(bool show) {
     ::Display *x = nullptr;
     ::Window xw = 0;
     if (show) {
+        // Mapping a window that another client has just destroyed would wait
+        // for ever for its map: made anew first.
+        if (!was && window_ && XWindowOf(window_, x, xw) && !XWindowExists(x, xw)) DropNative();
         Realize();
         if (!window_) return;
         const bool onX = XWindowOf(window_, x, xw);
@@ -829,7 +1099,7 @@ void SdlWindow::Show(bool show) {
             FocusIfViewable(x, focusBefore_);
     } else if (window_) {
         const bool focused = was && XWindowOf(window_, x, xw) && FocusNow(x) == xw;
-        SDL_HideWindow(window_);
+        if (SettleGone(window_)) SDL_HideWindow(window_);
         if (focused) GiveFocusBack(x);
     }
 }
@@ -855,9 +1125,6 @@ void SdlWindow::SetCursor(Cursor cursor) {
     if (SDL_Cursor *c = display_->CursorFor(cursor)) SDL_SetCursor(c);
 }
 
-// The name the line on a lost X connection starts with.
-char g_program[64] = "";
-
 // Xlib calls this when a connection to the X server breaks (the server
 // ended, as at a log-out, or the link to it went): on whichever thread made
 // the call, maybe on several at once, maybe inside Xlib's locks, and it must
@@ -871,7 +1138,7 @@ int OnConnectionLost(::Display *x) {
     if (ending.exchange(true)) {
         for (;;) pause();  // another thread is writing the line and ending the process
     }
-    const char *program = g_program[0] ? g_program : program_invocation_short_name;
+    const char *program = ProgramName();
     const char *name = x ? DisplayString(x) : nullptr;
     if (!name) name = "";
     char line[512];
@@ -924,6 +1191,8 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // For every X connection of the process: SDL's, and any other opened
     // later (the screen grabs).
     XSetIOErrorHandler(OnConnectionLost);
+    // SDL puts back the handler it found when it ends: installed at each start.
+    if (XErrorHandler previous = XSetErrorHandler(OnXError); previous != OnXError) g_previousXError = previous;
     return std::make_unique<SdlDisplay>();
 }
 
