@@ -99,7 +99,7 @@ public:
         outcome_.page = Walker::Page();
         outcome_.alertTitle = Walker::AlertTitle();
         if (!outcome_.alertTitle.empty()) {
-            Note("alert " + outcome_.alertTitle + " over page " + std::to_string(outcome_.page));
+            walker_.MetAlert(outcome_.alertTitle, outcome_.page);
             return false;
         }
         Note("page " + std::to_string(outcome_.page));

@@ -120,8 +120,7 @@ bool WalkFinal(Walker &walker, const FinalPlan &plan, FinalOutcome &outcome)
         outcome.alertTitle = Walker::AlertTitle();
         s.Say("name shown " + outcome.nameShown);
         if (!outcome.alertTitle.empty()) {
-            s.Say("alert " + outcome.alertTitle);
-            s.Shot("rename-alert");
+            walker.MetAlert(outcome.alertTitle, outcome.page);
             return false;
         }
     }

@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "mac/flow/tests/page_rig.h"
 #include "mac/flow/tests/walk_program.h"
+#include "platform/gfx/image.h"
 
 namespace {
 
@@ -92,6 +98,64 @@ TEST(WalkSetupRig, SilentLoginIsCameraConnectionLost)
     const WalkRun run = Walk({"--setup", "wired"});
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(run.Says("alert Camera Connection Lost_Title over page 3")) << run.out;
+}
+
+// With --shots the alert that stops the walk is saved too, after the page
+// it came over, as the window shows it: the page dimmed evenly by the bands
+// (0.6 of (205, 202, 202) over it), also in the rows where they meet at the
+// card's top and bottom edges, and the alert's title over them in
+// (33, 165, 221), a colour no dimmed pixel can have.
+TEST(WalkSetupRig, TheAlertIsSavedOverItsDimmedPage)
+{
+    namespace fs = std::filesystem;
+    using corvex::gfx::Color;
+    SimCamera cam(Camera("reply login\nreply login silence\n"));
+    const std::string dir = ::testing::TempDir() + "walk-shots-" + std::to_string(getpid());
+    fs::remove_all(dir);
+    const WalkRun run = Walk({"--setup", "wired", "--shots", dir});
+    ASSERT_TRUE(run.Says("alert Camera Connection Lost_Title over page 3")) << run.out;
+    // The shots by their running number.
+    std::map<int, std::string> shots;
+    if (fs::is_directory(dir))
+        for (const auto &entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            shots[std::atoi(name.c_str())] = name;
+        }
+    ASSERT_GE(shots.size(), 2u) << run.out;
+    const auto alert = std::prev(shots.end());
+    EXPECT_EQ(alert->second, std::to_string(alert->first) + "-alert-camera-connection-lost.png") << run.out;
+    ASSERT_TRUE(run.Says("  screenshot " + dir + "/" + alert->second)) << run.out;
+    const auto page = std::prev(alert);
+    EXPECT_EQ(page->second, std::to_string(page->first) + "-login-probed.png");
+
+    const corvex::gfx::Surface under = corvex::gfx::LoadImageFile(dir + "/" + page->second);
+    const corvex::gfx::Surface over = corvex::gfx::LoadImageFile(dir + "/" + alert->second);
+    ASSERT_TRUE(under.Valid() && over.Valid());
+    ASSERT_EQ(over.Width(), under.Width());
+    ASSERT_EQ(over.Height(), under.Height());
+    auto near = [](int a, double b) { return std::abs(a - b) <= 2; };
+    // Four columns at each side of the window, top to bottom.
+    int off = 0;
+    std::string first;
+    for (int y = 0; y < over.Height(); ++y)
+        for (const int x : {0, 1, 2, 3, over.Width() - 4, over.Width() - 3, over.Width() - 2, over.Width() - 1}) {
+            const Color p = under.ColorAt(x, y), c = over.ColorAt(x, y);
+            if (near(c.r, 0.4 * p.r + 0.6 * 205) && near(c.g, 0.4 * p.g + 0.6 * 202) && near(c.b, 0.4 * p.b + 0.6 * 202))
+                continue;
+            if (off++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(c.r) + "," +
+                        std::to_string(c.g) + "," + std::to_string(c.b) + " over " + std::to_string(p.r) + "," +
+                        std::to_string(p.g) + "," + std::to_string(p.b);
+        }
+    EXPECT_EQ(off, 0) << first;
+    int title = 0;
+    for (int y = 0; y < over.Height(); ++y)
+        for (int x = 0; x < over.Width(); ++x) {
+            const Color c = over.ColorAt(x, y);
+            title += near(c.r, 33) && near(c.g, 165) && near(c.b, 221);
+        }
+    EXPECT_GT(title, 50);
+    fs::remove_all(dir);
 }
 
 TEST(WalkSetupRig, CameraInAnotherSubnetGetsNoLogin)

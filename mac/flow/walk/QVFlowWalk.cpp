@@ -1,5 +1,6 @@
 #include "mac/flow/walk/QVFlowWalk.h"
 
+#include <cctype>
 #include <future>
 #include <thread>
 
@@ -165,6 +166,30 @@ void Walker::Shown(const std::string &what) {
     if (onShown) onShown(what);
 }
 
+std::string Walker::AlertName(const std::string &title) {
+    std::string key = title;
+    const std::string suffix = "_Title";
+    if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+        key.resize(key.size() - suffix.size());
+    std::string name = "alert";
+    bool gap = true;
+    for (const char c : key) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            gap = true;
+            continue;
+        }
+        if (gap) name += '-';
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        gap = false;
+    }
+    return name;
+}
+
+void Walker::MetAlert(const std::string &title, int page) {
+    Say("alert " + title + " over page " + std::to_string(page));
+    Shown(AlertName(title));
+}
+
 bool Walker::ReachPage(int page, std::chrono::milliseconds limit) {
     if (!WaitUntil([page] {
             auto d = Delegate();
@@ -198,15 +223,14 @@ bool Walker::Search(const Plan &plan) {
     if (!alert.empty()) {
         outcome_.alertTitle = alert;
         outcome_.page = Page();
-        Say("alert " + alert + " over page " + std::to_string(outcome_.page));
-        Shown("alert");
+        MetAlert(alert, outcome_.page);
         if (plan.dismissAlerts) {
             Say("  press Return");
             Key(display::key::kReturn);
             WaitUntil([] { return !Delegate()->isAlertShown(); }, 5s);
             outcome_.page = Page();
             Say("page " + std::to_string(outcome_.page) + " after the alert");
-            Shown("after-alert");
+            Shown("page-" + std::to_string(outcome_.page));
         }
         return false;
     }

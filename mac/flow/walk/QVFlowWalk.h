@@ -60,6 +60,8 @@ public:
     // One line for each page reached and each step taken.
     std::function<void(const std::string &line)> report;
     // Called when a page or an alert is shown and settled: screenshots.
+    // `what` names it: "page-N" and the steps' own names for pages,
+    // "alert-<title>" for an alert (AlertName).
     std::function<void(const std::string &what)> onShown;
 
     // ---- input and state, for callers that look on their own --------------------
@@ -95,8 +97,15 @@ public:
     // The first shown button with that title in the view or below it (main
     // thread).
     static NSViewRef ButtonIn(const NSViewRef &view, const NSString &title);
+    // Reports the alert that is up ("alert <title key> over page N") and
+    // hands it to onShown once it is drawn, before anything dismisses it.
+    void MetAlert(const std::string &title, int page);
 
 private:
+    // An alert's name for onShown: "alert-" and its title key in small
+    // letters, without "_Title", each run of other characters one "-"
+    // ("Camera Connection Lost_Title": "alert-camera-connection-lost").
+    static std::string AlertName(const std::string &title);
     bool Fail(const std::string &why);
     void Say(const std::string &line) {
         if (report) report(line);

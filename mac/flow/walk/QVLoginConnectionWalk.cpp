@@ -70,7 +70,7 @@ struct Steps {
         outcome.page = Walker::Page();
         outcome.alertTitle = Walker::AlertTitle();
         if (!outcome.alertTitle.empty()) {
-            Say("alert " + outcome.alertTitle + " over page " + std::to_string(outcome.page));
+            walker.MetAlert(outcome.alertTitle, outcome.page);
             return false;
         }
         Say("page " + std::to_string(outcome.page));

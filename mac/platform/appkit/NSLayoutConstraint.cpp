@@ -93,6 +93,19 @@ void FixFrame(Item &item, NSRect r) {
     item.y = {NSMinY(r), NSMaxY(r), NSMidY(r), NSHeight(r)};
 }
 
+// A rectangle of the holder with each edge moved to the nearest pixel
+// boundary of the window (a point is a pixel), as AppKit aligns what auto
+// layout places to the backing store. Edges that meet before meet after:
+// views that tile the holder still tile it, and none is drawn across half a
+// pixel (two translucent neighbours half over one row would show it
+// lighter than either).
+NSRect AlignedToPixels(const NSView &holder, NSRect r) {
+    const NSRect base = holder.convertRectToView(r, nullptr);
+    const double x0 = std::floor(NSMinX(base) + 0.5), x1 = std::floor(NSMaxX(base) + 0.5);
+    const double y0 = std::floor(NSMinY(base) + 0.5), y1 = std::floor(NSMaxY(base) + 0.5);
+    return holder.convertRectFromView(NSMakeRect(x0, y0, x1 - x0, y1 - y0), nullptr);
+}
+
 // The holders whose pass runs now: a frame set during a pass starts no new
 // pass for the same holder.
 std::vector<NSView *> g_inPass;
@@ -256,7 +269,7 @@ void NSLayoutConstraint::solveFor(NSView &holder) {
         double x, w, y, h;
         place(item.x, NSMinX(current), NSWidth(current), x, w);
         place(item.y, NSMinY(current), NSHeight(current), y, h);
-        NSRect inHolder = NSMakeRect(x, y, std::max(0.0, w), std::max(0.0, h));
+        NSRect inHolder = AlignedToPixels(holder, NSMakeRect(x, y, std::max(0.0, w), std::max(0.0, h)));
         NSRect frame = view->superview() ? view->superview()->convertRectFromView(inHolder, holderRef) : inHolder;
         if (!NSEqualRects(frame, view->frame())) view->setFrame(frame);
     }

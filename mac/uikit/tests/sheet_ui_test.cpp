@@ -156,6 +156,44 @@ TEST_F(SheetTest, PlainAlertLooksAndReturnsOnce)
     EXPECT_EQ(field->stringValue().UTF8String(), "abcd");
 }
 
+// Where the bands meet, along the card's top and bottom edges across the
+// whole width beside the card, the page is dimmed as evenly as anywhere:
+// also when the panel, centred, would start on half a point (an odd margin
+// across, down, or both).
+TEST_F(SheetTest, BandsMeetWithoutASeam)
+{
+    const Color dimmed{225, 223, 223};  // 0.6 of (205, 202, 202) over the white page
+    for (const NSSize size : {NSMakeSize(728, 403), NSMakeSize(640, 460), NSMakeSize(641, 460)}) {
+        const std::string name = NSStringFromSize(size).UTF8String();
+        auto plain = MakeWindow(NSMakeRect(0, 0, size.width, size.height));
+        plain->setBackgroundColor(NSColor::whiteColor());
+        sheet->showAlertAtViewTitleMessageButton(plain->contentView(), "Some_Title", "Some_Text", "OK");
+        plain->contentView()->layoutSubtreeIfNeeded();
+        plain->display();
+        // The white card: the panel less the 13 points the bands reach under it.
+        const NSRect card = sheet->centerView()->convertRectToView(NSInsetRect(sheet->centerView()->bounds(), 13, 13), nullptr);
+        const corvex::gfx::Surface &pixels = plain->surface();
+        const int top = static_cast<int>(std::floor(pixels.Height() - NSMaxY(card)));
+        const int bottom = static_cast<int>(std::ceil(pixels.Height() - NSMinY(card)));
+        const int left = static_cast<int>(std::floor(NSMinX(card)));
+        const int right = static_cast<int>(std::ceil(NSMaxX(card)));
+        int off = 0;
+        std::string first;
+        for (const int edge : {top, bottom})
+            for (int y = edge - 2; y <= edge + 1; ++y)
+                for (int x = 0; x < pixels.Width(); ++x) {
+                    if (x >= left - 1 && x <= right) continue;  // the card and its edge columns
+                    const Color c = pixels.ColorAt(x, y);
+                    if (Near(c, dimmed)) continue;
+                    if (off++ == 0)
+                        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(c.r) +
+                                "," + std::to_string(c.g) + "," + std::to_string(c.b);
+                }
+        EXPECT_EQ(off, 0) << name << ": card rows " << top << ".." << bottom << "; " << first;
+        sheet->removeViewFromSuperview();
+    }
+}
+
 TEST_F(SheetTest, TheCardHidesThePageAlsoWhenThePageRedraws)
 {
     auto red = std::make_shared<ZovView>(NSMakeRect(300, 150, 100, 100));

@@ -48,6 +48,11 @@ const Case kCases[] = {
      NSMakeRect(5, 7, 390, 40)},
     {"centres and size", false, {{1, CX, 0, CX, 1, 0}, {1, CY, 0, CY, 1, 0}, {1, W, -1, NA, 1, 100}, {1, H, -1, NA, 1, 60}},
      NSMakeRect(150, 120, 100, 60)},
+    // Centred in 400 x 300, a 101 x 61 view would start at (149.5, 119.5):
+    // each edge goes to the nearest whole pixel, the size stays.
+    {"half points land on whole pixels", false,
+     {{1, CX, 0, CX, 1, 0}, {1, CY, 0, CY, 1, 0}, {1, W, -1, NA, 1, 101}, {1, H, -1, NA, 1, 61}},
+     NSMakeRect(150, 120, 101, 61)},
     {"multiplier", false, {{1, W, 0, W, 0.5, 0}, {1, H, 0, H, 0.25, 5}, {1, L, 0, L, 1, 0}, {1, B, 0, B, 1, 0}},
      NSMakeRect(0, 0, 200, 80)},
     {"beside a sibling", false, {{1, L, 2, R, 1, 8}, {1, CY, 2, CY, 1, 0}}, NSMakeRect(118, 25, 30, 40)},
