@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mac/flow/tests/page_rig.h"
-#include "mac/flow/tests/walk_program.h"
+#include "tests/netns/walk_program.h"
 
 namespace {
 

@@ -133,10 +133,10 @@ TEST(FinishRules, ShortcutFileBytes) {
     std::ofstream(box.Shortcut()) << std::string(500, 'x');
     ASSERT_TRUE(CFinish::WriteShortcut());
     EXPECT_EQ(ReadAll(box.Shortcut()), want);
-    // No desktop folder: no file, and no folder made.
+    // No desktop folder: the layer makes it, as Windows always has one.
     fs::remove_all(box.desktop);
-    EXPECT_FALSE(CFinish::WriteShortcut());
-    EXPECT_FALSE(fs::exists(box.desktop));
+    ASSERT_TRUE(CFinish::WriteShortcut());
+    EXPECT_EQ(ReadAll(box.Shortcut()), want);
 }
 
 TEST_F(FinishPage, LayoutOfEachVariant) {
