@@ -19,6 +19,7 @@
 #include "mac/platform/dispatch.h"
 #include "mac/protocols/QVBrovMTKMjpegStreamer.h"
 #include "platform/gfx/paint.h"
+#include "platform/shell/desktop.h"
 #include "mac/uikit/QVIpcTools.h"
 #include "mac/uikit/QVOutlets.h"
 #include "mac/uikit/ZovTools.h"
@@ -579,9 +580,13 @@ void QVIpcFinalViewController::_generateMerivaneShortcut()
     const NSString app = ZovTools::pwdWithAppName();
     if (app.isNil()) return;
     const NSString source = NSString::stringWithUTF8(app.UTF8String() + "/Contents/Resources/Merivane.app");
-    const NSString folder = NSString::stringWithUTF8(corvex::Settings::Get().DesktopDir());
-    // Every failure is silent: an item of that name stays as it is.
-    QVIpcCopyLauncherToFolder(source, folder, ZovTools::localize("Shortcut Name"));
+    // The Desktop is always there on a Mac; here it is made where it is
+    // missing. A folder that cannot be made or written is named in one line
+    // on stderr; the page itself says nothing.
+    const std::string desktop = corvex::Settings::Get().DesktopDir();
+    if (corvex::shell::PrepareDesktopFolder(desktop) == corvex::shell::DesktopFolder::Missing) return;
+    // Every failure of the copy is silent: an item of that name stays as it is.
+    QVIpcCopyLauncherToFolder(source, NSString::stringWithUTF8(desktop), ZovTools::localize("Shortcut Name"));
 }
 
 void QVIpcFinalViewController::actionFinish(const std::shared_ptr<NSObject> &)

@@ -7,7 +7,9 @@
 //   QVIpcStringExaminer and renames the camera over KESL on a thread of its
 //   own while the window is blocked.
 // - The shortcut check box: Finish leaves a copy of the portal launcher in
-//   the desktop folder when it is checked.
+//   the desktop folder when it is checked, making the folder first where it
+//   is missing (one line on stderr names a folder that cannot be made or
+//   written).
 // - The remove-cable overlay, raised when the camera record carries the mark
 //   of a move from the cable to Wi-Fi.
 // - Escape cancels a name edit.

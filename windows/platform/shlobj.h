@@ -11,7 +11,11 @@ inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 #endif
 
 // The folder's path (the desktop folder: the configured one, see
-// corvex::win::ShellConfig) into path (MAX_PATH characters). S_OK; E_FAIL when the
-// folder does not exist (it is never created), its path does not fit, or for
-// any other folder.
+// corvex::win::ShellConfig) into path (MAX_PATH characters). On Windows the
+// desktop folder is always there; here it may not be, so a missing one is
+// made first (corvex::shell::PrepareDesktopFolder: mode 0755, its parents
+// too), and one that cannot be made or written is named in one line on
+// stderr. S_OK, also for a folder that cannot be written (the write into it
+// then fails); E_FAIL when none is configured, it cannot be made, its path
+// does not fit, or for any other folder.
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "mac/cloud/tests/cloud_rig.h"
-#include "mac/flow/tests/walk_program.h"
 #include "tests/camera/simcam_fixture.h"
+#include "tests/netns/walk_program.h"
 
 namespace {
 

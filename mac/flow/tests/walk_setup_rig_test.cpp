@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "mac/flow/tests/page_rig.h"
-#include "mac/flow/tests/walk_program.h"
 #include "platform/gfx/image.h"
+#include "tests/netns/walk_program.h"
 
 namespace {
 

@@ -133,10 +133,10 @@ TEST(FinishRules, ShortcutFileBytes) {
     std::ofstream(box.Shortcut()) << std::string(500, 'x');
     ASSERT_TRUE(CFinish::WriteShortcut());
     EXPECT_EQ(ReadAll(box.Shortcut()), want);
-    // No desktop folder: no file, and no folder made.
+    // No desktop folder: the layer makes it, as Windows always has one.
     fs::remove_all(box.desktop);
-    EXPECT_FALSE(CFinish::WriteShortcut());
-    EXPECT_FALSE(fs::exists(box.desktop));
+    ASSERT_TRUE(CFinish::WriteShortcut());
+    EXPECT_EQ(ReadAll(box.Shortcut()), want);
 }
 
 TEST_F(FinishPage, LayoutOfEachVariant) {
@@ -199,6 +199,35 @@ TEST_F(FinishPage, LayoutOfEachVariant) {
         // Each showing holds exactly one viewer, on the preview window.
         w_.Sync([&] { EXPECT_NE(g_pCameraPlugin, nullptr); });
         WizardRun::SaveShot(w_.Snapshot(w_.Frame()), "finish_variant_" + std::to_string(v.code) + ".png");
+    }
+}
+
+// The caption beside the camera's address link, read from the variant's
+// picture in the band of the link's row: it keeps the page's left margin
+// (58 px, where the title and every text of the pages start) and its ink ends
+// before the link the page lays beside it.
+TEST_F(FinishPage, AddressCaptionKeepsTheMarginAndClearsItsLink) {
+    constexpr int kMargin = 58;
+    for (int code : {0, 3}) {
+        Show(code);
+        UINT id = 0;
+        w_.Sync([&] { id = page_->m_nPicture; });
+        const gfx::Surface picture = corvex::testing::ResourcePicture(id);
+        ASSERT_TRUE(picture.Valid()) << code;
+        const CRect link = Place(page_->m_lnkAddress);
+        const gfx::Color page = picture.ColorAt(2, link.top);
+        int first = -1, last = -1;
+        for (int y = link.top - 3; y < link.bottom + 3; ++y)
+            for (int x = 0; x < link.right; ++x) {  // the picture has no ink under the link
+                const gfx::Color c = picture.ColorAt(x, y);
+                if (std::abs(c.r - page.r) + std::abs(c.g - page.g) + std::abs(c.b - page.b) <= 60) continue;
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        ASSERT_GE(first, 0) << "no caption beside the address link in variant " << code;
+        WizardRun::SaveShot(w_.Snapshot(w_.Frame()), "finish_caption_" + std::to_string(code) + ".png");
+        EXPECT_GE(first, kMargin) << "caption ink from x " << first << " in variant " << code;
+        EXPECT_LT(last, link.left) << "caption ink up to x " << last << " in variant " << code;
     }
 }
 

@@ -4,7 +4,8 @@
 // rename accepted, refused and unanswered (the camera's log and the name
 // label), the remove-cable overlay after a Wi-Fi set-up, and Finish with an
 // empty desktop folder and with the name taken by a file or by a dangling
-// link; then the launcher copied to the desktop runs from there.
+// link; then the launcher copied to the desktop runs from there. And Finish
+// with a desktop folder that is not there yet or cannot be written.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include "mac/flow/tests/walk_program.h"
+#include "platform/shell/tests/desktop_cases.h"
 #include "tests/camera/simcam_fixture.h"
+#include "tests/netns/walk_program.h"
 
 namespace {
 
@@ -237,6 +239,25 @@ TEST(FinalWalkRig, NoCloudPageHasNoShortcutAndOpensNothing)
     EXPECT_TRUE(fs::is_empty(home.Desktop()));
     EXPECT_TRUE(home.OpenedLines().empty());
 }
+
+// Finish with the box checked and a desktop folder that is not there yet
+// (made, then the launcher copied into it) or that cannot be written (no
+// copy, one line naming the folder, the walk ends as ever).
+class FinalWalkDesktop : public ::testing::TestWithParam<corvex::testing::DesktopCase> {};
+
+TEST_P(FinalWalkDesktop, FolderMadeOrNamed)
+{
+    Home home;
+    const corvex::testing::DesktopPlace place(GetParam(), home.dir);
+    SimCamera cam(CameraScenario("wifi yes\ncloud yes\n"));
+    const ProgramRun run = Start(home, place.Command({CORVEXMAC_WALK, "--search-limit", "20", "--setup", "wired", "--finish"}),
+                                 place.Environment(home.Environment()), 200s);
+    EXPECT_TRUE(run.Says("shortcut on")) << run.out;
+    place.Check(run.status, run.out, fs::path(CORVEXMAC_WALK).filename().string(), kShortcut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, FinalWalkDesktop, ::testing::ValuesIn(corvex::testing::kDesktopCases),
+                         corvex::testing::DesktopCaseName());
 
 } // namespace
 
