@@ -10,6 +10,8 @@
 // search), with the test's own settings, never the user's.
 #include <gtest/gtest.h>
 
+#include "platform/display/tests/window_manager.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -259,13 +262,21 @@ bool PaintOverThenFence(::Window w, const char *display,
         XSetWindowBackground(x, w, magenta);
         XClearArea(x, w, 0, 0, 0, 0, True);
         XSync(x, False);
+        // The part on the screen (a window manager may place a window
+        // partly off it).
+        const int right = std::min(left + a.width, DisplayWidth(x, DefaultScreen(x)));
+        const int bottom = std::min(top + a.height, DisplayHeight(x, DefaultScreen(x)));
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        const int width = right - left, height = bottom - top;
         auto magentaLeft = [&] {
-            XImage *image = XGetImage(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(a.width),
-                                      static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+            if (width <= 0 || height <= 0) return false;
+            XImage *image = XGetImage(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
             if (!image) return true;
             int count = 0;
-            for (int row = 0; row < a.height; ++row)
-                for (int col = 0; col < a.width; ++col)
+            for (int row = 0; row < height; ++row)
+                for (int col = 0; col < width; ++col)
                     if ((XGetPixel(image, col, row) & 0xffffff) == magenta) ++count;
             XDestroyImage(image);
             return count > 0;
@@ -434,7 +445,82 @@ void SignalEndsIt(const Wizard &wizard, int sig, bool window) {
     }
 }
 
+// The shown X windows of a process anywhere in the tree: under a window
+// manager they sit in its frames.
+void ShownClientsBelow(::Display *x, ::Window w, Atom pidAtom, pid_t pid, std::vector<::Window> &found) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data && items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable) found.push_back(w);
+    }
+    if (data) XFree(data);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, w, &root, &parent, &children, &count))
+        for (unsigned i = 0; i < count; ++i) ShownClientsBelow(x, children[i], pidAtom, pid, found);
+    if (children) XFree(children);
+}
+std::vector<::Window> ShownClientsOf(pid_t pid) {
+    std::vector<::Window> found;
+    XSetErrorHandler(IgnoreXError);
+    ::Display *x = XOpenDisplay(nullptr);
+    if (!x) return found;
+    ShownClientsBelow(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), pid, found);
+    XCloseDisplay(x);
+    return found;
+}
+
 } // namespace
+
+// Under a window manager, another X client destroys the wizard's shown
+// window (any client may). The wizard goes on: the window comes back and
+// is painted, and SIGTERM still ends the wizard at once with status 0. Its
+// stderr says at most that an X request about a window that has gone was
+// let be.
+TEST(WizardWindowGone, AWindowAnotherClientDestroysComesBackAndTheWizardStillEndsOnTerm) {
+    if (!HaveX()) GTEST_SKIP() << "needs an X server (xvfb-run)";
+    corvex::xtest::WindowManager wm;
+    ASSERT_TRUE(wm.Ok()) << wm.Log();
+    for (const Wizard &wizard : kWizards) {
+        SCOPED_TRACE(wizard.name);
+        Program p(wizard.path, {}, {"CORVEX_DISPLAY"});
+        ASSERT_TRUE(AwaitTrue([&] { return p.Ended() || p.CatchesSignals(); })) << "never caught the signals";
+        // Shown, and painted through its surface (the frame's first X
+        // window can give way to a second one while it starts).
+        ::Window shown = 0;
+        ASSERT_TRUE(AwaitTrue([&] {
+            const auto windows = ShownClientsOf(p.Pid());
+            shown = windows.empty() ? 0 : windows.front();
+            return p.Ended() || (shown && PaintOverThenFence(shown, nullptr) && ShownClientsOf(p.Pid()) == windows);
+        })) << "no window";
+        ASSERT_FALSE(p.Ended()) << p.Describe();
+
+        ::Display *other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XDestroyWindow(other, shown);
+        XCloseDisplay(other);
+        ::Window again = 0;
+        EXPECT_TRUE(AwaitTrue([&] {
+            const auto windows = ShownClientsOf(p.Pid());
+            again = windows.empty() || windows.front() == shown ? 0 : windows.front();
+            return p.Ended() || (again && PaintOverThenFence(again, nullptr));
+        })) << "the window did not come back";
+        ASSERT_FALSE(p.Ended()) << "ended when its window was destroyed: " << p.Describe();
+
+        ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(p.AwaitEnd()) << "still running after SIGTERM";
+        ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+        EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+        std::istringstream lines(p.Stderr());
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(line.find("about a window that has gone failed"), std::string::npos) << line;
+    }
+}
 
 TEST(WizardSignals, EndTheWizardHeadless) {
     for (const Wizard &w : kWizards)

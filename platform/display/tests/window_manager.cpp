@@ -280,6 +280,13 @@ void WindowManager::Activate(unsigned long client) const {
     AskManager(name_, client, "_NET_ACTIVE_WINDOW", {2 /* a pager: the person asked */, CurrentTime});
 }
 
+void WindowManager::Destroy(unsigned long client) const {
+    Conn c(name_);
+    if (!c) return;
+    XDestroyWindow(*c, client);
+    XSync(*c, False);
+}
+
 void WindowManager::Move(unsigned long client, int x, int y) const {
     // x and y, from a pager
     AskManager(name_, client, "_NET_MOVERESIZE_WINDOW", {StaticGravity | (1L << 8) | (1L << 9) | (2L << 12), x, y});

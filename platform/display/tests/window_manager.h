@@ -49,6 +49,9 @@ public:
     // screen (x, y), as a drag of its title bar ends (_NET_MOVERESIZE_WINDOW
     // from a pager, static gravity).
     void Move(unsigned long client, int x, int y) const;
+    // Destroys the client's window from another X client, as any client
+    // may (a program that went wrong, xkill's like).
+    void Destroy(unsigned long client) const;
 
 private:
     bool Manages() const;

@@ -130,3 +130,43 @@ TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
     ASSERT_TRUE(kb_.Key(XK_Escape));
     EXPECT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
 }
+
+// Another X client destroys the "No camera found" box while it shows (any
+// client may). The wizard goes on: the box comes back above it, still its
+// modal box, Escape closes it, and Next searches again and says so again.
+TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizardGoesOn) {
+    Click(g_pMainFrame->m_pageWelcome.m_btnStart);
+    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    auto boxShown = [&](unsigned long &boxX) {
+        return w_->WaitUntil(
+            [&] {
+                const auto stack = wm_->Stacking();
+                boxX = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
+                return boxX != 0 && wm_->Modal(boxX) && wm_->TransientFor(boxX) == frameX_ && BoxHere() &&
+                       g_pActiveMsgBox->GetPictureId() == 349;
+            },
+            60s);
+    };
+    Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
+    unsigned long boxX = 0;
+    ASSERT_TRUE(boxShown(boxX)) << "no modal box above the wizard";
+
+    wm_->Destroy(boxX);
+    unsigned long again = 0;
+    EXPECT_TRUE(w_->WaitUntil(
+        [&] {
+            const auto stack = wm_->Stacking();
+            again = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
+            return again != 0 && again != boxX && wm_->Modal(again) && wm_->TransientFor(again) == frameX_;
+        },
+        10s))
+        << "the destroyed box did not come back above the wizard";
+    EXPECT_TRUE(w_->WaitUntil([&] { return wm_->Active() == again; }, 10s));
+    w_->Settle();
+    ASSERT_TRUE(kb_.Key(XK_Escape));
+    ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+
+    Click(g_pMainFrame->m_pageHardware.m_btnNext);
+    unsigned long second = 0;
+    EXPECT_TRUE(boxShown(second)) << "the wizard did not search again";
+}
