@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/tests/shown_window.h"
 #include "platform/display/tests/window_manager.h"
 #include "platform/display/tests/xtest_keyboard.h"
 
@@ -108,12 +109,7 @@ protected:
     }
     std::unique_ptr<display::Window> Make(const std::string &title, int x, int y, display::WindowKind kind,
                                           display::WindowId owner = 0, bool modal = false) {
-        display::WindowOptions o;
-        o.x = x, o.y = y, o.width = 240, o.height = 140, o.title = title, o.kind = kind, o.owner = owner;
-        o.modal = modal;
-        auto w = display_->CreateWindow(o);
-        w->Show(true);
-        return w;
+        return display::testing::ShowWindow(*display_, title, x, y, kind, owner, modal);
     }
 
     std::unique_ptr<xtest::WindowManager> wm_;
