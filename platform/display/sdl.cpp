@@ -33,6 +33,7 @@ constexpr ::Window kNoWindow = None;
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace corvex::display {
@@ -653,12 +654,13 @@ public:
     // (_NET_ACTIVE_WINDOW), with the time of the person's latest input to
     // the program: managers that prevent focus stealing weigh it, and
     // refuse (or complain of) a request without one.
-    void Activate(SDL_Window *w) {
+    // `managed`: whether a manager runs, where the caller has asked already.
+    void Activate(SDL_Window *w, std::optional<bool> managed = std::nullopt) {
         ::Display *x = nullptr;
         ::Window xw = 0;
         if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || !XWindowOf(w, x, xw)) return;
         XRaiseWindow(x, xw);
-        if (ManagerRuns(x)) {
+        if (managed ? *managed : ManagerRuns(x)) {
             XEvent e{};
             e.xclient.type = ClientMessage;
             e.xclient.window = xw;
@@ -916,7 +918,7 @@ private:
         for (auto &[id, w] : windows_) {
             if (w->Owner() != owner || !w->Modal() || !w->Visible() || !w->Native()) continue;
             if (!ManagesWindows()) return;
-            Activate(w->Native());
+            Activate(w->Native(), true);
             return;
         }
     }

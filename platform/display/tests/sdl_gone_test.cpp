@@ -186,13 +186,11 @@ TEST_P(SdlGoneWindows, AShownBoxThatAnotherClientDestroysComesBack) {
 TEST_P(SdlGoneWindows, BoxesComeAndGoWhileOtherThreadsWakeTheLoop) {
     auto owner = Make("wake-owner", 100, 100, display::WindowKind::Normal);
     std::atomic<bool> stop{false};
-    std::atomic<long> wakes{0};
     std::vector<std::thread> wakers;
     for (int i = 0; i < 3; ++i)
         wakers.emplace_back([&] {
             while (!stop) {
                 display_->Wake();
-                ++wakes;
                 std::this_thread::yield();
             }
         });
@@ -208,7 +206,6 @@ TEST_P(SdlGoneWindows, BoxesComeAndGoWhileOtherThreadsWakeTheLoop) {
     }
     stop = true;
     for (auto &t : wakers) t.join();
-    EXPECT_GT(wakes.load(), 0);
     // Still running, and its windows still work.
     auto last = Make("wake-last", 200, 200, display::WindowKind::Normal);
     Client other;

@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,26 +15,6 @@ using namespace corvex::shell;
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the call wrote on stderr.
-template <typename F>
-std::string Stderr(F call) {
-    const fs::path file = fs::path(::testing::TempDir()) / ("desktop-stderr-" + std::to_string(::getpid()));
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    std::FILE *out = std::fopen(file.c_str(), "w");
-    ::dup2(::fileno(out), 2);
-    call();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::fclose(out);
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    fs::remove(file);
-    return text.str();
-}
 
 unsigned Mode(const fs::path &p) {
     struct stat st {};
@@ -72,8 +50,9 @@ TEST(ShellDesktop, MadeWhereMissingAndNamedWhereItCannotBe) {
         {"", DesktopFolder::Missing, "", {}},
     };
     for (const auto &c : cases) {
-        DesktopFolder result{};
-        const std::string said = Stderr([&] { result = PrepareDesktopFolder(c.dir); });
+        ::testing::internal::CaptureStderr();
+        const DesktopFolder result = PrepareDesktopFolder(c.dir);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, c.result) << c.dir;
         EXPECT_EQ(said, c.line.empty() ? "" : program + ": the desktop folder " + c.dir + " " + c.line + "\n");
         if (c.result == DesktopFolder::Ready) {
