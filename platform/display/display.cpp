@@ -67,4 +67,9 @@ void Display::Install(std::unique_ptr<Display> display) {
     g_display = std::move(display);
 }
 
+bool Display::PostSessionEndToInstalled() {
+    std::lock_guard lock(g_mutex);
+    return g_display && g_display->PostSessionEnd();
+}
+
 } // namespace corvex::display

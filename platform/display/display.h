@@ -192,6 +192,11 @@ public:
     // Replaces the process's display (tests, tools). Windows of the previous
     // one must be gone.
     static void Install(std::unique_ptr<Display> display);
+    // PostSessionEnd() to the installed display, if one is installed, from
+    // any thread: the display cannot be replaced or destroyed meanwhile
+    // (the signal relay's way). False when none is installed or it has no
+    // queue.
+    static bool PostSessionEndToInstalled();
     // Chooses the backend by name ("headless", "sdl") or by Get()'s rules
     // for an empty name. The SDL backend falls back to headless.
     static std::unique_ptr<Display> Make(const std::string &name);

@@ -278,24 +278,49 @@ bool FocusIfViewable(::Display *x, ::Window to) {
     return viewable;
 }
 
-// SDL hides each window it destroys, and waits for the X server to report
-// the unmap of a window it hides. A window that another client destroyed is
-// never unmapped again, and the server has not always reported the unmap of
-// its end: where SDL still counts it shown, it is told the window was
-// unmapped, as the server would have told it, so that neither waits.
-// False where SDL would wait all the same.
-bool SettleGone(SDL_Window *w) {
+// SDL hides each window it destroys (SDL_DestroyWindow, SDL_Quit), and
+// SDL_HideWindow, on a window SDL counts shown, waits in XIfEvent for the X
+// server's UnmapNotify of it (SDL's own check whether it is mapped reads an
+// unset answer when the window has gone, so it may wait all the same). The
+// destruction of a mapped window unmaps it first, with an UnmapNotify: while
+// SDL has not dispatched that one yet, it still counts the window shown,
+// and its wait ends on it. A window destroyed with an ancestor (under a
+// manager, its frame) gets no UnmapNotify of its own: for it, SDL would
+// wait for ever. Where the X window has gone and no UnmapNotify of it is
+// queued, one is put into Xlib's queue for that wait to end on (nothing is
+// dispatched here: SDL's queue stays as the loop left it).
+bool IsUnmapOf(::Display *, XEvent *e, XPointer w) {
+    return e->type == UnmapNotify && e->xunmap.window == *reinterpret_cast<::Window *>(w);
+}
+void SettleGone(SDL_Window *w) {
     ::Display *x = nullptr;
     ::Window xw = 0;
-    if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || !XWindowOf(w, x, xw) || XWindowExists(x, xw)) return true;
+    // XWindowExists waits for the server's answer: every event the server
+    // sent before it, the UnmapNotify of a destruction among them, is in
+    // Xlib's queue by then.
+    if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || !XWindowOf(w, x, xw) || XWindowExists(x, xw)) return;
+    bool queued = false;
+    XEvent found{};
+    // Looks without taking anything out of the queue.
+    struct Look {
+        ::Window window;
+        bool *queued;
+    } look{xw, &queued};
+    XCheckIfEvent(
+        x, &found,
+        [](::Display *d, XEvent *e, XPointer arg) -> int {
+            auto *l = reinterpret_cast<Look *>(arg);
+            if (IsUnmapOf(d, e, reinterpret_cast<XPointer>(&l->window))) *l->queued = true;
+            return False;
+        },
+        reinterpret_cast<XPointer>(&look));
+    if (queued) return;
     XEvent e{};
     e.xunmap.type = UnmapNotify;
     e.xunmap.display = x;
     e.xunmap.event = xw;
     e.xunmap.window = xw;
     XPutBackEvent(x, &e);
-    SDL_PumpEvents();
-    return !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN);
 }
 
 // Whether an EWMH window manager runs: the root names a window that names
@@ -423,10 +448,12 @@ public:
     SDL_Window *Native() const { return window_; }
     WindowId Owner() const { return owner_; }
     bool Modal() const { return modal_; }
-    // The window manager (or the person) put the window's content there.
+    // The window manager (or the person) put the window's content there;
+    // the manager's frame around it is read then (its left and top).
     void MovedTo(int x, int y) {
         rect_.x = x;
         rect_.y = y;
+        frame_ = FrameExtents();
     }
     // Another client destroyed the X window: it is made again, where it
     // was and as it was, if the program shows it; otherwise at its next Show.
@@ -435,10 +462,23 @@ public:
     // X window was made anew).
     void OwnerRemade() { ApplyOwner(); }
 
+    // The person or the window manager minimised or restored it.
+    void Iconified(bool minimized) { minimized_ = minimized; }
+
 private:
-    void Realize();
-    // Lets go of the SDL window (its X window has gone).
+    // Makes the SDL window where it has none; `frame`: the manager's frame
+    // at its left and top, where the window's content is to land inside one.
+    void Realize(gfx::Point frame = {});
+    // Shows the SDL window as the program has it; `fresh`: the program has
+    // just shown it (not made again where it was).
+    void Map(bool fresh);
+    // Lets go of the SDL window.
     void DropNative();
+    // Whether the SDL window's X window has gone (another client destroyed it).
+    bool NativeGone() const;
+    // The manager's frame at the window's left and top (_NET_FRAME_EXTENTS);
+    // none where no manager frames it.
+    gfx::Point FrameExtents() const;
     void ApplyShape();
     void ApplyIcon() {
         if (!window_ || !icon_.Valid()) return;
@@ -466,6 +506,7 @@ private:
     bool modal_;
     bool visible_ = false;
     bool minimized_ = false;
+    gfx::Point frame_;  // the manager's frame at the content's left and top, as last read
     std::optional<gfx::Surface> shape_;
     gfx::Surface icon_;
 };
@@ -484,10 +525,9 @@ public:
     ~SdlDisplay() override {
         SDL_SetEventFilter(nullptr, nullptr);
         if (wakeFd_ >= 0) close(wakeFd_);
-        // An X error is ending the process, or a window could not be let go
-        // of: SDL's end would wait on the X server for a window that has
-        // gone. The process ends without it.
-        if (g_xEnding || abandoned_) return;
+        // An X error is ending the process: SDL's end would wait on the X
+        // server for a window that has gone. The process ends without it.
+        if (g_xEnding) return;
         // The answers still on their way (errors about windows that have
         // gone among them) reach this display's handler before SDL puts back
         // the one it found.
@@ -512,7 +552,12 @@ public:
         for (;;) {
             if (TakeLost(event)) return true;
             SDL_Event e;
-            if (!SDL_PollEvent(&e)) {
+            int polled = 0;
+            {
+                std::lock_guard pumping(pump_);
+                polled = SDL_PollEvent(&e);
+            }
+            if (!polled) {
                 if (TakeLost(event)) return true;
                 int left = -1;
                 if (timeoutMs >= 0) {
@@ -595,11 +640,12 @@ public:
     }
 
     // The desktop's clipboard. SDL answers on the video system's
-    // connection, so one call at a time. A call from another thread may
-    // read the connection's events off its socket while the loop waits on
-    // that socket: the loop is made to look again.
+    // connection and, while it waits for another program's answer, pumps
+    // the X events on the calling thread: one pump at a time, the loop's
+    // among them. The events it pumped, and those it read off the socket,
+    // are the loop's to take: the loop is made to look again.
     std::string ClipboardText() const override {
-        std::lock_guard hold(clipboardCall_);
+        std::lock_guard hold(pump_);
         char *text = SDL_GetClipboardText();  // "" when empty or on failure
         std::string copy = text ? text : "";
         SDL_free(text);
@@ -607,7 +653,7 @@ public:
         return copy;
     }
     void SetClipboardText(const std::string &text) override {
-        std::lock_guard hold(clipboardCall_);
+        std::lock_guard hold(pump_);
         SDL_SetClipboardText(text.c_str());
         Ring();
     }
@@ -632,6 +678,7 @@ public:
         ::Display *x = nullptr;
         ::Window xw = 0;
         if (XWindowOf(window->Native(), x, xw)) {
+            std::lock_guard hold(seen_);
             byX_[xw] = id;
             sdlX_ = x;  // SDL's connection: one for all its windows, until SDL_Quit
         }
@@ -640,16 +687,14 @@ public:
         unfocused_.erase(sdlId);
         auto it = ids_.find(sdlId);
         if (it == ids_.end()) return;
-        std::erase_if(byX_, [&](const auto &entry) { return entry.second == it->second; });
+        {
+            std::lock_guard hold(seen_);
+            std::erase_if(byX_, [&](const auto &entry) { return entry.second == it->second; });
+        }
         natives_.erase(it->second);
         windows_.erase(it->second);
         ids_.erase(it);
     }
-    // An SDL window that cannot be destroyed: SDL still counts it shown,
-    // and hiding it would wait for the X server to unmap a window that has
-    // gone. It is left as it is, and SDL is not ended (see the destructor).
-    void Abandon() { abandoned_ = true; }
-
     // Raises the window and asks the window manager to activate it
     // (_NET_ACTIVE_WINDOW), with the time of the person's latest input to
     // the program: managers that prevent focus stealing weigh it, and
@@ -667,7 +712,7 @@ public:
             e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
             e.xclient.format = 32;
             e.xclient.data.l[0] = 1;  // from an application
-            e.xclient.data.l[1] = static_cast<long>(UserTime());
+            e.xclient.data.l[1] = static_cast<long>(ActivationTime());
             XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
         }
         XFlush(x);
@@ -675,7 +720,43 @@ public:
     // The X server's time of the person's latest key or button event in
     // the program's windows; before the first, the latest server time an
     // event carried (the program has just been started); 0 before any.
-    ::Time UserTime() const { return lastInputTime_ ? lastInputTime_ : lastServerTime_; }
+    ::Time UserTime() const {
+        std::lock_guard hold(seen_);
+        return lastInputTime_ ? lastInputTime_ : lastServerTime_;
+    }
+    // The time an activation request carries: the person's latest input
+    // (UserTime), else, before any event carried a time (at the start),
+    // the server's time now. Never 0, which managers call a buggy client's.
+    ::Time ActivationTime() {
+        if (const ::Time t = UserTime()) return t;
+        const ::Time now = ServerTimeNow();
+        std::lock_guard hold(seen_);
+        if (!lastServerTime_) lastServerTime_ = now;
+        return now;
+    }
+    // The X server's time now, as toolkits take it: a zero-length append to
+    // a property of a window of the display's own connection, and the time
+    // of the PropertyNotify it brings. 0 without a server.
+    ::Time ServerTimeNow() {
+        if (!query_) query_ = XOpenDisplay(nullptr);
+        if (!query_) return 0;
+        if (!clock_) {
+            XSetWindowAttributes a{};
+            a.event_mask = PropertyChangeMask;
+            clock_ = XCreateWindow(query_, DefaultRootWindow(query_), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                   CopyFromParent, CWEventMask, &a);
+        }
+        const Atom stamp = XInternAtom(query_, "_CORVEX_TIME_STAMP", False);
+        XChangeProperty(query_, clock_, stamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+        XEvent e{};
+        XIfEvent(
+            query_, &e,
+            [](::Display *, XEvent *ev, XPointer w) -> int {
+                return ev->type == PropertyNotify && ev->xproperty.window == *reinterpret_cast<::Window *>(w);
+            },
+            reinterpret_cast<XPointer>(&clock_));
+        return e.xproperty.time;
+    }
 
     // Asked of the X server each time: a manager may start or end while the
     // program runs.
@@ -707,7 +788,9 @@ private:
             static_cast<SdlDisplay *>(self)->SeeX(e->syswm.msg->msg.x11.event);
         return 0;
     }
+    // On the thread that pumps: the loop's, or a clipboard call's.
     void SeeX(const XEvent &x) {
+        std::lock_guard hold(seen_);
         switch (x.type) {
         case KeyPress:
         case KeyRelease: lastInputTime_ = lastServerTime_ = x.xkey.time; break;
@@ -729,12 +812,17 @@ private:
     // (not inside SDL's pump, which told of them); a shown one comes back
     // and is to be painted: an Exposed event for it.
     bool TakeLost(Event &event) {
-        while (!lostX_.empty()) {
-            const ::Window xw = lostX_.front();
-            lostX_.pop_front();
-            auto it = byX_.find(xw);
-            if (it == byX_.end()) continue;
-            const WindowId id = it->second;
+        for (;;) {
+            WindowId id = 0;
+            {
+                std::lock_guard hold(seen_);
+                if (lostX_.empty()) return false;
+                const ::Window xw = lostX_.front();
+                lostX_.pop_front();
+                auto it = byX_.find(xw);
+                if (it == byX_.end()) continue;
+                id = it->second;
+            }
             SdlWindow *w = windows_.at(id);
             w->Lost();
             for (auto &[other, window] : windows_)
@@ -745,10 +833,24 @@ private:
             event.window = id;
             return true;
         }
+    }
+    // Whether the window's X window was destroyed by another client and it
+    // has not been made again yet.
+    bool LostNotRemade(WindowId id) const {
+        std::lock_guard hold(seen_);
+        for (::Window xw : lostX_) {
+            auto it = byX_.find(xw);
+            if (it != byX_.end() && it->second == id) return true;
+        }
         return false;
     }
     // Waits up to `ms` (negative: without limit) for X events or Ring().
     void Block(int ms) {
+        // Events that SDL queued outside the loop's poll (a pump in a
+        // clipboard call, SDL's own events of a window shown, hidden or
+        // destroyed) sit behind the poll's end marker, where that poll
+        // stopped: they are taken before any wait.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
         if (sdlX_) {
             // Sends what is still buffered; events already read off the
@@ -769,7 +871,9 @@ private:
         [[maybe_unused]] ssize_t w = write(wakeFd_, &one, sizeof one);
     }
 
-    mutable std::mutex clipboardCall_;
+    // SDL's event pump runs on one thread at a time: the loop's, or a
+    // clipboard call's (SDL waits for a selection's answer by pumping).
+    mutable std::mutex pump_;
     bool Translate(const SDL_Event &e, Event &out) {
         auto ours = [this](Uint32 sdlId) -> WindowId {
             auto it = ids_.find(sdlId);
@@ -835,6 +939,10 @@ private:
             break;
         case SDL_WINDOWEVENT:
             out.window = ours(e.window.windowID);
+            // What SDL made of the X events of a window that another client
+            // destroyed, pumped with its end, tells nothing of the window
+            // made again (SDL reads a gone window's state as shown).
+            if (LostNotRemade(out.window)) return false;
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: out.type = EventType::CloseRequest; break;
             case SDL_WINDOWEVENT_EXPOSED: out.type = EventType::Exposed; break;
@@ -856,8 +964,13 @@ private:
                 if (it != windows_.end()) it->second->MovedTo(out.x, out.y);
                 break;
             }
-            case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; break;
-            case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_RESTORED: {
+                out.type = e.window.event == SDL_WINDOWEVENT_MINIMIZED ? EventType::Minimized : EventType::Restored;
+                auto it = windows_.find(out.window);
+                if (it != windows_.end()) it->second->Iconified(out.type == EventType::Minimized);
+                break;
+            }
             case SDL_WINDOWEVENT_ENTER: {
                 int x = 0, y = 0;
                 SDL_GetMouseState(&x, &y);
@@ -926,6 +1039,7 @@ private:
     bool altGrKnown_ = false;
     bool altGr_ = false;
     mutable ::Display *query_ = nullptr;  // for questions asked before any window exists
+    ::Window clock_ = 0;                  // on query_: its property changes tell the server's time
     std::map<WindowId, SdlWindow *> windows_;
     Uint32 wakeEvent_;
     Uint32 fenceEvent_;
@@ -938,11 +1052,12 @@ private:
     SDL_Cursor *cursors_[4];
     int wakeFd_;
     ::Display *sdlX_ = nullptr;  // SDL's X connection, once a window showed which
+    // What the X events tell (SeeX), on whichever thread pumps them.
+    mutable std::mutex seen_;
     std::map<::Window, WindowId> byX_;
     std::deque<::Window> lostX_;  // destroyed by another client, not yet made again
     ::Time lastInputTime_ = 0;
     ::Time lastServerTime_ = 0;
-    bool abandoned_ = false;
 };
 
 SdlWindow::SdlWindow(SdlDisplay *display, WindowId id, const WindowOptions &o)
@@ -969,21 +1084,63 @@ void SdlWindow::Raise() {
 void SdlWindow::DropNative() {
     if (!window_) return;
     display_->Unregister(SDL_GetWindowID(window_));
-    if (SettleGone(window_))
-        SDL_DestroyWindow(window_);
-    else
-        display_->Abandon();  // destroying it would hang
+    SettleGone(window_);
+    SDL_DestroyWindow(window_);
     window_ = nullptr;
 }
 
+bool SdlWindow::NativeGone() const {
+    ::Display *x = nullptr;
+    ::Window xw = 0;
+    return window_ && XWindowOf(window_, x, xw) && !XWindowExists(x, xw);
+}
+
+gfx::Point SdlWindow::FrameExtents() const {
+    ::Display *x = nullptr;
+    ::Window xw = 0;
+    if (!XWindowOf(window_, x, xw)) return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    gfx::Point frame;
+    QuietX quiet(x);
+    if (XGetWindowProperty(x, xw, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4) {
+        const auto *v = reinterpret_cast<const long *>(data);  // left, right, top, bottom
+        frame = {static_cast<int>(v[0]), static_cast<int>(v[2])};
+    }
+    if (data) XFree(data);
+    return frame;
+}
+
 void SdlWindow::Lost() {
+    // Where the manager framed it: the new window's frame goes where the old
+    // one's was, so that its content lands where the old content was (SDL
+    // places a new window's outer corner, and knows no frame yet).
     DropNative();
     if (!visible_) return;
-    Realize();
-    if (!window_) return;
+    Realize(frame_);
+    Map(false);
+}
+
+void SdlWindow::Map(bool fresh) {
+    ::Display *x = nullptr;
+    ::Window xw = 0;
+    const bool onX = XWindowOf(window_, x, xw);
+    if (onX && fresh) {
+        const ::Window focus = FocusNow(x);
+        if (focus != xw) focusBefore_ = focus;
+    }
     SDL_ShowWindow(window_);
     ApplyShape();
-
+    // A tooltip or popup never keeps the focus: the window that had it
+    // still takes the keys (SDL focuses what it shows where no window
+    // manager does the focusing).
+    if (onX && (kind_ == WindowKind::Tooltip || kind_ == WindowKind::Popup) && FocusNow(x) == xw)
+        FocusIfViewable(x, focusBefore_);
+    if (minimized_) SDL_MinimizeWindow(window_);
 }
 
 void SdlWindow::GiveFocusBack(::Display *x) {
@@ -995,7 +1152,7 @@ void SdlWindow::GiveFocusBack(::Display *x) {
     if (owner_ && XWindowOf(display_->NativeOf(owner_), ox, owner) && ox == x) FocusIfViewable(x, owner);
 }
 
-void SdlWindow::Realize() {
+void SdlWindow::Realize(gfx::Point frame) {
     if (window_) return;
     Uint32 flags = SDL_WINDOW_HIDDEN | (borderless_ ? SDL_WINDOW_BORDERLESS : 0);
     switch (kind_) {
@@ -1004,13 +1161,13 @@ void SdlWindow::Realize() {
     case WindowKind::Popup: flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR; break;
     case WindowKind::Tooltip: flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR; break;
     }
-    window_ = SDL_CreateWindow(title_.c_str(), rect_.x, rect_.y, rect_.width, rect_.height, flags);
+    window_ = SDL_CreateWindow(title_.c_str(), rect_.x - frame.x, rect_.y - frame.y, rect_.width, rect_.height, flags);
     if (!window_) return;
     display_->Register(SDL_GetWindowID(window_), id_, this, kind_);
     ApplyOwner();
     if (Window::Opacity() < 1.0) SDL_SetWindowOpacity(window_, static_cast<float>(Window::Opacity()));
     ApplyShape();
-    SDL_SetWindowPosition(window_, rect_.x, rect_.y);
+    SDL_SetWindowPosition(window_, rect_.x - frame.x, rect_.y - frame.y);
     ApplyIcon();
 }
 
@@ -1079,29 +1236,25 @@ void SdlWindow::SetShape(std::optional<gfx::Surface> mask) {
 void SdlWindow::Show(bool show) {
     const bool was = visible_;
     visible_ = show;
-    ::Display *x = nullptr;
-    ::Window xw = 0;
     if (show) {
-        // Mapping a window that another client has just destroyed would wait
-        // for ever for its map: made anew first.
-        if (!was && window_ && XWindowOf(window_, x, xw) && !XWindowExists(x, xw)) DropNative();
+        // SDL maps a window it does not count shown (whatever the program
+        // last asked: SDL has dispatched the unmap of a destruction) and
+        // waits for its MapNotify: for a window that another client has
+        // just destroyed, for ever. Made anew first.
+        if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) && NativeGone()) DropNative();
         Realize();
         if (!window_) return;
-        const bool onX = XWindowOf(window_, x, xw);
-        if (onX && !was) {
-            const ::Window focus = FocusNow(x);
-            if (focus != xw) focusBefore_ = focus;
-        }
-        SDL_ShowWindow(window_);
-        ApplyShape();
-        // A tooltip or popup never keeps the focus: the window that had it
-        // still takes the keys (SDL focuses what it shows where no window
-        // manager does the focusing).
-        if (onX && (kind_ == WindowKind::Tooltip || kind_ == WindowKind::Popup) && FocusNow(x) == xw)
-            FocusIfViewable(x, focusBefore_);
+        Map(!was);
     } else if (window_) {
+        ::Display *x = nullptr;
+        ::Window xw = 0;
         const bool focused = was && XWindowOf(window_, x, xw) && FocusNow(x) == xw;
-        if (SettleGone(window_)) SDL_HideWindow(window_);
+        // A window whose X window has gone is let go of at once (made anew
+        // at its next Show) rather than hidden.
+        if (NativeGone())
+            DropNative();
+        else
+            SDL_HideWindow(window_);
         if (focused) GiveFocusBack(x);
     }
 }

@@ -41,7 +41,10 @@ void Relay() {
         unsigned char byte = 0;
         const ssize_t n = read(g_pipe[0], &byte, 1);
         if (n == 1) {
-            Display::Get().PostSessionEnd();
+            // Never to a display that is being replaced or destroyed (its
+            // queue and its wake-up counter go with it), and never one made
+            // for the purpose.
+            Display::PostSessionEndToInstalled();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

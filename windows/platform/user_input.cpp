@@ -101,6 +101,14 @@ UINT ClassStyle(HWND hwnd) {
     return GetClassInfoExW(nullptr, name, &wc) ? wc.style : 0;
 }
 
+// Shift, Ctrl and Alt as the keyboard holds them by an event's state (AltGr
+// is no Alt). The caller holds g_input.
+void SettleModifiers(unsigned modifiers) {
+    g_state.shift = (modifiers & display::kShift) != 0;
+    g_state.ctrl = (modifiers & display::kCtrl) != 0;
+    g_state.alt = (modifiers & display::kAlt) != 0 && !(modifiers & display::kAltGr);
+}
+
 WPARAM KeyState() {
     std::lock_guard lock(g_input);
     WPARAM mk = g_state.buttons;
@@ -180,8 +188,7 @@ void RouteMouse(const display::Event &e, HWND top) {
             if (e.button == display::MouseButton::Right) g_state.buttons |= MK_RBUTTON;
             if (e.button == display::MouseButton::Middle) g_state.buttons |= MK_MBUTTON;
         }
-        g_state.shift = (e.modifiers & display::kShift) != 0;
-        g_state.ctrl = (e.modifiers & display::kCtrl) != 0;
+        SettleModifiers(e.modifiers);
         g_state.mouseTop = top;
         g_state.pointerSeen = true;
         g_state.pointer = screen;
@@ -267,15 +274,19 @@ void RouteKey(const display::Event &e) {
     BYTE serial;
     {
         std::lock_guard lock(g_input);
-        // Shift and Ctrl as the event says they were held (a scripted Ctrl+V
-        // comes as one key with its modifiers), or as their own key left them.
-        // AltGr chooses a key's third character: its keys are plain key
-        // presses, never Alt chords (menu keys).
+        // Shift, Ctrl and Alt as the event says the keyboard held them (a
+        // scripted Ctrl+V comes as one key with its modifiers), or as their
+        // own key leaves them. A modifier's release that reached no window
+        // of ours (the window that saw the press went first, as a box that
+        // the window manager's Alt+F4 closes) never leaves it down. AltGr
+        // chooses a key's third character: its keys are plain key presses,
+        // never Alt chords (menu keys).
         const bool altGr = (e.modifiers & display::kAltGr) != 0;
-        g_state.shift = vk == VK_SHIFT ? down : (e.modifiers & display::kShift) != 0;
-        g_state.ctrl = vk == VK_CONTROL ? down : (e.modifiers & display::kCtrl) != 0;
-        if (vk == VK_MENU && !altGr) g_state.alt = down;
-        alt = (g_state.alt || (e.modifiers & display::kAlt)) && !altGr;
+        SettleModifiers(e.modifiers);
+        if (vk == VK_SHIFT) g_state.shift = down;
+        if (vk == VK_CONTROL) g_state.ctrl = down;
+        if (vk == VK_MENU) g_state.alt = down && !altGr;
+        alt = g_state.alt && !altGr;
         serial = ++g_state.serial;
         // The text a key types waits for its key message; a key without a
         // virtual key has none, and its text goes out on its own.
@@ -395,9 +406,16 @@ void HandleEvent(const display::Event &e) {
             g_state.minimized.erase(top);
         }
         break;
-    case display::EventType::FocusIn:
+    case display::EventType::FocusIn: {
+        // The keyboard comes back: its modifiers are as it holds them now,
+        // whatever went to other programs (or to no window) meanwhile.
+        {
+            std::lock_guard lock(g_input);
+            SettleModifiers(e.modifiers);
+        }
         if (top && IsWindowEnabled(top) && GetActiveWindow() != top) SetActiveWindow(top);
         break;
+    }
     case display::EventType::FocusOut: break;
     case display::EventType::MouseEnter:
     case display::EventType::MouseLeave: {

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "platform/display/tests/window_manager.h"
 #include "platform/display/tests/xtest_keyboard.h"
 
+#include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -57,6 +60,56 @@ public:
     void Destroy(::Window w) const {
         XDestroyWindow(x_, w);
         XSync(x_, False);
+    }
+    // The child of the root that holds `w` (under a manager, its frame).
+    ::Window TopOf(::Window w) const {
+        for (;;) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(x_, w, &root, &parent, &children, &count)) return 0;
+            if (children) XFree(children);
+            if (parent == root) return w;
+            w = parent;
+        }
+    }
+    // Asks the window to close, as a task bar or a manager's close button
+    // does (WM_DELETE_WINDOW).
+    void AskToClose(::Window w) const {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x_, w, False, NoEventMask, &e);
+        XSync(x_, False);
+    }
+    ::Window Focus() const {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x_, &focus, &revert);
+        return focus;
+    }
+    // The server's time now: a property changed on a window of this client
+    // reports it.
+    ::Time ServerTime() const {
+        const ::Window probe = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(x_, probe, PropertyChangeMask);
+        XChangeProperty(x_, probe, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>("t"), 1);
+        ::Time t = 0;
+        XEvent e;
+        XIfEvent(
+            x_, &e,
+            [](::Display *, XEvent *ev, XPointer w) -> int {
+                return ev->type == PropertyNotify && ev->xproperty.window == *reinterpret_cast<::Window *>(w);
+            },
+            reinterpret_cast<XPointer>(const_cast<::Window *>(&probe)));
+        t = e.xproperty.time;
+        XDestroyWindow(x_, probe);
+        XSync(x_, False);
+        return t;
     }
 
 private:
@@ -180,6 +233,154 @@ TEST_P(SdlGoneWindows, AShownBoxThatAnotherClientDestroysComesBack) {
     })) << "the hidden window destroyed by another client did not show again";
 }
 
+// A window made again where it was: its content lands where the old one's
+// was, each time, whatever frame the manager puts around it.
+TEST_P(SdlGoneWindows, AWindowMadeAgainComesBackWhereItWas) {
+    Client other;
+    auto main = Make("again-main", 320, 200, display::WindowKind::Normal);
+    ::Window xw = 0;
+    int x0 = 0, y0 = 0;
+    auto origin = [&](::Window w, int &x, int &y) {
+        ::Window child = 0;
+        return XTranslateCoordinates(*other, w, DefaultRootWindow(*other), 0, 0, &x, &y, &child) != 0;
+    };
+    ASSERT_TRUE(Await([&] {
+        xw = other.Named("again-main");
+        return xw && other.Viewable(xw) && (!wm_ || wm_->ClientNamed("again-main") == xw);
+    }));
+    ASSERT_TRUE(Await([&] { return origin(xw, x0, y0) && main->Position().x == x0 && main->Position().y == y0; }))
+        << "the display does not know where its window is";
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        other.Destroy(xw);
+        ::Window again = 0;
+        ASSERT_TRUE(Await([&] {
+            again = other.Named("again-main");
+            return again && again != xw && other.Viewable(again) && (!wm_ || wm_->ClientNamed("again-main") == again);
+        })) << "the window did not come back";
+        int x = 0, y = 0;
+        EXPECT_TRUE(Await([&] { return origin(again, x, y) && x == x0 && y == y0; }))
+            << "it came back at (" << x << ", " << y << "), not at (" << x0 << ", " << y0 << ")";
+        xw = again;
+    }
+}
+
+// A window made again comes back as the program had it: a popup without the
+// keys (they stay with the window that had them, where no manager places
+// the focus), a minimised window minimised.
+TEST_P(SdlGoneWindows, AWindowMadeAgainKeepsItsFocusAndItsMinimisedState) {
+    Client other;
+    auto owner = Make("state-owner", 100, 100, display::WindowKind::Normal);
+    ::Window ownerX = 0;
+    ASSERT_TRUE(Await([&] { return (ownerX = other.Named("state-owner")) && other.Viewable(ownerX); }));
+    if (!wm_) {
+        ASSERT_TRUE(Await([&] { return other.Focus() == ownerX; }));
+        auto popup = Make("state-popup", 130, 260, display::WindowKind::Popup, owner->Id());
+        ::Window popupX = 0;
+        ASSERT_TRUE(Await([&] { return (popupX = other.Named("state-popup")) && other.Viewable(popupX); }));
+        ASSERT_EQ(other.Focus(), ownerX);
+        other.Destroy(popupX);
+        ::Window again = 0;
+        ASSERT_TRUE(Await([&] {
+            again = other.Named("state-popup");
+            return again && again != popupX && other.Viewable(again);
+        })) << "the popup did not come back";
+        EXPECT_EQ(other.Focus(), ownerX) << "the popup that came back took the keys";
+        return;
+    }
+    owner->Minimize();
+    ASSERT_TRUE(Await([&] { return !other.Viewable(ownerX); })) << "the manager did not minimise the window";
+    other.Destroy(ownerX);
+    ::Window again = 0;
+    ASSERT_TRUE(Await([&] {
+        again = other.Named("state-owner");
+        return again && again != ownerX && wm_->ClientNamed("state-owner") == again;
+    })) << "the minimised window did not come back";
+    EXPECT_TRUE(Await([&] { return !other.Viewable(again); })) << "it came back not minimised";
+    EXPECT_TRUE(owner->Minimized());
+}
+
+// A window destroyed with an ancestor (under a manager, its frame) gets no
+// unmap of its own from the X server, which SDL would wait for when it
+// hides or destroys it: the window comes back all the same, and hiding,
+// showing and destroying it afterwards wait for nothing.
+TEST_P(SdlGoneWindows, AWindowDestroyedWithItsFrameComesBackAndGoes) {
+    Client other;
+    auto w = Make("framed", 150, 150, display::WindowKind::Normal);
+    ::Window xw = 0;
+    ASSERT_TRUE(Await([&] {
+        xw = other.Named("framed");
+        return xw && other.Viewable(xw) && (!wm_ || wm_->ClientNamed("framed") == xw);
+    }));
+    other.Destroy(other.TopOf(xw));
+    ::Window again = 0;
+    ASSERT_TRUE(Await([&] {
+        again = other.Named("framed");
+        return again && again != xw && other.Viewable(again);
+    })) << "the window destroyed with its frame did not come back";
+    w->Show(false);
+    EXPECT_TRUE(Await([&] { return !other.Viewable(again); }));
+    w->Show(true);
+    EXPECT_TRUE(Await([&] { return other.Viewable(again); }));
+    w.reset();
+    EXPECT_TRUE(Await([&] { return other.Named("framed") == 0; }));
+}
+
+// Events that SDL pumped outside the loop's own poll (SDL pumps in calls of
+// its own: a clipboard wait for another program's answer) are taken at once,
+// never left behind the poll's end marker while the loop waits on a quiet
+// connection.
+TEST_P(SdlGoneWindows, EventsPumpedOutsideTheLoopsPollAreTakenAtOnce) {
+    Client other;
+    auto b = Make("pumped-b", 400, 100, display::WindowKind::Normal);
+    ::Window bx = 0;
+    ASSERT_TRUE(Await([&] { return (bx = other.Named("pumped-b")) && other.Viewable(bx); }));
+    // Nothing left to take or to wake the loop; then a close request, which
+    // the loop's poll takes from the X connection with its end marker
+    // behind it.
+    display::Event e;
+    while (display_->WaitEvent(e, 200)) {
+    }
+    auto closeRequest = [&] {
+        for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+            if (!display_->WaitEvent(e, 30000)) return false;  // a wait with the request still queued: the fault
+            if (e.type == display::EventType::CloseRequest && e.window == b->Id()) return true;
+        }
+        return false;
+    };
+    other.AskToClose(bx);
+    ASSERT_TRUE(closeRequest());
+    // Another, pumped by SDL outside the loop's poll: it lands behind that marker.
+    other.AskToClose(bx);
+    for (auto end = Clock::now() + std::chrono::seconds(20); !SDL_HasEvent(SDL_WINDOWEVENT) && Clock::now() < end;)
+        SDL_PumpEvents();
+    ASSERT_TRUE(SDL_HasEvent(SDL_WINDOWEVENT)) << "the close request never reached SDL";
+    // The loop waits without a limit: only a watchdog, long after, would
+    // wake it where it waited with the request still queued.
+    std::mutex m;
+    std::condition_variable cv;
+    bool taken = false;
+    std::atomic<bool> woke{false};
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return taken; })) {
+            woke = true;
+            display_->Wake();
+        }
+    });
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed && !woke; ++i)
+        closed = display_->WaitEvent(e, -1) && e.type == display::EventType::CloseRequest && e.window == b->Id();
+    {
+        std::lock_guard lock(m);
+        taken = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(woke.load()) << "the close request waited in SDL's queue until something else woke the loop";
+}
+
 // Boxes shown and destroyed one after another while other threads wake the
 // loop as fast as they can: a wake-up must never be sent to a box that is
 // going (an X error that used to end the program).
@@ -239,18 +440,8 @@ TEST_P(SdlActivation, CarriesTheTimeOfTheLatestInput) {
         XNextEvent(*watcher, &drop);
     }
 
-    // The server's time just before the click: a property changed on a
-    // window of the watcher's reports it.
-    const ::Window probe = XCreateSimpleWindow(*watcher, DefaultRootWindow(*watcher), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(*watcher, probe, PropertyChangeMask);
-    XChangeProperty(*watcher, probe, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>("t"), 1);
-    XSync(*watcher, False);
-    ::Time before = 0;
-    for (XEvent e; !before;) {
-        XNextEvent(*watcher, &e);
-        if (e.type == PropertyNotify && e.xproperty.window == probe) before = e.xproperty.time;
-    }
+    // The server's time just before the click.
+    const ::Time before = watcher.ServerTime();
 
     // A click on the owner, beside the box.
     int ox = 0, oy = 0;
@@ -268,7 +459,37 @@ TEST_P(SdlActivation, CarriesTheTimeOfTheLatestInput) {
         return sent != 0;
     })) << "no activation request for the box carried a time (0 is what a manager calls buggy)";
     EXPECT_GE(sent, before) << "the activation carried a time older than the click";
-    XDestroyWindow(*watcher, probe);
+}
+
+// At the start, before any event told the display a time, the first
+// activation it asks of the manager carries the server's time, not 0 (which
+// managers log as a buggy client's), and no time older than the start.
+TEST_P(SdlActivation, TheFirstActivationCarriesTheServersTimeAtTheStart) {
+    Client watcher;
+    XSelectInput(*watcher, DefaultRootWindow(*watcher), SubstructureNotifyMask);
+    const Atom active = XInternAtom(*watcher, "_NET_ACTIVE_WINDOW", False);
+    XSync(*watcher, False);
+    const ::Time before = watcher.ServerTime();
+    display::WindowOptions o;
+    o.x = 100, o.y = 100, o.width = 240, o.height = 140, o.title = "start-main";
+    auto w = display_->CreateWindow(o);
+    w->Show(true);
+    w->Raise();  // as a program brings its first window forward, before any event
+    bool seen = false;
+    ::Time sent = 0;
+    ASSERT_TRUE(Await([&] {
+        while (!seen && XPending(*watcher)) {
+            XEvent e;
+            XNextEvent(*watcher, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == active && e.xclient.data.l[0] == 1) {
+                seen = true;
+                sent = static_cast<::Time>(e.xclient.data.l[1]);
+            }
+        }
+        return seen;
+    })) << "no activation request";
+    EXPECT_NE(sent, 0u) << "the first activation carried time 0";
+    EXPECT_GE(sent, before) << "the first activation carried a time older than the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAManager, SdlGoneWindows, ::testing::Values(false, true),

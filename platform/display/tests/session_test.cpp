@@ -7,8 +7,10 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/display/driven.h"
 #include "platform/display/headless.h"
@@ -68,4 +70,55 @@ TEST(SessionEnd, SignalArrivesAsTheSessionsEndBehindQueuedInput) {
     EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL);
     EXPECT_EQ(HandlerOf(SIGINT), SIG_IGN);
     Display::Install(nullptr);
+}
+
+namespace {
+
+// A display that knows whether a post to it is under way when it goes.
+std::atomic<int> g_postsUnderWay{0};
+std::atomic<int> g_goneDuringAPost{0};
+std::atomic<int> g_posted{0};
+
+class CountingDisplay final : public Display {
+public:
+    std::string Name() const override { return "counting"; }
+    std::unique_ptr<Window> CreateWindow(const WindowOptions &) override { return nullptr; }
+    bool WaitEvent(Event &, int) override { return false; }
+    void Wake() override {}
+    corvex::gfx::Size ScreenSize() const override { return {1, 1}; }
+    corvex::gfx::Point CursorPosition() const override { return {0, 0}; }
+    ~CountingDisplay() override {
+        if (g_postsUnderWay.load() != 0) ++g_goneDuringAPost;
+    }
+    bool PostSessionEnd() override {
+        ++g_postsUnderWay;
+        // The queue a real display posts to: touched while the post lasts.
+        volatile int work = 0;
+        for (int i = 0; i < 200; ++i) work = work + i;
+        ++g_posted;
+        --g_postsUnderWay;
+        return true;
+    }
+};
+
+} // namespace
+
+// The signal relay posts to whatever display is installed, from its own
+// thread, while the program may replace or end it (Install): the display
+// never goes while a post to it is under way, and a post with none
+// installed makes none.
+TEST(SessionEnd, APostNeverReachesADisplayThatIsGoing) {
+    Display::Install(nullptr);
+    EXPECT_FALSE(Display::PostSessionEndToInstalled());
+    std::atomic<bool> stop{false};
+    std::thread relay([&] {
+        while (!stop) Display::PostSessionEndToInstalled();
+    });
+    for (int i = 0; i < 3000; ++i) Display::Install(std::make_unique<CountingDisplay>());
+    // Enough posts reached the displays for the check to mean something.
+    while (g_posted.load() < 1000) Display::Install(std::make_unique<CountingDisplay>());
+    stop = true;
+    relay.join();
+    Display::Install(nullptr);
+    EXPECT_EQ(g_goneDuringAPost.load(), 0);
 }

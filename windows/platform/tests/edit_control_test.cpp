@@ -292,6 +292,45 @@ TEST_F(EditKeysTest, EveryKeyDeliversWhatItTypes) {
     }
 }
 
+// An Alt whose release reached no window of ours (the box that saw its press
+// went first, as when the window manager's Alt+F4 closes it) is not left
+// down: the keyboard's state that the next event carries, or that the focus
+// brings back, lets it go, and the next letter is typed, not an Alt chord.
+TEST_F(EditKeysTest, AnAltReleasedElsewhereIsNotLeftDown) {
+    namespace key = display::key;
+    struct LostReleaseCase {
+        const char *name;
+        bool focusComesBack;  // a FocusIn (modifiers as the keyboard holds them) before the letter
+    };
+    for (const LostReleaseCase &c : {LostReleaseCase{"by the next key's state", false},
+                                     LostReleaseCase{"by the focus coming back", true}}) {
+        SCOPED_TRACE(c.name);
+        Show(ES_AUTOHSCROLL, 0, L"");
+        auto *screen = dynamic_cast<display::HeadlessDisplay *>(&display::Display::Get());
+        ASSERT_NE(screen, nullptr);
+        display::Event alt;
+        alt.window = corvex::win::DisplayWindowOf(top_);
+        alt.type = display::EventType::KeyDown;
+        alt.key = key::kAlt;
+        alt.modifiers = display::kAlt;
+        screen->Inject(alt);  // its release never comes
+        if (c.focusComesBack) {
+            display::Event focus;
+            focus.window = alt.window;
+            focus.type = display::EventType::FocusIn;
+            screen->Inject(focus);
+        }
+        corvex::win::testing::PumpUntilSettled(top_);
+        if (c.focusComesBack) {
+            EXPECT_GE(GetKeyState(VK_MENU), 0) << "Alt is still down after the focus came back";
+        }
+        SetFocus(edit_);
+        Keys({{'Q', 0, "q"}});
+        EXPECT_EQ(Text(), L"q");
+        DestroyWindow(edit_);
+    }
+}
+
 TEST_F(EditTest, NotifiesUpdateThenChangeAlsoOnSetText) {
     Make(ES_AUTOHSCROLL);
     SetWindowTextW(edit_, L"kelpo");
