@@ -287,6 +287,35 @@ void WindowManager::Destroy(unsigned long client) const {
     XSync(*c, False);
 }
 
+bool WindowManager::Fence() const {
+    Conn c(name_);
+    if (!c) return false;
+    const ::Window probe = XCreateSimpleWindow(*c, DefaultRootWindow(*c), 0, 0, 1, 1, 0, 0, 0);
+    const Atom extents = XInternAtom(*c, "_NET_FRAME_EXTENTS", False);
+    XSync(*c, False);
+    AskManager(name_, probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    bool answered = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !answered && std::chrono::steady_clock::now() < end;) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        answered = XGetWindowProperty(*c, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &count, &after,
+                                      &data) == Success &&
+                   type != 0;
+        if (data) XFree(data);
+        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XDestroyWindow(*c, probe);
+    XSync(*c, False);
+    return answered;
+}
+
+void WindowManager::Pause(bool paused) const {
+    if (pid_ > 0) kill(pid_, paused ? SIGSTOP : SIGCONT);
+}
+
 void WindowManager::Move(unsigned long client, int x, int y) const {
     // x and y, from a pager
     AskManager(name_, client, "_NET_MOVERESIZE_WINDOW", {StaticGravity | (1L << 8) | (1L << 9) | (2L << 12), x, y});

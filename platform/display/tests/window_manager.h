@@ -52,6 +52,14 @@ public:
     // Destroys the client's window from another X client, as any client
     // may (a program that went wrong, xkill's like).
     void Destroy(unsigned long client) const;
+    // Waits until the manager has handled everything the X server gave it
+    // before (a frame extents request for a window of the test's own, which
+    // it answers in turn): what it sent on a key it grabbed has reached the
+    // program's connection. False when it never answers.
+    bool Fence() const;
+    // Stops the manager where it is (SIGSTOP), or lets it go on (SIGCONT):
+    // meanwhile it places, focuses and answers nothing.
+    void Pause(bool paused) const;
 
 private:
     bool Manages() const;

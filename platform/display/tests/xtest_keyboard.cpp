@@ -194,6 +194,15 @@ bool Keyboard::Chord(const std::vector<unsigned long> &held, unsigned long keysy
     return true;
 }
 
+bool Keyboard::Hold(unsigned long keysym, bool down) {
+    if (!Ok()) return false;
+    const KeyCode code = XKeysymToKeycode(x_->dpy, keysym);
+    if (!code) return false;
+    XTestFakeKeyEvent(x_->dpy, code, down ? True : False, CurrentTime);
+    Sync();
+    return true;
+}
+
 bool Keyboard::SetNumLock(bool on) {
     if (!Ok()) return false;
     const unsigned numLock = ModifierOf(x_->dpy, XK_Num_Lock);

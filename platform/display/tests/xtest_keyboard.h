@@ -33,6 +33,8 @@ public:
     // Presses and releases the key of `keysym` while the keys of `held`
     // (keysyms, e.g. XK_Alt_R) are held down, in their order.
     bool Chord(const std::vector<unsigned long> &held, unsigned long keysym);
+    // Presses (down) or lets go of one key given by its X keysym, alone.
+    bool Hold(unsigned long keysym, bool down);
     bool SetNumLock(bool on);  // through the Num_Lock key, if its state differs
     // The X input focus window (0: none, 1: PointerRoot), for focus checks.
     unsigned long FocusWindow() const;

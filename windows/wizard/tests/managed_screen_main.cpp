@@ -170,3 +170,39 @@ TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizar
     unsigned long second = 0;
     EXPECT_TRUE(boxShown(second)) << "the wizard did not search again";
 }
+
+// The window manager's Alt+F4 closes the "No camera found" box, and Alt is
+// let go once the box has gone and before the manager gave the wizard the
+// focus (a quick hand on a busy desktop): its release reaches no window of
+// the wizard's. The keys that follow are the wizard's as before: Return
+// searches again.
+TEST_F(WizardManaged, AltF4ClosesTheNoCameraBoxAndReturnSearchesAgain) {
+    Click(g_pMainFrame->m_pageWelcome.m_btnStart);
+    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
+    auto boxActive = [&] {
+        return w_->WaitUntil(
+            [&] {
+                const auto stack = wm_->Stacking();
+                const unsigned long boxX = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
+                return boxX != 0 && wm_->Active() == boxX && BoxHere() && g_pActiveMsgBox->GetPictureId() == 349;
+            },
+            60s);
+    };
+    ASSERT_TRUE(boxActive()) << "no active box after the search";
+    w_->Settle();
+    ASSERT_TRUE(kb_.Hold(XK_Alt_L, true));
+    ASSERT_TRUE(kb_.Key(XK_F4));
+    // The manager has sent its close request; it then waits, so that the
+    // focus stays where the box's going leaves it until Alt is let go.
+    ASSERT_TRUE(wm_->Fence()) << "the manager does not answer";
+    wm_->Pause(true);
+    const bool closed = w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s);
+    kb_.Hold(XK_Alt_L, false);
+    wm_->Pause(false);
+    ASSERT_TRUE(closed) << "Alt+F4 did not close the box";
+    ASSERT_TRUE(w_->WaitUntil([&] { return wm_->Active() == frameX_; }, 10s)) << "the wizard is not active again";
+    w_->Settle();
+    ASSERT_TRUE(kb_.Key(XK_Return));
+    EXPECT_TRUE(boxActive()) << "Return after Alt+F4 did not search again";
+}

@@ -11,7 +11,8 @@
 //     camera gets it;
 //   - the focus: keys still reach the focused field after the Wi-Fi list's
 //     pop-up closed, after an alert was closed by a key or its button, and
-//     after the modal terms window closed by its title bar's close button;
+//     after the modal terms window closed by its title bar's close button
+//     or by the manager's Alt+F4;
 //   - the terms window under a window manager (openbox) stays above the
 //     wizard when the wizard's title bar is clicked; without one it draws
 //     its own close button.
@@ -831,6 +832,29 @@ TEST_F(XKeysTerms, UnderAWindowManagerTheTermsWindowStaysAboveTheWizardAndCloses
     EXPECT_TRUE(KeysBack("the window manager's close button"));
     const unsigned long mainClient = wm->ClientNamed(delegate->window()->title().UTF8String());
     EXPECT_TRUE(Until([&] { return wm->Active() == mainClient; })) << "the wizard is not active again";
+}
+
+// The window manager's Alt+F4 closes the terms window, and Alt is let go once
+// the window has gone and before the manager gave the wizard the focus: its
+// release reaches no window of the wizard's. The keys still reach the e-mail
+// field, as typed (no Option held).
+TEST_F(XKeysTerms, UnderAWindowManagerAltF4ClosesTheTermsWindowAndTheKeysComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheCloudPage(true));
+    InTermsWindow([&] {
+        const unsigned long termsClient = wm->ClientNamed(Terms()->title().UTF8String());
+        ASSERT_NE(termsClient, 0u);
+        ASSERT_TRUE(Until([&] { return wm->Active() == termsClient; })) << "the terms window is not active";
+        ASSERT_TRUE(kb.Hold(XK_Alt_L, true));
+        ASSERT_TRUE(kb.Key(XK_F4));
+        ASSERT_TRUE(wm->Fence()) << "the manager does not answer";
+        wm->Pause(true);
+        const bool closed = Until([&] { return !TermsOpen(); });
+        kb.Hold(XK_Alt_L, false);
+        wm->Pause(false);
+        EXPECT_TRUE(closed) << "Alt+F4 left the terms window open";
+    });
+    EXPECT_TRUE(KeysBack("the window manager's Alt+F4"));
 }
 
 void XKeysTerms::TitleBarClickAndClose()
