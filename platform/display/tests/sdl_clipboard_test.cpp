@@ -14,6 +14,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/sdl.h"
+#include "platform/display/tests/window_manager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -178,5 +179,54 @@ TEST(SdlClipboard, AnswersThroughTheSeamAndCrossesToAnotherXClient) {
     ASSERT_TRUE(peer.Own(theirs));
     EXPECT_EQ(sdl->ClipboardText(), theirs);
     EXPECT_GE(peer.Answered(), 1);
+    window.reset();
+}
+
+// A clipboard read on another thread while the loop turns under a window
+// manager and X events keep coming: SDL pumps them on the reading thread
+// while it waits for the owner's answer, and what the display learns of them
+// (the server's latest time, windows another client destroyed) is shared
+// with the loop's thread, which reads it to activate a window. The
+// ThreadSanitizer run checks that the two never race.
+TEST(SdlClipboard, AReadOnAnotherThreadWhileTheLoopActivatesWindows) {
+    corvex::xtest::WindowManager wm;
+    ASSERT_TRUE(wm.Ok()) << wm.Log();
+    auto sdl = corvex::display::MakeSdlDisplay();
+    ASSERT_NE(sdl, nullptr) << "no X server";
+    auto window = sdl->CreateWindow({10, 10, 200, 100, "clipboard-threads"});
+    window->Show(true);
+    XPeer peer;
+    ASSERT_TRUE(peer.Connected());
+    ASSERT_TRUE(peer.Own("theirs"));
+
+    // Property changes on the root, which SDL watches: an X event each.
+    std::atomic<bool> stop{false};
+    std::thread noise([&] {
+        Display *x = XOpenDisplay(nullptr);
+        if (!x) return;
+        const Atom atom = XInternAtom(x, "CORVEX_NOISE", False);
+        for (long n = 0; !stop; ++n) {
+            XChangeProperty(x, DefaultRootWindow(x), atom, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&n), 1);
+            XSync(x, False);
+        }
+        XCloseDisplay(x);
+    });
+    std::atomic<bool> done{false};
+    int read = 0;
+    std::thread reader([&] {
+        for (int i = 0; i < 40; ++i) read += sdl->ClipboardText() == "theirs";
+        done = true;
+        sdl->Wake();
+    });
+    corvex::display::Event event;
+    for (auto end = Clock::now() + 60s; !done && Clock::now() < end;) {
+        sdl->WaitEvent(event, 5);
+        window->Raise();
+    }
+    reader.join();
+    stop = true;
+    noise.join();
+    EXPECT_EQ(read, 40);
     window.reset();
 }
