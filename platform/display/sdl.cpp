@@ -283,12 +283,15 @@ bool FocusIfViewable(::Display *x, ::Window to) {
 // server's UnmapNotify of it (SDL's own check whether it is mapped reads an
 // unset answer when the window has gone, so it may wait all the same). The
 // destruction of a mapped window unmaps it first, with an UnmapNotify: while
-// SDL has not dispatched that one yet, it still counts the window shown,
-// and its wait ends on it. A window destroyed with an ancestor (under a
-// manager, its frame) gets no UnmapNotify of its own: for it, SDL would
-// wait for ever. Where the X window has gone and no UnmapNotify of it is
-// queued, one is put into Xlib's queue for that wait to end on (nothing is
-// dispatched here: SDL's queue stays as the loop left it).
+// that one is still queued, SDL's wait ends on it. It never comes where SDL
+// has dispatched it already and then a PropertyNotify of _NET_WM_STATE
+// queued behind it (SDL's own first write, or a manager's): SDL reads the
+// state of the gone window, the read fails, and SDL counts the window shown
+// again. Nor where the window was destroyed with an ancestor (under a
+// manager, its frame): it gets no UnmapNotify of its own. Where the X window
+// has gone and no UnmapNotify of it is queued, one is put into Xlib's queue
+// for that wait to end on (nothing is dispatched here: SDL's queue stays as
+// the loop left it).
 bool IsUnmapOf(::Display *, XEvent *e, XPointer w) {
     return e->type == UnmapNotify && e->xunmap.window == *reinterpret_cast<::Window *>(w);
 }
