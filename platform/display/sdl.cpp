@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <vector>
@@ -467,6 +468,9 @@ public:
 
     // The person or the window manager minimised or restored it.
     void Iconified(bool minimized) { minimized_ = minimized; }
+    // Whether the manager keeps the window iconic now (WM_STATE); none where
+    // its X window has gone.
+    std::optional<bool> IconicNow() const;
 
 private:
     // Makes the SDL window where it has none; `frame`: the manager's frame
@@ -969,9 +973,16 @@ private:
             }
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_RESTORED: {
+                // SDL says "minimised" for every unmap it dispatches, the
+                // unmap of a window another client destroyed among them, and
+                // "restored" where it reads a gone window's state: the
+                // window's own WM_STATE, as the manager keeps it, tells.
                 out.type = e.window.event == SDL_WINDOWEVENT_MINIMIZED ? EventType::Minimized : EventType::Restored;
                 auto it = windows_.find(out.window);
-                if (it != windows_.end()) it->second->Iconified(out.type == EventType::Minimized);
+                if (it == windows_.end()) break;
+                const std::optional<bool> iconic = it->second->IconicNow();
+                if (!iconic) return false;  // its X window has gone
+                if (*iconic == (out.type == EventType::Minimized)) it->second->Iconified(*iconic);
                 break;
             }
             case SDL_WINDOWEVENT_ENTER: {
@@ -1116,6 +1127,23 @@ gfx::Point SdlWindow::FrameExtents() const {
     }
     if (data) XFree(data);
     return frame;
+}
+
+std::optional<bool> SdlWindow::IconicNow() const {
+    ::Display *x = nullptr;
+    ::Window xw = 0;
+    if (!XWindowOf(window_, x, xw)) return std::nullopt;
+    const Atom wmState = XInternAtom(x, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QuietX quiet(x);
+    if (XGetWindowProperty(x, xw, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) != Success)
+        return std::nullopt;
+    const bool iconic = data && format == 32 && count >= 1 && *reinterpret_cast<const long *>(data) == IconicState;
+    if (data) XFree(data);
+    return iconic;
 }
 
 void SdlWindow::Lost() {

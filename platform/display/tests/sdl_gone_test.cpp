@@ -300,6 +300,38 @@ TEST_P(SdlGoneWindows, AWindowMadeAgainKeepsItsFocusAndItsMinimisedState) {
     EXPECT_TRUE(owner->Minimized());
 }
 
+// An unmap is no minimisation: a window that another client unmapped (SDL
+// reports every unmap it dispatches as minimised, the first half of a
+// destruction's among them, which can come in a pump of its own) and then
+// destroyed comes back shown, as the program has it.
+TEST_P(SdlGoneWindows, AWindowUnmappedThenDestroyedComesBackShown) {
+    Client other;
+    auto w = Make("unmapped", 150, 150, display::WindowKind::Normal);
+    ::Window xw = 0;
+    ASSERT_TRUE(Await([&] {
+        xw = other.Named("unmapped");
+        return xw && other.Viewable(xw) && (!wm_ || wm_->ClientNamed("unmapped") == xw);
+    }));
+    XUnmapWindow(*other, xw);
+    XSync(*other, False);
+    // The display has taken the unmap: a fence behind it has come through.
+    ASSERT_TRUE(Await([&] { return !other.Viewable(xw); }));
+    ASSERT_TRUE(display_->InjectFence(9));
+    bool fenced = false;
+    for (auto end = Clock::now() + std::chrono::seconds(20); !fenced && Clock::now() < end;) {
+        display::Event e;
+        fenced = display_->WaitEvent(e, 50) && e.type == display::EventType::Fence && e.fence == 9;
+    }
+    ASSERT_TRUE(fenced);
+    EXPECT_FALSE(w->Minimized());
+    other.Destroy(xw);
+    ::Window again = 0;
+    EXPECT_TRUE(Await([&] {
+        again = other.Named("unmapped");
+        return again && again != xw && other.Viewable(again);
+    })) << "the window did not come back shown";
+}
+
 // A window destroyed with an ancestor (under a manager, its frame) gets no
 // unmap of its own from the X server, which SDL would wait for when it
 // hides or destroys it: the window comes back all the same, and hiding,
