@@ -160,6 +160,36 @@ protected:
         }
         return done();
     }
+    // The X window titled `title` once it is shown (and, under the manager,
+    // managed); 0 when it never is.
+    ::Window ShownX(const Client &other, const std::string &title) {
+        ::Window xw = 0;
+        Await([&] {
+            xw = other.Named(title);
+            return xw && other.Viewable(xw) && (!wm_ || wm_->ClientNamed(title) == xw);
+        });
+        return xw && other.Viewable(xw) ? xw : 0;
+    }
+    // The X window titled `title` once one other than `gone` is shown; 0
+    // when none comes.
+    ::Window CameBack(const Client &other, const std::string &title, ::Window gone) {
+        ::Window again = 0;
+        return Await([&] {
+            again = other.Named(title);
+            return again && again != gone && other.Viewable(again);
+        })
+                   ? again
+                   : 0;
+    }
+    // Every event queued before a fence has been taken.
+    bool Fenced(std::uint64_t token) {
+        if (!display_->InjectFence(token)) return false;
+        for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+            display::Event e;
+            if (display_->WaitEvent(e, 50) && e.type == display::EventType::Fence && e.fence == token) return true;
+        }
+        return false;
+    }
     std::unique_ptr<display::Window> Make(const std::string &title, int x, int y, display::WindowKind kind,
                                           display::WindowId owner = 0, bool modal = false) {
         return display::testing::ShowWindow(*display_, title, x, y, kind, owner, modal);
@@ -238,26 +268,21 @@ TEST_P(SdlGoneWindows, AShownBoxThatAnotherClientDestroysComesBack) {
 TEST_P(SdlGoneWindows, AWindowMadeAgainComesBackWhereItWas) {
     Client other;
     auto main = Make("again-main", 320, 200, display::WindowKind::Normal);
-    ::Window xw = 0;
-    int x0 = 0, y0 = 0;
     auto origin = [&](::Window w, int &x, int &y) {
         ::Window child = 0;
         return XTranslateCoordinates(*other, w, DefaultRootWindow(*other), 0, 0, &x, &y, &child) != 0;
     };
-    ASSERT_TRUE(Await([&] {
-        xw = other.Named("again-main");
-        return xw && other.Viewable(xw) && (!wm_ || wm_->ClientNamed("again-main") == xw);
-    }));
+    ::Window xw = ShownX(other, "again-main");
+    ASSERT_NE(xw, 0u);
+    int x0 = 0, y0 = 0;
     ASSERT_TRUE(Await([&] { return origin(xw, x0, y0) && main->Position().x == x0 && main->Position().y == y0; }))
         << "the display does not know where its window is";
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
         other.Destroy(xw);
-        ::Window again = 0;
-        ASSERT_TRUE(Await([&] {
-            again = other.Named("again-main");
-            return again && again != xw && other.Viewable(again) && (!wm_ || wm_->ClientNamed("again-main") == again);
-        })) << "the window did not come back";
+        const ::Window again = CameBack(other, "again-main", xw);
+        ASSERT_NE(again, 0u) << "the window did not come back";
+        ASSERT_TRUE(Await([&] { return !wm_ || wm_->ClientNamed("again-main") == again; })) << "it is not managed";
         int x = 0, y = 0;
         EXPECT_TRUE(Await([&] { return origin(again, x, y) && x == x0 && y == y0; }))
             << "it came back at (" << x << ", " << y << "), not at (" << x0 << ", " << y0 << ")";
@@ -307,29 +332,15 @@ TEST_P(SdlGoneWindows, AWindowMadeAgainKeepsItsFocusAndItsMinimisedState) {
 TEST_P(SdlGoneWindows, AWindowUnmappedThenDestroyedComesBackShown) {
     Client other;
     auto w = Make("unmapped", 150, 150, display::WindowKind::Normal);
-    ::Window xw = 0;
-    ASSERT_TRUE(Await([&] {
-        xw = other.Named("unmapped");
-        return xw && other.Viewable(xw) && (!wm_ || wm_->ClientNamed("unmapped") == xw);
-    }));
+    const ::Window xw = ShownX(other, "unmapped");
+    ASSERT_NE(xw, 0u);
     XUnmapWindow(*other, xw);
     XSync(*other, False);
-    // The display has taken the unmap: a fence behind it has come through.
     ASSERT_TRUE(Await([&] { return !other.Viewable(xw); }));
-    ASSERT_TRUE(display_->InjectFence(9));
-    bool fenced = false;
-    for (auto end = Clock::now() + std::chrono::seconds(20); !fenced && Clock::now() < end;) {
-        display::Event e;
-        fenced = display_->WaitEvent(e, 50) && e.type == display::EventType::Fence && e.fence == 9;
-    }
-    ASSERT_TRUE(fenced);
+    ASSERT_TRUE(Fenced(9));  // the display has taken the unmap
     EXPECT_FALSE(w->Minimized());
     other.Destroy(xw);
-    ::Window again = 0;
-    EXPECT_TRUE(Await([&] {
-        again = other.Named("unmapped");
-        return again && again != xw && other.Viewable(again);
-    })) << "the window did not come back shown";
+    EXPECT_NE(CameBack(other, "unmapped", xw), 0u) << "the window did not come back shown";
 }
 
 // A window destroyed with an ancestor (under a manager, its frame) gets no
@@ -339,17 +350,11 @@ TEST_P(SdlGoneWindows, AWindowUnmappedThenDestroyedComesBackShown) {
 TEST_P(SdlGoneWindows, AWindowDestroyedWithItsFrameComesBackAndGoes) {
     Client other;
     auto w = Make("framed", 150, 150, display::WindowKind::Normal);
-    ::Window xw = 0;
-    ASSERT_TRUE(Await([&] {
-        xw = other.Named("framed");
-        return xw && other.Viewable(xw) && (!wm_ || wm_->ClientNamed("framed") == xw);
-    }));
+    const ::Window xw = ShownX(other, "framed");
+    ASSERT_NE(xw, 0u);
     other.Destroy(other.TopOf(xw));
-    ::Window again = 0;
-    ASSERT_TRUE(Await([&] {
-        again = other.Named("framed");
-        return again && again != xw && other.Viewable(again);
-    })) << "the window destroyed with its frame did not come back";
+    const ::Window again = CameBack(other, "framed", xw);
+    ASSERT_NE(again, 0u) << "the window destroyed with its frame did not come back";
     w->Show(false);
     EXPECT_TRUE(Await([&] { return !other.Viewable(again); }));
     w->Show(true);
@@ -466,6 +471,10 @@ TEST_P(SdlActivation, CarriesTheTimeOfTheLatestInput) {
     auto box = Make("time-box", 400, 400, display::WindowKind::Dialog, owner->Id(), true);
     unsigned long boxX = 0;
     ASSERT_TRUE(Await([&] { return (boxX = wm_->ClientNamed("time-box")) != 0 && wm_->Active() == boxX; }));
+    // What the display asked so far (the box brought back above its owner
+    // as they came) is done with: a round trip on its own connection comes
+    // after it, and the watcher drops it.
+    display_->ManagesWindows();
     XSync(*watcher, False);
     while (XPending(*watcher)) {
         XEvent drop;
