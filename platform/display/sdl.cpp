@@ -293,9 +293,6 @@ bool FocusIfViewable(::Display *x, ::Window to) {
 // has gone and no UnmapNotify of it is queued, one is put into Xlib's queue
 // for that wait to end on (nothing is dispatched here: SDL's queue stays as
 // the loop left it).
-bool IsUnmapOf(::Display *, XEvent *e, XPointer w) {
-    return e->type == UnmapNotify && e->xunmap.window == *reinterpret_cast<::Window *>(w);
-}
 void SettleGone(SDL_Window *w) {
     ::Display *x = nullptr;
     ::Window xw = 0;
@@ -303,22 +300,21 @@ void SettleGone(SDL_Window *w) {
     // sent before it, the UnmapNotify of a destruction among them, is in
     // Xlib's queue by then.
     if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || !XWindowOf(w, x, xw) || XWindowExists(x, xw)) return;
-    bool queued = false;
-    XEvent found{};
-    // Looks without taking anything out of the queue.
+    // Looks through the queue without taking anything out of it.
     struct Look {
         ::Window window;
-        bool *queued;
-    } look{xw, &queued};
+        bool queued = false;
+    } look{xw};
+    XEvent found{};
     XCheckIfEvent(
         x, &found,
-        [](::Display *d, XEvent *e, XPointer arg) -> int {
+        [](::Display *, XEvent *e, XPointer arg) -> int {
             auto *l = reinterpret_cast<Look *>(arg);
-            if (IsUnmapOf(d, e, reinterpret_cast<XPointer>(&l->window))) *l->queued = true;
+            if (e->type == UnmapNotify && e->xunmap.window == l->window) l->queued = true;
             return False;
         },
         reinterpret_cast<XPointer>(&look));
-    if (queued) return;
+    if (look.queued) return;
     XEvent e{};
     e.xunmap.type = UnmapNotify;
     e.xunmap.display = x;

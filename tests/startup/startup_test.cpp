@@ -290,16 +290,7 @@ bool PaintOverThenFence(::Window w, const char *display,
 // Asks the window to close as a task bar or Alt+F4 does (WM_DELETE_WINDOW),
 // then fences as above: true once the program has handled the close.
 bool CloseLikeTheTaskBarThenFence(::Window w) {
-    return PaintOverThenFence(w, nullptr, [](::Display *x, ::Window window) {
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = window;
-        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-        close.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x, window, False, NoEventMask, &close);
-    });
+    return PaintOverThenFence(w, nullptr, [](::Display *, ::Window window) { corvex::xtest::AskToClose(window); });
 }
 
 // Whether a lock file is free: nobody holds it.

@@ -72,19 +72,6 @@ public:
             w = parent;
         }
     }
-    // Asks the window to close, as a task bar or a manager's close button
-    // does (WM_DELETE_WINDOW).
-    void AskToClose(::Window w) const {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x_, w, False, NoEventMask, &e);
-        XSync(x_, False);
-    }
     ::Window Focus() const {
         ::Window focus = 0;
         int revert = 0;
@@ -296,20 +283,16 @@ TEST_P(SdlGoneWindows, AWindowMadeAgainComesBackWhereItWas) {
 TEST_P(SdlGoneWindows, AWindowMadeAgainKeepsItsFocusAndItsMinimisedState) {
     Client other;
     auto owner = Make("state-owner", 100, 100, display::WindowKind::Normal);
-    ::Window ownerX = 0;
-    ASSERT_TRUE(Await([&] { return (ownerX = other.Named("state-owner")) && other.Viewable(ownerX); }));
+    const ::Window ownerX = ShownX(other, "state-owner");
+    ASSERT_NE(ownerX, 0u);
     if (!wm_) {
         ASSERT_TRUE(Await([&] { return other.Focus() == ownerX; }));
         auto popup = Make("state-popup", 130, 260, display::WindowKind::Popup, owner->Id());
-        ::Window popupX = 0;
-        ASSERT_TRUE(Await([&] { return (popupX = other.Named("state-popup")) && other.Viewable(popupX); }));
+        const ::Window popupX = ShownX(other, "state-popup");
+        ASSERT_NE(popupX, 0u);
         ASSERT_EQ(other.Focus(), ownerX);
         other.Destroy(popupX);
-        ::Window again = 0;
-        ASSERT_TRUE(Await([&] {
-            again = other.Named("state-popup");
-            return again && again != popupX && other.Viewable(again);
-        })) << "the popup did not come back";
+        ASSERT_NE(CameBack(other, "state-popup", popupX), 0u) << "the popup did not come back";
         EXPECT_EQ(other.Focus(), ownerX) << "the popup that came back took the keys";
         return;
     }
@@ -370,11 +353,12 @@ TEST_P(SdlGoneWindows, AWindowDestroyedWithItsFrameComesBackAndGoes) {
 TEST_P(SdlGoneWindows, EventsPumpedOutsideTheLoopsPollAreTakenAtOnce) {
     Client other;
     auto b = Make("pumped-b", 400, 100, display::WindowKind::Normal);
-    ::Window bx = 0;
-    ASSERT_TRUE(Await([&] { return (bx = other.Named("pumped-b")) && other.Viewable(bx); }));
-    // Nothing left to take or to wake the loop; then a close request, which
-    // the loop's poll takes from the X connection with its end marker
-    // behind it.
+    const ::Window bx = ShownX(other, "pumped-b");
+    ASSERT_NE(bx, 0u);
+    // Nothing left to take or to wake the loop (a fence would leave its
+    // wake-up counted, and that would end the wait below whatever the
+    // queue holds); then a close request, which the loop's poll takes from
+    // the X connection with its end marker behind it.
     display::Event e;
     while (display_->WaitEvent(e, 200)) {
     }
@@ -385,10 +369,10 @@ TEST_P(SdlGoneWindows, EventsPumpedOutsideTheLoopsPollAreTakenAtOnce) {
         }
         return false;
     };
-    other.AskToClose(bx);
+    xtest::AskToClose(bx);
     ASSERT_TRUE(closeRequest());
     // Another, pumped by SDL outside the loop's poll: it lands behind that marker.
-    other.AskToClose(bx);
+    xtest::AskToClose(bx);
     for (auto end = Clock::now() + std::chrono::seconds(20); !SDL_HasEvent(SDL_WINDOWEVENT) && Clock::now() < end;)
         SDL_PumpEvents();
     ASSERT_TRUE(SDL_HasEvent(SDL_WINDOWEVENT)) << "the close request never reached SDL";

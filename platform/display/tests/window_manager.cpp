@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -290,26 +291,46 @@ void WindowManager::Destroy(unsigned long client) const {
 bool WindowManager::Fence() const {
     Conn c(name_);
     if (!c) return false;
-    const ::Window probe = XCreateSimpleWindow(*c, DefaultRootWindow(*c), 0, 0, 1, 1, 0, 0, 0);
+    // The manager's answer is a property change on the probe, which this
+    // connection hears of.
+    XSetWindowAttributes a{};
+    a.event_mask = PropertyChangeMask;
+    const ::Window probe = XCreateWindow(*c, DefaultRootWindow(*c), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                         CopyFromParent, CWEventMask, &a);
     const Atom extents = XInternAtom(*c, "_NET_FRAME_EXTENTS", False);
     XSync(*c, False);
     AskManager(name_, probe, "_NET_REQUEST_FRAME_EXTENTS", {});
     bool answered = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         !answered && std::chrono::steady_clock::now() < end;) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        answered = XGetWindowProperty(*c, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &count, &after,
-                                      &data) == Success &&
-                   type != 0;
-        if (data) XFree(data);
-        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!answered) {
+        while (!answered && XPending(*c)) {
+            XEvent e;
+            XNextEvent(*c, &e);
+            answered = e.type == PropertyNotify && e.xproperty.window == probe && e.xproperty.atom == extents;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (answered || left <= 0) break;
+        pollfd fd{ConnectionNumber(*c), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left));
     }
     XDestroyWindow(*c, probe);
     XSync(*c, False);
     return answered;
+}
+
+void AskToClose(unsigned long client) {
+    Conn c("");
+    if (!c) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = client;
+    e.xclient.message_type = XInternAtom(*c, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(*c, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(*c, client, False, NoEventMask, &e);
+    XSync(*c, False);
 }
 
 void WindowManager::Pause(bool paused) const {

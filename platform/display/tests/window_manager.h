@@ -71,4 +71,9 @@ private:
     bool running_ = false;
 };
 
+// Asks a program's top-level window to close, as a task bar, a manager's
+// close button or Alt+F4 does (WM_DELETE_WINDOW), from a connection of its
+// own to DISPLAY; the X server has sent it when this returns.
+void AskToClose(unsigned long client);
+
 } // namespace corvex::xtest
