@@ -5,6 +5,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>  // XESetWireToEvent
+#undef min  // Xlibint.h's
+#undef max
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -216,20 +219,31 @@ thread_local int t_quietX = 0;
 XErrorHandler g_previousXError = nullptr;
 std::atomic<bool> g_goneErrorTold{false};
 
+// Whether an error about a window that has gone was let be: from then on a
+// graphics context or pixmap that SDL (or the shape code) made for such a
+// window may never have been made.
+std::atomic<bool> g_goneSeen{false};
+
 // Whether the error is one that a window which has gone (destroyed, or no
-// longer mapped) causes.
+// longer mapped) causes, or the freeing of what was made for it: a context
+// or pixmap asked for on a window that had gone already fails (BadDrawable),
+// and then so does its free.
 bool AboutAGoneWindow(const XErrorEvent &e) {
     switch (e.error_code) {
     case BadWindow:
     case BadDrawable: return true;
     case BadMatch: return e.request_code == X_SetInputFocus;  // the window is no longer viewable
+    case BadGC: return e.request_code == X_FreeGC && g_goneSeen;
+    case BadPixmap: return e.request_code == X_FreePixmap && g_goneSeen;
     default: return false;
     }
 }
 
 int OnXError(::Display *x, XErrorEvent *e) {
+    const bool gone = AboutAGoneWindow(*e);
+    if (gone) g_goneSeen = true;
     if (t_quietX > 0) return 0;
-    if (AboutAGoneWindow(*e)) {
+    if (gone) {
         if (!g_goneErrorTold.exchange(true)) {
             char name[80] = "";
             XGetErrorText(x, e->error_code, name, sizeof name);
@@ -322,6 +336,87 @@ void SettleGone(SDL_Window *w) {
     e.xunmap.window = xw;
     XPutBackEvent(x, &e);
 }
+
+// SDL's waits on one window: SDL_ShowWindow waits in XIfEvent for the
+// window's MapNotify, SDL_HideWindow (and so SDL_DestroyWindow) for its
+// UnmapNotify. A window that another client destroys meanwhile may never
+// get it: destroyed before the map reached the X server (or the manager,
+// which then never maps it), or with its frame. While SDL waits on a
+// window, its DestroyNotify, as Xlib reads it off SDL's connection (a
+// wire-to-event hook), has both sent to SDL's connection from another
+// connection of ours, aimed at a window of SDL's connection made for
+// nothing else (a client gets an event sent with no mask on a window it
+// made): SDL's wait looks at the event's type and the window it names
+// only, and ends on it. SDL then finds no window of its own for them and
+// lets them be.
+struct WaitEnds {
+    std::mutex lock;
+    ::Display *sdl = nullptr;     // SDL's connection, hooked
+    ::Display *sender = nullptr;  // ours, for the sends
+    ::Window sink = 0;            // made on SDL's connection
+    int (*wire)(::Display *, XEvent *, xEvent *) = nullptr;  // Xlib's own conversion (returns a Bool)
+    std::atomic<::Window> waitingOn{0};
+};
+WaitEnds g_waitEnds;
+
+int OnDestroyWire(::Display *x, XEvent *out, xEvent *wire) {
+    const int converted = g_waitEnds.wire(x, out, wire);
+    const ::Window gone = converted && out->type == DestroyNotify ? out->xdestroywindow.window : 0;
+    if (!gone || gone != g_waitEnds.waitingOn) return converted;
+    std::lock_guard hold(g_waitEnds.lock);
+    if (!g_waitEnds.sender || x != g_waitEnds.sdl) return converted;
+    XEvent e{};
+    e.xmap.type = MapNotify;
+    e.xmap.event = g_waitEnds.sink;
+    e.xmap.window = gone;
+    XSendEvent(g_waitEnds.sender, g_waitEnds.sink, False, 0, &e);
+    e = XEvent{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.event = g_waitEnds.sink;
+    e.xunmap.window = gone;
+    XSendEvent(g_waitEnds.sender, g_waitEnds.sink, False, 0, &e);
+    XFlush(g_waitEnds.sender);
+    return converted;
+}
+
+// Hooks SDL's connection `x` (once for each connection SDL opens).
+void HookWaitEnds(::Display *x) {
+    std::lock_guard hold(g_waitEnds.lock);
+    if (g_waitEnds.sdl == x) return;
+    if (!g_waitEnds.sender) g_waitEnds.sender = XOpenDisplay(DisplayString(x));
+    if (!g_waitEnds.sender) return;
+    g_waitEnds.sdl = x;
+    g_waitEnds.sink = XCreateWindow(x, DefaultRootWindow(x), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                    CopyFromParent, 0, nullptr);
+    g_waitEnds.wire = XESetWireToEvent(x, DestroyNotify, OnDestroyWire);
+    XFlush(x);
+}
+
+// SDL's connection has gone (SDL_Quit closed it, with its hook and the
+// window made on it): nothing more is sent for it.
+void ForgetWaitEnds(::Display *x) {
+    std::lock_guard hold(g_waitEnds.lock);
+    if (g_waitEnds.sdl != x) return;
+    g_waitEnds.sdl = nullptr;
+    g_waitEnds.sink = 0;
+    if (g_waitEnds.sender) XCloseDisplay(g_waitEnds.sender);
+    g_waitEnds.sender = nullptr;
+}
+
+// While one lives, SDL may wait on `w`'s X window: its DestroyNotify ends
+// that wait (see WaitEnds). Made before the caller looks whether the
+// window still exists: a destruction after that look is read after this.
+class SdlWaitsOn {
+public:
+    explicit SdlWaitsOn(SDL_Window *w) {
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        if (XWindowOf(w, x, xw)) g_waitEnds.waitingOn = xw;
+    }
+    ~SdlWaitsOn() { g_waitEnds.waitingOn = 0; }
+    SdlWaitsOn(const SdlWaitsOn &) = delete;
+    SdlWaitsOn &operator=(const SdlWaitsOn &) = delete;
+};
 
 // Whether an EWMH window manager runs: the root names a window that names
 // itself as the manager's check window.
@@ -448,12 +543,15 @@ public:
     SDL_Window *Native() const { return window_; }
     WindowId Owner() const { return owner_; }
     bool Modal() const { return modal_; }
-    // The window manager (or the person) put the window's content there;
-    // the manager's frame around it is read then (its left and top).
+    // The window manager (or the person) put the window's content there.
     void MovedTo(int x, int y) {
         rect_.x = x;
         rect_.y = y;
-        frame_ = FrameExtents();
+    }
+    // The manager changed its frame around the window (_NET_FRAME_EXTENTS):
+    // read again; the last one read stays where the window has gone.
+    void FrameChanged() {
+        if (const auto frame = FrameExtents()) frame_ = *frame;
     }
     // Another client destroyed the X window: it is made again, where it
     // was and as it was, if the program shows it; otherwise at its next Show.
@@ -469,9 +567,8 @@ public:
     std::optional<bool> IconicNow() const;
 
 private:
-    // Makes the SDL window where it has none; `frame`: the manager's frame
-    // at its left and top, where the window's content is to land inside one.
-    void Realize(gfx::Point frame = {});
+    // Makes the SDL window where it has none.
+    void Realize();
     // Shows the SDL window as the program has it; `fresh`: the program has
     // just shown it (not made again where it was).
     void Map(bool fresh);
@@ -480,8 +577,8 @@ private:
     // Whether the SDL window's X window has gone (another client destroyed it).
     bool NativeGone() const;
     // The manager's frame at the window's left and top (_NET_FRAME_EXTENTS);
-    // none where no manager frames it.
-    gfx::Point FrameExtents() const;
+    // (0, 0) where no manager frames it, none where its X window has gone.
+    std::optional<gfx::Point> FrameExtents() const;
     void ApplyShape();
     void ApplyIcon() {
         if (!window_ || !icon_.Valid()) return;
@@ -509,7 +606,7 @@ private:
     bool modal_;
     bool visible_ = false;
     bool minimized_ = false;
-    gfx::Point frame_;  // the manager's frame at the content's left and top, as last read
+    gfx::Point frame_;  // the manager's frame at the content's left and top, as last read while it existed
     std::optional<gfx::Surface> shape_;
     gfx::Surface icon_;
 };
@@ -538,7 +635,11 @@ public:
         for (SDL_Cursor *c : cursors_)
             if (c) SDL_FreeCursor(c);
         if (query_) XCloseDisplay(query_);
-        SDL_Quit();
+        {
+            auto waits = OneAtATime();
+            SDL_Quit();
+        }
+        if (sdlX_) ForgetWaitEnds(sdlX_);
     }
     std::string Name() const override { return "sdl"; }
     std::unique_ptr<Window> CreateWindow(const WindowOptions &options) override {
@@ -560,6 +661,7 @@ public:
                 std::lock_guard pumping(pump_);
                 polled = SDL_PollEvent(&e);
             }
+            ReadChangedFrames();
             if (!polled) {
                 if (TakeLost(event)) return true;
                 int left = -1;
@@ -681,9 +783,14 @@ public:
         ::Display *x = nullptr;
         ::Window xw = 0;
         if (XWindowOf(window->Native(), x, xw)) {
-            std::lock_guard hold(seen_);
-            byX_[xw] = id;
-            sdlX_ = x;  // SDL's connection: one for all its windows, until SDL_Quit
+            {
+                std::lock_guard hold(seen_);
+                byX_[xw] = id;
+                xBySdl_[sdlId] = xw;
+                if (sdlX_ != x) frameExtents_ = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+                sdlX_ = x;  // SDL's connection: one for all its windows, until SDL_Quit
+            }
+            HookWaitEnds(x);
         }
     }
     void Unregister(Uint32 sdlId) {
@@ -693,6 +800,11 @@ public:
         {
             std::lock_guard hold(seen_);
             std::erase_if(byX_, [&](const auto &entry) { return entry.second == it->second; });
+            if (auto x = xBySdl_.find(sdlId); x != xBySdl_.end()) {
+                unmappedX_.erase(x->second);
+                xBySdl_.erase(x);
+            }
+            framesChanged_.erase(it->second);
         }
         natives_.erase(it->second);
         windows_.erase(it->second);
@@ -777,6 +889,12 @@ public:
         if (!query_) query_ = XOpenDisplay(nullptr);
         return query_;
     }
+    // Held around each SDL call that waits in XIfEvent for a window's event
+    // (a window shown, hidden or destroyed): SDL's pumps, the loop's and a
+    // clipboard call's on any thread, take every event they read off the
+    // connection, the one that wait is for among them, and would leave it
+    // waiting for ever.
+    std::unique_lock<std::mutex> OneAtATime() const { return std::unique_lock(pump_); }
     SDL_Window *NativeOf(WindowId id) const {
         auto it = natives_.find(id);
         return it == natives_.end() ? nullptr : it->second;
@@ -784,17 +902,37 @@ public:
 
 private:
     static int SDLCALL Filter(void *self, SDL_Event *e) {
+        auto *display = static_cast<SdlDisplay *>(self);
         // Also called on the threads that queue events: only SDL's own
-        // pump, on the display's thread, brings X events.
+        // pump (on the thread that pumps) brings X events, and the window
+        // events SDL makes of them, each right after its X event.
+        if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_MOVED)
+            return display->MovedWhileShown(e->window.windowID) ? 1 : 0;
         if (e->type != SDL_SYSWMEVENT) return 1;
-        if (e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11)
-            static_cast<SdlDisplay *>(self)->SeeX(e->syswm.msg->msg.x11.event);
+        if (e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11) display->SeeX(e->syswm.msg->msg.x11.event);
         return 0;
+    }
+    // Whether a move SDL reports is one of a window as it is shown: a
+    // window that was unmapped (hidden, or by another client) keeps the
+    // place where it was last shown, wherever its manager parks it
+    // meanwhile (some put an unmapped window where its frame was). Its
+    // X window is known until it is mapped again.
+    bool MovedWhileShown(Uint32 sdlId) const {
+        std::lock_guard hold(seen_);
+        auto it = xBySdl_.find(sdlId);
+        return it == xBySdl_.end() || !unmappedX_.count(it->second);
     }
     // On the thread that pumps: the loop's, or a clipboard call's.
     void SeeX(const XEvent &x) {
         std::lock_guard hold(seen_);
         switch (x.type) {
+        case MapNotify:
+            if (!x.xmap.send_event && x.xmap.event == x.xmap.window) unmappedX_.erase(x.xmap.window);
+            break;
+        case UnmapNotify:
+            if (!x.xunmap.send_event && x.xunmap.event == x.xunmap.window && byX_.count(x.xunmap.window))
+                unmappedX_.insert(x.xunmap.window);
+            break;
         case KeyPress:
         case KeyRelease: lastInputTime_ = lastServerTime_ = x.xkey.time; break;
         case ButtonPress:
@@ -802,11 +940,18 @@ private:
         case MotionNotify: lastServerTime_ = x.xmotion.time; break;
         case EnterNotify:
         case LeaveNotify: lastServerTime_ = x.xcrossing.time; break;
-        case PropertyNotify: lastServerTime_ = x.xproperty.time; break;
+        case PropertyNotify:
+            lastServerTime_ = x.xproperty.time;
+            if (x.xproperty.atom == frameExtents_) {
+                auto it = byX_.find(x.xproperty.window);
+                if (it != byX_.end()) framesChanged_.insert(it->second);
+            }
+            break;
         case DestroyNotify:
             // Ours are unregistered before they are destroyed: one still
             // known was destroyed by another client.
             if (byX_.count(x.xdestroywindow.window)) lostX_.push_back(x.xdestroywindow.window);
+            unmappedX_.erase(x.xdestroywindow.window);
             break;
         default: break;
         }
@@ -836,6 +981,18 @@ private:
             event.window = id;
             return true;
         }
+    }
+    // Reads the frames the manager changed since the last look: once per
+    // change, not at each move.
+    void ReadChangedFrames() {
+        std::set<WindowId> changed;
+        {
+            std::lock_guard hold(seen_);
+            if (framesChanged_.empty()) return;
+            changed.swap(framesChanged_);
+        }
+        for (WindowId id : changed)
+            if (auto it = windows_.find(id); it != windows_.end()) it->second->FrameChanged();
     }
     // Whether the window's X window was destroyed by another client and it
     // has not been made again yet.
@@ -875,7 +1032,8 @@ private:
     }
 
     // SDL's event pump runs on one thread at a time: the loop's, or a
-    // clipboard call's (SDL waits for a selection's answer by pumping).
+    // clipboard call's (SDL waits for a selection's answer by pumping); so
+    // do SDL's waits for a window's own events (see OneAtATime).
     mutable std::mutex pump_;
     bool Translate(const SDL_Event &e, Event &out) {
         auto ours = [this](Uint32 sdlId) -> WindowId {
@@ -978,7 +1136,10 @@ private:
                 if (it == windows_.end()) break;
                 const std::optional<bool> iconic = it->second->IconicNow();
                 if (!iconic) return false;  // its X window has gone
-                if (*iconic == (out.type == EventType::Minimized)) it->second->Iconified(*iconic);
+                // Only what is: a window another client unmapped is not
+                // minimised (and so nothing restores it).
+                if (*iconic != (out.type == EventType::Minimized)) return false;
+                it->second->Iconified(*iconic);
                 break;
             }
             case SDL_WINDOWEVENT_ENTER: {
@@ -1066,6 +1227,10 @@ private:
     mutable std::mutex seen_;
     std::map<::Window, WindowId> byX_;
     std::deque<::Window> lostX_;  // destroyed by another client, not yet made again
+    std::map<Uint32, ::Window> xBySdl_;
+    std::set<::Window> unmappedX_;        // ours, unmapped since they were last mapped
+    Atom frameExtents_ = 0;               // _NET_FRAME_EXTENTS on SDL's connection
+    std::set<WindowId> framesChanged_;  // whose frame the manager changed, not read yet
     ::Time lastInputTime_ = 0;
     ::Time lastServerTime_ = 0;
 };
@@ -1094,8 +1259,12 @@ void SdlWindow::Raise() {
 void SdlWindow::DropNative() {
     if (!window_) return;
     display_->Unregister(SDL_GetWindowID(window_));
-    SettleGone(window_);
-    SDL_DestroyWindow(window_);
+    {
+        auto oneAtATime = display_->OneAtATime();
+        SdlWaitsOn waits(window_);
+        SettleGone(window_);
+        SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
 }
 
@@ -1105,10 +1274,10 @@ bool SdlWindow::NativeGone() const {
     return window_ && XWindowOf(window_, x, xw) && !XWindowExists(x, xw);
 }
 
-gfx::Point SdlWindow::FrameExtents() const {
+std::optional<gfx::Point> SdlWindow::FrameExtents() const {
     ::Display *x = nullptr;
     ::Window xw = 0;
-    if (!XWindowOf(window_, x, xw)) return {};
+    if (!XWindowOf(window_, x, xw)) return std::nullopt;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -1116,8 +1285,9 @@ gfx::Point SdlWindow::FrameExtents() const {
     gfx::Point frame;
     QuietX quiet(x);
     if (XGetWindowProperty(x, xw, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 4) {
+                           &format, &count, &after, &data) != Success)
+        return std::nullopt;  // the window has gone
+    if (data && format == 32 && count == 4) {
         const auto *v = reinterpret_cast<const long *>(data);  // left, right, top, bottom
         frame = {static_cast<int>(v[0]), static_cast<int>(v[2])};
     }
@@ -1143,12 +1313,9 @@ std::optional<bool> SdlWindow::IconicNow() const {
 }
 
 void SdlWindow::Lost() {
-    // Where the manager framed it: the new window's frame goes where the old
-    // one's was, so that its content lands where the old content was (SDL
-    // places a new window's outer corner, and knows no frame yet).
     DropNative();
     if (!visible_) return;
-    Realize(frame_);
+    Realize();
     Map(false);
 }
 
@@ -1160,7 +1327,14 @@ void SdlWindow::Map(bool fresh) {
         const ::Window focus = FocusNow(x);
         if (focus != xw) focusBefore_ = focus;
     }
-    SDL_ShowWindow(window_);
+    {
+        // A window gone before it mapped is taken as gone: its destruction,
+        // on its way to the loop, makes it again.
+        auto oneAtATime = display_->OneAtATime();
+        SdlWaitsOn waits(window_);
+        if (onX && !XWindowExists(x, xw)) return;
+        SDL_ShowWindow(window_);
+    }
     ApplyShape();
     // A tooltip or popup never keeps the focus: the window that had it
     // still takes the keys (SDL focuses what it shows where no window
@@ -1179,8 +1353,13 @@ void SdlWindow::GiveFocusBack(::Display *x) {
     if (owner_ && XWindowOf(display_->NativeOf(owner_), ox, owner) && ox == x) FocusIfViewable(x, owner);
 }
 
-void SdlWindow::Realize(gfx::Point frame) {
+void SdlWindow::Realize() {
     if (window_) return;
+    // Where a manager framed the window before (it is made again), the new
+    // window's frame goes where the old one's was, so that its content
+    // lands where the old content was: SDL places a new window's outer
+    // corner, and knows no frame yet.
+    const gfx::Point frame = frame_;
     Uint32 flags = SDL_WINDOW_HIDDEN | (borderless_ ? SDL_WINDOW_BORDERLESS : 0);
     switch (kind_) {
     case WindowKind::Normal:
@@ -1278,10 +1457,14 @@ void SdlWindow::Show(bool show) {
         const bool focused = was && XWindowOf(window_, x, xw) && FocusNow(x) == xw;
         // A window whose X window has gone is let go of at once (made anew
         // at its next Show) rather than hidden.
-        if (NativeGone())
-            DropNative();
-        else
-            SDL_HideWindow(window_);
+        bool gone = false;
+        {
+            auto oneAtATime = display_->OneAtATime();
+            SdlWaitsOn waits(window_);
+            gone = NativeGone();
+            if (!gone) SDL_HideWindow(window_);
+        }
+        if (gone) DropNative();
         if (focused) GiveFocusBack(x);
     }
 }

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -21,6 +23,10 @@ namespace {
 // and posts the event (a display's queue takes locks, which a handler may
 // not).
 int g_pipe[2] = {-1, -1};
+// How long a program's end may take after the signal; none: as long as it
+// takes (set before the relay starts, read by it).
+std::chrono::seconds g_endGrace{0};
+char g_program[64] = "";
 const int kSignals[] = {SIGTERM, SIGINT};
 bool g_caught[2] = {false, false};  // which of them the handler took
 
@@ -45,6 +51,19 @@ void Relay() {
             // queue and its wake-up counter go with it), and never one made
             // for the purpose.
             Display::PostSessionEndToInstalled();
+            if (g_endGrace.count() > 0) {
+                // The process ends meanwhile, with this thread. If it has
+                // not (something inside it waits for ever, the X server's
+                // answer to a window that has gone, say), it ends as the
+                // signal asked, with the status of a normal end.
+                std::this_thread::sleep_for(g_endGrace);
+                char line[160];
+                const int length = std::snprintf(line, sizeof line, "%s: still running %lld s after the signal; ended\n",
+                                            g_program, static_cast<long long>(g_endGrace.count()));
+                if (length > 0)
+                    (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(std::min<int>(length, sizeof line - 1)));
+                _exit(0);
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -91,6 +110,8 @@ bool OpenProgramDisplay(const char *program) {
         return false;
     }
     Display::Install(std::move(display));
+    std::snprintf(g_program, sizeof g_program, "%s", program);
+    g_endGrace = kProgramEndGrace;
     DeliverSignalsAsSessionEnd();
     return true;
 }

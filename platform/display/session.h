@@ -6,6 +6,7 @@
 // answered, a second one ends the process at once (its default action).
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "platform/display/display.h"
@@ -17,8 +18,15 @@ namespace corvex::display {
 // stays ignored. Once per process; later calls do nothing.
 void DeliverSignalsAsSessionEnd();
 
+// How long a program's end may take after the signal before it ends all the
+// same (OpenProgramDisplay).
+inline constexpr std::chrono::seconds kProgramEndGrace{10};
+
 // Opens the program's display (Display::Open), installs it, and delivers the
-// signals as above. Where no window can open, writes "<program>: <what is
+// signals as above; a program still running kProgramEndGrace after the
+// signal (something inside it waits for ever) writes "<program>: still
+// running 10 s after the signal; ended" and ends with status 0, as a normal
+// end does. Where no window can open, writes "<program>: <what is
 // missing>" as one line on stderr and returns false (the program then ends
 // with a non-zero status). A real window lost with its X server (a log-out
 // ends the server) ends the program with a line of this kind and status 1

@@ -23,12 +23,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -510,6 +512,131 @@ TEST(WizardWindowGone, AWindowAnotherClientDestroysComesBackAndTheWizardStillEnd
         std::istringstream lines(p.Stderr());
         for (std::string line; std::getline(lines, line);)
             EXPECT_NE(line.find("about a window that has gone failed"), std::string::npos) << line;
+    }
+}
+
+// Another X client that destroys each X window of a process as soon as it
+// is shown, `times` times in all, then lets its windows be: without a
+// manager on the window's MapNotify; under a manager as soon as the manager
+// has taken the window into its frame, before it maps it, and as soon as the
+// frame maps. Made before the program starts, so that it sees the first
+// window too; Start tells it the program.
+class DestroyEachShownWindow {
+public:
+    explicit DestroyEachShownWindow(int times) : times_(times), left_(times) {
+        x_ = XOpenDisplay(nullptr);
+        if (!x_) return;
+        XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+        XSync(x_, False);
+    }
+    void Start(pid_t pid) {
+        pid_ = pid;
+        if (x_) thread_ = std::thread([this] { Run(); });
+    }
+    ~DestroyEachShownWindow() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (x_) XCloseDisplay(x_);
+    }
+    bool Ok() const { return x_ != nullptr; }
+    bool Done() const { return left_ == 0; }
+    int Destroyed() const { return times_ - left_; }
+
+private:
+    void Run() {
+        XSetErrorHandler(IgnoreXError);
+        const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", False);
+        while (!stop_ && left_ > 0) {
+            if (!XPending(x_)) {
+                pollfd wait{ConnectionNumber(x_), POLLIN, 0};
+                ::poll(&wait, 1, 50);  // looks at stop_ again
+                continue;
+            }
+            XEvent e;
+            XNextEvent(x_, &e);
+            ::Window shown = 0;
+            if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(x_))
+                shown = e.xmap.window;  // a top-level window, or a manager's frame
+            else if (e.type == ReparentNotify && e.xreparent.parent != DefaultRootWindow(x_))
+                shown = e.xreparent.window;  // taken into a frame, about to be mapped
+            if (!shown) continue;
+            std::vector<::Window> ours;
+            OursUnder(shown, pidAtom, ours);
+            for (::Window w : ours)
+                if (left_ > 0) {
+                    XDestroyWindow(x_, w);
+                    --left_;
+                }
+            XSync(x_, False);
+        }
+    }
+    // `w` and the windows below it that the process made.
+    void OursUnder(::Window w, Atom pidAtom, std::vector<::Window> &found) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(x_, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+                Success &&
+            data && items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid_)
+            found.push_back(w);
+        if (data) XFree(data);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x_, w, &root, &parent, &children, &count))
+            for (unsigned i = 0; i < count; ++i) OursUnder(children[i], pidAtom, found);
+        if (children) XFree(children);
+    }
+
+    pid_t pid_ = 0;
+    const int times_;
+    std::atomic<int> left_;
+    std::atomic<bool> stop_{false};
+    ::Display *x_ = nullptr;
+    std::thread thread_;
+};
+
+// Another X client destroys the wizard's window as soon as it is shown, and
+// again each time it comes back, from the first window on, without a window
+// manager and under one. The wizard lives through it: once the destroyer
+// stops, its window is shown and painted, and SIGTERM ends it with status 0
+// (whatever the wizard was doing).
+TEST(WizardWindowGone, AWindowDestroyedAsSoonAsItIsShownComesBackAndTheWizardEndsOnTerm) {
+    if (!HaveX()) GTEST_SKIP() << "needs an X server (xvfb-run)";
+    for (const bool managed : {false, true}) {
+        std::unique_ptr<corvex::xtest::WindowManager> wm;
+        if (managed) {
+            wm = std::make_unique<corvex::xtest::WindowManager>();
+            ASSERT_TRUE(wm->Ok()) << wm->Log();
+        }
+        for (const Wizard &wizard : kWizards) {
+            SCOPED_TRACE(std::string(wizard.name) + (managed ? " under openbox" : " without a window manager"));
+            DestroyEachShownWindow destroyer(10);
+            ASSERT_TRUE(destroyer.Ok());
+            Program p(wizard.path, {}, {"CORVEX_DISPLAY"});
+            destroyer.Start(p.Pid());
+            const bool cameBack = AwaitTrue([&] { return p.Ended() || destroyer.Done(); });
+            EXPECT_TRUE(cameBack) << "the window came back no more after " << destroyer.Destroyed()
+                                  << " destructions";
+            ASSERT_FALSE(p.Ended()) << "ended when its window was destroyed: " << p.Describe();
+            ::Window shown = 0;
+            if (cameBack) {
+                EXPECT_TRUE(AwaitTrue([&] {
+                    const auto windows = ShownClientsOf(p.Pid());
+                    shown = windows.empty() ? 0 : windows.front();
+                    return p.Ended() || (shown && PaintOverThenFence(shown, nullptr));
+                })) << "the window did not come back";
+                ASSERT_FALSE(p.Ended()) << "ended when its window was destroyed: " << p.Describe();
+            }
+            ASSERT_TRUE(p.CatchesSignals());
+            ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
+            ASSERT_TRUE(p.AwaitEnd()) << "still running after SIGTERM";
+            ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+            EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+            std::istringstream lines(p.Stderr());
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_NE(line.find("about a window that has gone failed"), std::string::npos) << line;
+        }
     }
 }
 

@@ -2,10 +2,13 @@
 // signal becomes a SessionEnd event on the process's display, behind the
 // input queued before it, through the scripted display too; a signal the
 // process was started with ignored stays ignored; after the first, the
-// signal takes its default way.
+// signal takes its default way; a program that does not end after the
+// signal ends all the same, with status 0.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -121,4 +124,19 @@ TEST(SessionEnd, APostNeverReachesADisplayThatIsGoing) {
     relay.join();
     Display::Install(nullptr);
     EXPECT_EQ(g_goneDuringAPost.load(), 0);
+}
+
+// A program whose end never comes after the signal (here nothing takes the
+// event; in a wizard, something inside it that waits for ever) ends all the
+// same once its grace has passed: one line, and the status of a normal end.
+TEST(SessionEndDeathTest, AProgramThatDoesNotEndAfterTheSignalEndsWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the signals are not taken yet
+    EXPECT_EXIT(
+        {
+            setenv("CORVEX_DISPLAY", "headless", 1);
+            if (!OpenProgramDisplay("stuck")) _exit(3);
+            raise(SIGTERM);
+            for (;;) pause();  // takes no event
+        },
+        ::testing::ExitedWithCode(0), "^stuck: still running 10 s after the signal; ended\n$");
 }
