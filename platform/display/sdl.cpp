@@ -549,7 +549,8 @@ public:
         rect_.y = y;
     }
     // The manager changed its frame around the window (_NET_FRAME_EXTENTS):
-    // read again; the last one read stays where the window has gone.
+    // read again; the last one read stays where the window has gone or the
+    // frame was taken away.
     void FrameChanged() {
         if (const auto frame = FrameExtents()) frame_ = *frame;
     }
@@ -577,7 +578,8 @@ private:
     // Whether the SDL window's X window has gone (another client destroyed it).
     bool NativeGone() const;
     // The manager's frame at the window's left and top (_NET_FRAME_EXTENTS);
-    // (0, 0) where no manager frames it, none where its X window has gone.
+    // none where its X window has gone or carries none (a manager that let
+    // go of it took it away).
     std::optional<gfx::Point> FrameExtents() const;
     void ApplyShape();
     void ApplyIcon() {
@@ -942,7 +944,9 @@ private:
         case LeaveNotify: lastServerTime_ = x.xcrossing.time; break;
         case PropertyNotify:
             lastServerTime_ = x.xproperty.time;
-            if (x.xproperty.atom == frameExtents_) {
+            // The frame of a window as it is shown: a manager that lets go
+            // of an unmapped window takes its frame away.
+            if (x.xproperty.atom == frameExtents_ && !unmappedX_.count(x.xproperty.window)) {
                 auto it = byX_.find(x.xproperty.window);
                 if (it != byX_.end()) framesChanged_.insert(it->second);
             }
@@ -990,6 +994,9 @@ private:
             std::lock_guard hold(seen_);
             if (framesChanged_.empty()) return;
             changed.swap(framesChanged_);
+            // Unmapped since: the frame may be taken away already.
+            for (const auto &[xw, id] : byX_)
+                if (unmappedX_.count(xw)) changed.erase(id);
         }
         for (WindowId id : changed)
             if (auto it = windows_.find(id); it != windows_.end()) it->second->FrameChanged();
@@ -1282,14 +1289,13 @@ std::optional<gfx::Point> SdlWindow::FrameExtents() const {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    gfx::Point frame;
+    std::optional<gfx::Point> frame;
     QuietX quiet(x);
     if (XGetWindowProperty(x, xw, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) != Success)
-        return std::nullopt;  // the window has gone
-    if (data && format == 32 && count == 4) {
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4) {
         const auto *v = reinterpret_cast<const long *>(data);  // left, right, top, bottom
-        frame = {static_cast<int>(v[0]), static_cast<int>(v[2])};
+        frame = gfx::Point{static_cast<int>(v[0]), static_cast<int>(v[2])};
     }
     if (data) XFree(data);
     return frame;

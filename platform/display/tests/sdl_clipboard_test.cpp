@@ -230,3 +230,45 @@ TEST(SdlClipboard, AReadOnAnotherThreadWhileTheLoopActivatesWindows) {
     EXPECT_EQ(read, 40);
     window.reset();
 }
+
+// A clipboard read on another thread while the loop's thread shows and
+// hides windows, with no window manager and under one: SDL waits for a
+// shown window's map and a hidden one's unmap by reading the X events, and
+// the read pumps them on its thread. Each wait gets its event (one at a
+// time with the pumps): nothing hangs, and every read answers.
+TEST(SdlClipboard, AReadOnAnotherThreadWhileTheLoopShowsAndHidesWindows) {
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
+        std::unique_ptr<corvex::xtest::WindowManager> wm;
+        if (managed) {
+            wm = std::make_unique<corvex::xtest::WindowManager>();
+            ASSERT_TRUE(wm->Ok()) << wm->Log();
+        }
+        auto sdl = corvex::display::MakeSdlDisplay();
+        ASSERT_NE(sdl, nullptr) << "no X server";
+        auto window = sdl->CreateWindow({10, 10, 200, 100, "clipboard-shown"});
+        window->Show(true);
+        XPeer peer;
+        ASSERT_TRUE(peer.Connected());
+        ASSERT_TRUE(peer.Own("theirs"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> reads{0}, answered{0};
+        std::thread reader([&] {
+            while (!stop) {
+                answered += sdl->ClipboardText() == "theirs";
+                ++reads;
+            }
+        });
+        while (reads == 0) std::this_thread::yield();  // reading from here on
+        corvex::display::Event event;
+        for (int shows = 1; shows <= 40; ++shows) {
+            window->Show(shows % 2 == 0);
+            while (sdl->WaitEvent(event, 0)) {
+            }
+        }
+        stop = true;
+        reader.join();
+        EXPECT_EQ(answered, reads);
+        window.reset();
+    }
+}

@@ -168,6 +168,11 @@ protected:
                    ? again
                    : 0;
     }
+    // Where the window's content is on the screen, as the X server has it.
+    static bool Origin(const Client &other, ::Window w, int &x, int &y) {
+        ::Window child = 0;
+        return XTranslateCoordinates(*other, w, DefaultRootWindow(*other), 0, 0, &x, &y, &child) != 0;
+    }
     // Every event queued before a fence has been taken.
     bool Fenced(std::uint64_t token) {
         if (!display_->InjectFence(token)) return false;
@@ -277,6 +282,42 @@ TEST_P(SdlGoneWindows, AWindowMadeAgainComesBackWhereItWas) {
     }
 }
 
+// The other ways a window is made again land it where it was too: destroyed
+// while the program had it hidden and then shown, and destroyed and then
+// hidden by the program before the loop heard of the destruction, then shown.
+TEST_P(SdlGoneWindows, AWindowHiddenAroundItsDestructionComesBackWhereItWas) {
+    struct Way {
+        const char *name;
+        bool hiddenFirst;  // hidden (and the hide taken) before the destruction; else hidden right after it
+    };
+    for (const Way &way : {Way{"destroyed while hidden", true}, Way{"hidden before the loop heard", false}}) {
+        SCOPED_TRACE(way.name);
+        Client other;
+        const std::string title = std::string("hidden-") + (way.hiddenFirst ? "first" : "after");
+        auto w = Make(title, 320, 200, display::WindowKind::Normal);
+        const ::Window xw = ShownX(other, title);
+        ASSERT_NE(xw, 0u);
+        int x0 = 0, y0 = 0;
+        ASSERT_TRUE(Await([&] { return Origin(other, xw, x0, y0) && w->Position().x == x0 && w->Position().y == y0; }))
+            << "the display does not know where its window is";
+        if (way.hiddenFirst) {
+            w->Show(false);
+            ASSERT_TRUE(Await([&] { return !other.Viewable(xw); }));
+            other.Destroy(xw);
+            ASSERT_TRUE(Fenced(11));  // the display has taken the destruction
+        } else {
+            other.Destroy(xw);
+            w->Show(false);
+        }
+        w->Show(true);
+        const ::Window again = CameBack(other, title, xw);
+        ASSERT_NE(again, 0u) << "the window did not come back";
+        int x = 0, y = 0;
+        EXPECT_TRUE(Await([&] { return Origin(other, again, x, y) && x == x0 && y == y0; }))
+            << "it came back at (" << x << ", " << y << "), not at (" << x0 << ", " << y0 << ")";
+    }
+}
+
 // A window made again comes back as the program had it: a popup without the
 // keys (they stay with the window that had them, where no manager places
 // the focus), a minimised window minimised.
@@ -310,20 +351,39 @@ TEST_P(SdlGoneWindows, AWindowMadeAgainKeepsItsFocusAndItsMinimisedState) {
 
 // An unmap is no minimisation: a window that another client unmapped (SDL
 // reports every unmap it dispatches as minimised, the first half of a
-// destruction's among them, which can come in a pump of its own) and then
-// destroyed comes back shown, as the program has it.
+// destruction's among them, which can come in a pump of its own) is not
+// reported minimised, and once destroyed it comes back shown, where it was
+// last shown, wherever it was moved while unmapped (some managers park an
+// unmapped window where its frame was).
 TEST_P(SdlGoneWindows, AWindowUnmappedThenDestroyedComesBackShown) {
     Client other;
     auto w = Make("unmapped", 150, 150, display::WindowKind::Normal);
     const ::Window xw = ShownX(other, "unmapped");
     ASSERT_NE(xw, 0u);
+    int x0 = 0, y0 = 0;
+    ASSERT_TRUE(Await([&] { return Origin(other, xw, x0, y0) && w->Position().x == x0 && w->Position().y == y0; }));
     XUnmapWindow(*other, xw);
     XSync(*other, False);
     ASSERT_TRUE(Await([&] { return !other.Viewable(xw); }));
-    ASSERT_TRUE(Fenced(9));  // the display has taken the unmap
+    std::vector<display::Event> seen;
+    ASSERT_TRUE(Await([&] {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        // Parked 37 pixels up, as metacity does.
+        if (!XTranslateCoordinates(*other, xw, DefaultRootWindow(*other), 0, 0, &x, &y, &child)) return false;
+        if (y != y0 - 37) XMoveWindow(*other, other.TopOf(xw), x0, y0 - 37);
+        XSync(*other, False);
+        return y == y0 - 37;
+    }, &seen));
+    ASSERT_TRUE(Fenced(9));  // the display has taken the unmap and the move
     EXPECT_FALSE(w->Minimized());
+    for (const auto &e : seen) EXPECT_NE(e.type, display::EventType::Minimized) << "an unmap reported as minimised";
     other.Destroy(xw);
-    EXPECT_NE(CameBack(other, "unmapped", xw), 0u) << "the window did not come back shown";
+    const ::Window again = CameBack(other, "unmapped", xw);
+    ASSERT_NE(again, 0u) << "the window did not come back shown";
+    int x = 0, y = 0;
+    EXPECT_TRUE(Await([&] { return Origin(other, again, x, y) && x == x0 && y == y0; }))
+        << "it came back at (" << x << ", " << y << "), not where it was last shown (" << x0 << ", " << y0 << ")";
 }
 
 // A window destroyed with an ancestor (under a manager, its frame) gets no
