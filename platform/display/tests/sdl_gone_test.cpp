@@ -528,22 +528,38 @@ TEST_P(SdlActivation, CarriesTheTimeOfTheLatestInput) {
     // The server's time just before the click.
     const ::Time before = watcher.ServerTime();
 
-    // A click on the owner, beside the box.
+    // A click on the owner, beside the box. The manager's click-to-focus may
+    // focus the owner before the press reaches the display: the box is
+    // brought back on that focus already, with the time of the input before
+    // the click, which is the latest the display knows then. The request the
+    // press brings is the last: once the display has handed the press out,
+    // a round trip on its own connection puts every request it sent before
+    // into the watcher's queue.
     int ox = 0, oy = 0;
     ASSERT_TRUE(wm_->ContentOrigin(wm_->ClientNamed("time-owner"), ox, oy));
     kb.Click(ox + 20, oy + 20);
-    ::Time sent = 0;
-    ASSERT_TRUE(Await([&] {
-        while (XPending(*watcher)) {
-            XEvent e;
-            XNextEvent(*watcher, &e);
-            if (e.type == ClientMessage && e.xclient.message_type == active && e.xclient.window == boxX &&
-                e.xclient.data.l[0] == 1)
-                sent = static_cast<::Time>(e.xclient.data.l[1]);
-        }
-        return sent != 0;
-    })) << "no activation request for the box carried a time (0 is what a manager calls buggy)";
-    EXPECT_GE(sent, before) << "the activation carried a time older than the click";
+    std::vector<display::Event> seen;
+    ASSERT_TRUE(Await(
+        [&] {
+            for (const display::Event &e : seen)
+                if (e.type == display::EventType::MouseDown && e.window == owner->Id()) return true;
+            return false;
+        },
+        &seen))
+        << "the click never reached the owner";
+    display_->ManagesWindows();
+    XSync(*watcher, False);
+    std::vector<::Time> sent;
+    while (XPending(*watcher)) {
+        XEvent e;
+        XNextEvent(*watcher, &e);
+        if (e.type == ClientMessage && e.xclient.message_type == active && e.xclient.window == boxX &&
+            e.xclient.data.l[0] == 1)
+            sent.push_back(static_cast<::Time>(e.xclient.data.l[1]));
+    }
+    ASSERT_FALSE(sent.empty()) << "the click brought no activation request for the box";
+    EXPECT_NE(sent.back(), 0u) << "the activation carried no time (0 is what a manager calls buggy)";
+    EXPECT_GE(sent.back(), before) << "the activation after the click carried a time older than the click";
 }
 
 // At the start, before any event told the display a time, the first

@@ -150,7 +150,10 @@ bool WindowManager::Manages() const {
 
 WindowManager::~WindowManager() {
     if (pid_ > 0) {
+        // A stopped manager (a test that failed between Pause(true) and
+        // Pause(false)) holds SIGTERM pending until it goes on.
         kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT);
         int status = 0;
         waitpid(pid_, &status, 0);
     }

@@ -15,7 +15,7 @@ public:
     // Starts openbox on the X server named (default: DISPLAY) and waits up
     // to 20 s until it manages the screen; Ok() tells whether it does.
     explicit WindowManager(const char *display = nullptr);
-    ~WindowManager();  // stops it (windows it managed stay mapped)
+    ~WindowManager();  // stops it, paused or not (windows it managed stay mapped)
     WindowManager(const WindowManager &) = delete;
     WindowManager &operator=(const WindowManager &) = delete;
 

@@ -172,19 +172,24 @@ TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizar
 }
 
 // The window manager's Alt+F4 closes the "No camera found" box, and Alt is
-// let go once the box has gone and before the manager gave the wizard the
-// focus (a quick hand on a busy desktop): its release reaches no window of
-// the wizard's. The keys that follow are the wizard's as before: Return
-// searches again.
+// let go while the manager is stopped, once the box's X window has gone (a
+// quick hand on a busy desktop): the box saw Alt's press and never sees its
+// release. Whether the release reaches the layer at all is SDL's affair: the
+// display has given the X focus back to the wizard's main window by then,
+// and SDL, which let go of its keys when the box went, sometimes drops it and
+// sometimes hands it on. The keys that follow are the wizard's as before:
+// Return searches again. A layer that kept Alt down until its release came
+// fails here only where SDL dropped it (3 runs of 6 measured).
 TEST_F(WizardManaged, AltF4ClosesTheNoCameraBoxAndReturnSearchesAgain) {
     Click(g_pMainFrame->m_pageWelcome.m_btnStart);
     ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
     Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
+    unsigned long boxX = 0;
     auto boxActive = [&] {
         return w_->WaitUntil(
             [&] {
                 const auto stack = wm_->Stacking();
-                const unsigned long boxX = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
+                boxX = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
                 return boxX != 0 && wm_->Active() == boxX && BoxHere() && g_pActiveMsgBox->GetPictureId() == 349;
             },
             60s);
@@ -193,11 +198,15 @@ TEST_F(WizardManaged, AltF4ClosesTheNoCameraBoxAndReturnSearchesAgain) {
     w_->Settle();
     ASSERT_TRUE(kb_.Hold(XK_Alt_L, true));
     ASSERT_TRUE(kb_.Key(XK_F4));
-    // The manager has sent its close request; it then waits, so that the
-    // focus stays where the box's going leaves it until Alt is let go.
+    // The manager has sent its close request; it then waits, so that it
+    // places no focus until Alt is let go. Alt goes up once the box's X
+    // window has gone (the layer hides the box a moment before it destroys
+    // it: a release then would still be the box's).
     ASSERT_TRUE(wm_->Fence()) << "the manager does not answer";
     wm_->Pause(true);
-    const bool closed = w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s);
+    int gx = 0, gy = 0;
+    const bool closed =
+        w_->WaitUntil([&] { return !BoxHere() && !g_bFrameDimmed && !wm_->ContentOrigin(boxX, gx, gy); }, 20s);
     kb_.Hold(XK_Alt_L, false);
     wm_->Pause(false);
     ASSERT_TRUE(closed) << "Alt+F4 did not close the box";

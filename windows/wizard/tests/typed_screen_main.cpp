@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -255,11 +256,12 @@ protected:
                 ASSERT_TRUE(kb_.Key(XK_Tab));
                 HWND after = nullptr;
                 EXPECT_TRUE(w_->WaitUntil([&] { return (after = ControlWithFocus(page)) && after != before; }, 10s))
-                    << "Tab did not move the focus";
+                    << "Tab did not move the focus (" << Where() << ")";
             }
             ASSERT_TRUE(kb_.Key(XK_Return));
             searches += 10;  // one search: ten broadcasts
-            EXPECT_EQ(cam.WaitForLogCount(IsSearch, searches, 30s).size(), searches) << "Enter started no search";
+            EXPECT_EQ(cam.WaitForLogCount(IsSearch, searches, 30s).size(), searches)
+                << "Enter started no search (" << Where() << ")";
             EXPECT_EQ(WaitForBox(), 349u);  // no camera found
             ASSERT_TRUE(kb_.Key(r.close));
             ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
@@ -270,6 +272,21 @@ protected:
         std::size_t total = 0;
         for (const LogEntry &e : cam.Fence()) total += IsSearch(e) ? 1 : 0;
         EXPECT_EQ(total, searches);
+    }
+
+    // Where the keys go, for a failure's message: the X input focus, the
+    // manager's active client, and the layer's active and focused windows.
+    std::string Where() {
+        HWND active = nullptr, focus = nullptr;
+        w_->Sync([&] {
+            active = ::GetActiveWindow();
+            focus = ::GetFocus();
+        });
+        char text[200];
+        std::snprintf(text, sizeof text, "X focus 0x%lx, the frame 0x%lx, active client 0x%lx; the layer's active %p, focus %p",
+                      kb_.FocusWindow(), frameX_, wm_ ? wm_->Active() : 0ul, static_cast<void *>(active),
+                      static_cast<void *>(focus));
+        return text;
     }
 
     xtest::Keyboard kb_;

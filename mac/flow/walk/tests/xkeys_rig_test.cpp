@@ -598,6 +598,9 @@ public:
     }
     OtherProgram(const OtherProgram &) = delete;
     OtherProgram &operator=(const OtherProgram &) = delete;
+    // The X screen's size.
+    int ScreenWidth() const { return x_ ? DisplayWidth(x_, DefaultScreen(x_)) : 0; }
+    int ScreenHeight() const { return x_ ? DisplayHeight(x_, DefaultScreen(x_)) : 0; }
     unsigned long window = 0;
 
 private:
@@ -606,9 +609,11 @@ private:
 
 // The connection page as XKeysWifi has it, under openbox: the manager frames
 // the wizard's window (its content lies lower than the program asked) and
-// moves it as a drag of its title bar does. Another program's window lies
-// at the screen's bottom right, made before the wizard's (a new window
-// takes the focus).
+// moves it as a drag of its title bar does. Another program's window is made
+// before the wizard's (a new window takes the focus), and once the manager
+// has placed the wizard it is moved to a corner of the screen that the
+// wizard's frame leaves free: where the manager put either depends on when
+// it got to them.
 class XKeysWifiManaged : public XKeysWifi {
 protected:
     static constexpr char kOther[] = "Another program";
@@ -623,6 +628,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(XKeysWifi::SetUp());
         const std::string title = delegate->window()->title().UTF8String();
         ASSERT_TRUE(Until([&] { return (client = wm->ClientNamed(title)) != 0; })) << "the manager does not frame " << title;
+        ASSERT_TRUE(OtherBesideTheWizard());
+    }
+    // Moves the other program's window, frame and all, into a corner of the
+    // screen outside the wizard's frame; awaited on the X server.
+    ::testing::AssertionResult OtherBesideTheWizard()
+    {
+        const unsigned long o = wm->ClientNamed(kOther);
+        int fx = 0, fy = 0, fw = 0, fh = 0, ofx = 0, ofy = 0, ofw = 0, ofh = 0, ox = 0, oy = 0;
+        if (!wm->Frame(client, fx, fy, fw, fh)) return ::testing::AssertionFailure() << "the wizard has no frame";
+        if (!o || !wm->Frame(o, ofx, ofy, ofw, ofh) || !wm->ContentOrigin(o, ox, oy))
+            return ::testing::AssertionFailure() << "the other program has no frame";
+        const int sw = other->ScreenWidth(), sh = other->ScreenHeight();
+        const std::pair<int, int> corners[] = {{sw - ofw, sh - ofh}, {0, sh - ofh}, {sw - ofw, 0}, {0, 0}};
+        for (const auto &[x, y] : corners) {
+            if (x < fx + fw && fx < x + ofw && y < fy + fh && fy < y + ofh) continue;
+            // The content keeps its place inside the frame.
+            const int cx = x + (ox - ofx), cy = y + (oy - ofy);
+            int at = 0, aty = 0;
+            wm->Move(o, cx, cy);
+            if (Until([&] { return wm->ContentOrigin(o, at, aty) && at == cx && aty == cy; }))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "the other program's content is at " << at << "," << aty
+                                                 << ", not " << cx << "," << cy;
+        }
+        return ::testing::AssertionFailure() << "the wizard's frame " << fx << "," << fy << " " << fw << "x" << fh
+                                             << " leaves no corner of the screen free";
     }
     // The main window's content as the X server has it.
     corvex::gfx::Point ContentOrigin(const NSWindowRef &window) const override
