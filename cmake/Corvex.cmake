@@ -109,15 +109,19 @@ function(corvex_gtest name)
 endfunction()
 
 # corvex_screen_test(NAME name COMMAND program [args...] [RIG] [TIMEOUT s] [ENV var=value...])
-# A test in real SDL2 windows on a virtual X server (xvfb-run, 1280x800x24;
-# nothing is registered without xvfb-run). RIG: inside a private network of
+# A test in real SDL2 windows on a virtual X server of its own
+# (scripts/on-xvfb, 1280x800x24: Xvfb picks a free display number itself, so
+# tests started together never share one; nothing is registered without Xvfb). RIG: inside a private network of
 # its own too (label rig; the rig stops it 5 s before its time-out). X, SDL
 # and D-Bus keep process-long allocations behind stacks that end in their
 # libraries, so leaks are not checked here: the headless tests check the
 # code for leaks. The server keeps running when its last client goes
 # (-noreset): a test's short connections of its own cannot reset it while a
 # program it started is still connecting.
-find_program(XVFB_RUN xvfb-run)
+find_program(CORVEX_XVFB Xvfb)
+if(CORVEX_XVFB)
+  set(XVFB_RUN ${CMAKE_SOURCE_DIR}/scripts/on-xvfb)  # takes xvfb-run's -a and -s
+endif()
 function(corvex_screen_test)
   cmake_parse_arguments(A "RIG" "NAME;TIMEOUT" "COMMAND;ENV" ${ARGN})
   if(NOT XVFB_RUN)
@@ -126,7 +130,7 @@ function(corvex_screen_test)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  set(command ${XVFB_RUN} -a -s "-screen 0 1280x800x24 -noreset" ${A_COMMAND})
+  set(command ${XVFB_RUN} -s "-screen 0 1280x800x24 -noreset" ${A_COMMAND})
   if(A_RIG)
     math(EXPR rig_timeout "${A_TIMEOUT} - 5")
     set(command ${CORVEX_RIG} run --timeout ${rig_timeout} -- ${command})

@@ -438,9 +438,10 @@ void SignalEndsIt(const Wizard &wizard, int sig, bool window) {
     }
 }
 
-// The shown X windows of a process anywhere in the tree: under a window
-// manager they sit in its frames.
-void ShownClientsBelow(::Display *x, ::Window w, Atom pidAtom, pid_t pid, std::vector<::Window> &found) {
+// The X windows of a process anywhere in the tree below `w` and `w` itself
+// (under a window manager they sit in its frames); `shownOnly`: those on
+// the screen only.
+void ClientsBelow(::Display *x, ::Window w, Atom pidAtom, pid_t pid, bool shownOnly, std::vector<::Window> &found) {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -449,13 +450,13 @@ void ShownClientsBelow(::Display *x, ::Window w, Atom pidAtom, pid_t pid, std::v
             Success &&
         data && items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid) {
         XWindowAttributes a{};
-        if (XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable) found.push_back(w);
+        if (!shownOnly || (XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable)) found.push_back(w);
     }
     if (data) XFree(data);
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (XQueryTree(x, w, &root, &parent, &children, &count))
-        for (unsigned i = 0; i < count; ++i) ShownClientsBelow(x, children[i], pidAtom, pid, found);
+        for (unsigned i = 0; i < count; ++i) ClientsBelow(x, children[i], pidAtom, pid, shownOnly, found);
     if (children) XFree(children);
 }
 std::vector<::Window> ShownClientsOf(pid_t pid) {
@@ -463,9 +464,21 @@ std::vector<::Window> ShownClientsOf(pid_t pid) {
     XSetErrorHandler(IgnoreXError);
     ::Display *x = XOpenDisplay(nullptr);
     if (!x) return found;
-    ShownClientsBelow(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), pid, found);
+    ClientsBelow(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), pid, true, found);
     XCloseDisplay(x);
     return found;
+}
+
+// SIGTERM ends the program with status 0; its stderr says at most that an X
+// request about a window that has gone was let be.
+void EndsOnTermAfterItsWindowWent(Program &p) {
+    ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(p.AwaitEnd()) << "still running after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+    EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+    std::istringstream lines(p.Stderr());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.find("about a window that has gone failed"), std::string::npos) << line;
 }
 
 } // namespace
@@ -505,13 +518,7 @@ TEST(WizardWindowGone, AWindowAnotherClientDestroysComesBackAndTheWizardStillEnd
         })) << "the window did not come back";
         ASSERT_FALSE(p.Ended()) << "ended when its window was destroyed: " << p.Describe();
 
-        ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
-        ASSERT_TRUE(p.AwaitEnd()) << "still running after SIGTERM";
-        ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
-        EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
-        std::istringstream lines(p.Stderr());
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_NE(line.find("about a window that has gone failed"), std::string::npos) << line;
+        EndsOnTermAfterItsWindowWent(p);
     }
 }
 
@@ -561,7 +568,7 @@ private:
                 shown = e.xreparent.window;  // taken into a frame, about to be mapped
             if (!shown) continue;
             std::vector<::Window> ours;
-            OursUnder(shown, pidAtom, ours);
+            ClientsBelow(x_, shown, pidAtom, pid_, false, ours);
             for (::Window w : ours)
                 if (left_ > 0) {
                     XDestroyWindow(x_, w);
@@ -570,24 +577,6 @@ private:
             XSync(x_, False);
         }
     }
-    // `w` and the windows below it that the process made.
-    void OursUnder(::Window w, Atom pidAtom, std::vector<::Window> &found) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(x_, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-                Success &&
-            data && items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long *>(data)) == pid_)
-            found.push_back(w);
-        if (data) XFree(data);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(x_, w, &root, &parent, &children, &count))
-            for (unsigned i = 0; i < count; ++i) OursUnder(children[i], pidAtom, found);
-        if (children) XFree(children);
-    }
-
     pid_t pid_ = 0;
     const int times_;
     std::atomic<int> left_;
@@ -629,13 +618,7 @@ TEST(WizardWindowGone, AWindowDestroyedAsSoonAsItIsShownComesBackAndTheWizardEnd
                 ASSERT_FALSE(p.Ended()) << "ended when its window was destroyed: " << p.Describe();
             }
             ASSERT_TRUE(p.CatchesSignals());
-            ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
-            ASSERT_TRUE(p.AwaitEnd()) << "still running after SIGTERM";
-            ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
-            EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
-            std::istringstream lines(p.Stderr());
-            for (std::string line; std::getline(lines, line);)
-                EXPECT_NE(line.find("about a window that has gone failed"), std::string::npos) << line;
+            EndsOnTermAfterItsWindowWent(p);
         }
     }
 }
