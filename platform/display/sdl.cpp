@@ -350,17 +350,20 @@ void SettleGone(SDL_Window *w) {
 // only, and ends on it. SDL then finds no window of its own for them and
 // lets them be.
 struct WaitEnds {
-    std::mutex lock;
+    std::mutex lock;              // the next four
     ::Display *sdl = nullptr;     // SDL's connection, hooked
     ::Display *sender = nullptr;  // ours, for the sends
     ::Window sink = 0;            // made on SDL's connection
-    int (*wire)(::Display *, XEvent *, xEvent *) = nullptr;  // Xlib's own conversion (returns a Bool)
+    bool hooking = false;         // a thread is hooking SDL's connection
+    // The conversion the hook replaced (returns a Bool): Xlib's own until
+    // it is known.
+    std::atomic<int (*)(::Display *, XEvent *, xEvent *)> wire{&_XWireToEvent};
     std::atomic<::Window> waitingOn{0};
 };
 WaitEnds g_waitEnds;
 
 int OnDestroyWire(::Display *x, XEvent *out, xEvent *wire) {
-    const int converted = g_waitEnds.wire(x, out, wire);
+    const int converted = g_waitEnds.wire.load()(x, out, wire);
     const ::Window gone = converted && out->type == DestroyNotify ? out->xdestroywindow.window : 0;
     if (!gone || gone != g_waitEnds.waitingOn) return converted;
     std::lock_guard hold(g_waitEnds.lock);
@@ -379,17 +382,29 @@ int OnDestroyWire(::Display *x, XEvent *out, xEvent *wire) {
     return converted;
 }
 
-// Hooks SDL's connection `x` (once for each connection SDL opens).
+// Hooks SDL's connection `x` (once for each connection SDL opens). The X
+// calls are made outside the lock: the hook takes it inside Xlib's.
 void HookWaitEnds(::Display *x) {
+    {
+        std::lock_guard hold(g_waitEnds.lock);
+        if (g_waitEnds.sdl == x || g_waitEnds.hooking) return;
+        g_waitEnds.hooking = true;
+    }
+    ::Display *sender = XOpenDisplay(DisplayString(x));
+    ::Window sink = 0;
+    if (sender) {
+        sink = XCreateWindow(x, DefaultRootWindow(x), -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                             0, nullptr);
+        if (auto replaced = XESetWireToEvent(x, DestroyNotify, OnDestroyWire); replaced && replaced != OnDestroyWire)
+            g_waitEnds.wire = replaced;
+        XFlush(x);
+    }
     std::lock_guard hold(g_waitEnds.lock);
-    if (g_waitEnds.sdl == x) return;
-    if (!g_waitEnds.sender) g_waitEnds.sender = XOpenDisplay(DisplayString(x));
-    if (!g_waitEnds.sender) return;
+    g_waitEnds.hooking = false;
+    if (!sender) return;
     g_waitEnds.sdl = x;
-    g_waitEnds.sink = XCreateWindow(x, DefaultRootWindow(x), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
-                                    CopyFromParent, 0, nullptr);
-    g_waitEnds.wire = XESetWireToEvent(x, DestroyNotify, OnDestroyWire);
-    XFlush(x);
+    g_waitEnds.sender = sender;
+    g_waitEnds.sink = sink;
 }
 
 // SDL's connection has gone (SDL_Quit closed it, with its hook and the
@@ -401,6 +416,7 @@ void ForgetWaitEnds(::Display *x) {
     g_waitEnds.sink = 0;
     if (g_waitEnds.sender) XCloseDisplay(g_waitEnds.sender);
     g_waitEnds.sender = nullptr;
+    g_waitEnds.wire = &_XWireToEvent;
 }
 
 // While one lives, SDL may wait on `w`'s X window: its DestroyNotify ends
