@@ -9,7 +9,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 extern char **environ;
@@ -99,12 +101,24 @@ bool Keyboard::SetLayout(const std::string &layout) {
     std::vector<char *> argv{const_cast<char *>("setxkbmap"), const_cast<char *>("-display"), name.data(),
                              const_cast<char *>(layout.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "setxkbmap", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (const int error = posix_spawnp(&pid, "setxkbmap", nullptr, nullptr, argv.data(), environ); error != 0) {
+        std::fprintf(stderr, "xtest keyboard: setxkbmap %s could not start: %s\n", layout.c_str(), std::strerror(error));
+        return false;
+    }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
+    pid_t ended = 0;
+    do ended = waitpid(pid, &status, 0);
+    while (ended < 0 && errno == EINTR);
+    if (ended != pid) {
+        std::fprintf(stderr, "xtest keyboard: setxkbmap %s: %s\n", layout.c_str(), std::strerror(errno));
+        return false;
+    }
     // The server has the new map; this connection reads it anew.
     XSync(x_->dpy, False);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    std::fprintf(stderr, "xtest keyboard: setxkbmap %s ended with %s %d\n", layout.c_str(),
+                 WIFEXITED(status) ? "status" : "signal", WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    return false;
 }
 
 bool Keyboard::Find(unsigned codepoint, Stroke &stroke) const {
