@@ -21,7 +21,8 @@ public:
     Keyboard &operator=(const Keyboard &) = delete;
 
     bool Ok() const;  // connected, XTEST present
-    // Sets the X keyboard layout (runs `setxkbmap -display D LAYOUT`), e.g. "us", "de". False on failure.
+    // Sets the X keyboard layout (runs `setxkbmap -display D LAYOUT`), e.g. "us", "de". False on
+    // failure, with a line on stderr saying why.
     bool SetLayout(const std::string &layout);
     // Types each character of the UTF-8 text with the key (and Shift / AltGr level) that
     // produces it in the layout in force. False, with `error` naming the character,
