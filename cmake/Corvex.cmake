@@ -110,8 +110,9 @@ endfunction()
 
 # corvex_screen_test(NAME name COMMAND program [args...] [RIG] [TIMEOUT s] [ENV var=value...])
 # A test in real SDL2 windows on a virtual X server of its own
-# (scripts/on-xvfb, 1280x800x24: Xvfb picks a free display number itself, so
-# tests started together never share one; nothing is registered without Xvfb). RIG: inside a private network of
+# (scripts/on-xvfb, 1280x800x24: each server claims its display number by its
+# own lock file, so tests started together never share one, nor one keymap
+# file; nothing is registered without Xvfb). RIG: inside a private network of
 # its own too (label rig; the rig stops it 5 s before its time-out). X, SDL
 # and D-Bus keep process-long allocations behind stacks that end in their
 # libraries, so leaks are not checked here: the headless tests check the
