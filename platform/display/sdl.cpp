@@ -205,9 +205,8 @@ bool XWindowOf(SDL_Window *w, ::Display *&x, ::Window &xw) {
 // such errors be. The display installs one handler for the process's life;
 // it lets those errors be and hands any other to the handler it replaced.
 
-// The program's name in the lines below.
+// The program's name in the lines below (ProgramName).
 char g_program[64] = "";
-const char *ProgramName() { return g_program[0] ? g_program : program_invocation_short_name; }
 
 // An X error is ending the process (Xlib's handler calls exit()): whatever
 // runs at the exit leaves the X server alone, since a wait for a window that
@@ -293,62 +292,24 @@ bool FocusIfViewable(::Display *x, ::Window to) {
     return viewable;
 }
 
-// SDL hides each window it destroys (SDL_DestroyWindow, SDL_Quit), and
-// SDL_HideWindow, on a window SDL counts shown, waits in XIfEvent for the X
-// server's UnmapNotify of it (SDL's own check whether it is mapped reads an
-// unset answer when the window has gone, so it may wait all the same). The
-// destruction of a mapped window unmaps it first, with an UnmapNotify: while
-// that one is still queued, SDL's wait ends on it. It never comes where SDL
-// has dispatched it already and then a PropertyNotify of _NET_WM_STATE
-// queued behind it (SDL's own first write, or a manager's): SDL reads the
-// state of the gone window, the read fails, and SDL counts the window shown
-// again. Nor where the window was destroyed with an ancestor (under a
-// manager, its frame): it gets no UnmapNotify of its own. Where the X window
-// has gone and no UnmapNotify of it is queued, one is put into Xlib's queue
-// for that wait to end on (nothing is dispatched here: SDL's queue stays as
-// the loop left it).
-void SettleGone(SDL_Window *w) {
-    ::Display *x = nullptr;
-    ::Window xw = 0;
-    // XWindowExists waits for the server's answer: every event the server
-    // sent before it, the UnmapNotify of a destruction among them, is in
-    // Xlib's queue by then.
-    if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || !XWindowOf(w, x, xw) || XWindowExists(x, xw)) return;
-    // Looks through the queue without taking anything out of it.
-    struct Look {
-        ::Window window;
-        bool queued = false;
-    } look{xw};
-    XEvent found{};
-    XCheckIfEvent(
-        x, &found,
-        [](::Display *, XEvent *e, XPointer arg) -> int {
-            auto *l = reinterpret_cast<Look *>(arg);
-            if (e->type == UnmapNotify && e->xunmap.window == l->window) l->queued = true;
-            return False;
-        },
-        reinterpret_cast<XPointer>(&look));
-    if (look.queued) return;
-    XEvent e{};
-    e.xunmap.type = UnmapNotify;
-    e.xunmap.display = x;
-    e.xunmap.event = xw;
-    e.xunmap.window = xw;
-    XPutBackEvent(x, &e);
-}
-
 // SDL's waits on one window: SDL_ShowWindow waits in XIfEvent for the
-// window's MapNotify, SDL_HideWindow (and so SDL_DestroyWindow) for its
-// UnmapNotify. A window that another client destroys meanwhile may never
-// get it: destroyed before the map reached the X server (or the manager,
-// which then never maps it), or with its frame. While SDL waits on a
-// window, its DestroyNotify, as Xlib reads it off SDL's connection (a
-// wire-to-event hook), has both sent to SDL's connection from another
-// connection of ours, aimed at a window of SDL's connection made for
-// nothing else (a client gets an event sent with no mask on a window it
-// made): SDL's wait looks at the event's type and the window it names
-// only, and ends on it. SDL then finds no window of its own for them and
-// lets them be.
+// window's MapNotify; SDL_HideWindow, and so SDL_DestroyWindow and SDL_Quit,
+// on a window SDL counts shown, for its UnmapNotify (SDL's own check whether
+// it is mapped reads an unset answer when the window has gone, so it may
+// wait all the same). A window that another client destroys may never get
+// it: destroyed before the map reached the X server (or the manager, which
+// then never maps it); destroyed with an ancestor (under a manager, its
+// frame), which reports no unmap of its own; or destroyed while mapped with
+// its UnmapNotify dispatched already and a PropertyNotify of _NET_WM_STATE
+// behind it, where SDL reads the gone window's state, the read fails, and it
+// counts the window shown again. So a wait on a window that has gone (found
+// so as the wait begins), or that goes while SDL waits (its DestroyNotify,
+// as Xlib reads it off SDL's connection: a wire-to-event hook), ends on
+// both events, sent to SDL's connection from another connection of ours and
+// aimed at a window of SDL's connection made for nothing else (a client gets
+// an event sent with no mask on a window it made): SDL's wait looks at the
+// event's type and the window it names only. SDL then finds no window of its
+// own for them and lets them be.
 struct WaitEnds {
     std::mutex lock;              // the next four
     ::Display *sdl = nullptr;     // SDL's connection, hooked
@@ -362,12 +323,10 @@ struct WaitEnds {
 };
 WaitEnds g_waitEnds;
 
-int OnDestroyWire(::Display *x, XEvent *out, xEvent *wire) {
-    const int converted = g_waitEnds.wire.load()(x, out, wire);
-    const ::Window gone = converted && out->type == DestroyNotify ? out->xdestroywindow.window : 0;
-    if (!gone || gone != g_waitEnds.waitingOn) return converted;
+// Ends SDL's wait on the X window `gone` of SDL's connection `x`.
+void EndWaitsOn(::Display *x, ::Window gone) {
     std::lock_guard hold(g_waitEnds.lock);
-    if (!g_waitEnds.sender || x != g_waitEnds.sdl) return converted;
+    if (!g_waitEnds.sender || x != g_waitEnds.sdl) return;
     XEvent e{};
     e.xmap.type = MapNotify;
     e.xmap.event = g_waitEnds.sink;
@@ -379,6 +338,12 @@ int OnDestroyWire(::Display *x, XEvent *out, xEvent *wire) {
     e.xunmap.window = gone;
     XSendEvent(g_waitEnds.sender, g_waitEnds.sink, False, 0, &e);
     XFlush(g_waitEnds.sender);
+}
+
+int OnDestroyWire(::Display *x, XEvent *out, xEvent *wire) {
+    const int converted = g_waitEnds.wire.load()(x, out, wire);
+    if (converted && out->type == DestroyNotify && out->xdestroywindow.window == g_waitEnds.waitingOn)
+        EndWaitsOn(x, out->xdestroywindow.window);
     return converted;
 }
 
@@ -419,19 +384,28 @@ void ForgetWaitEnds(::Display *x) {
     g_waitEnds.wire = &_XWireToEvent;
 }
 
-// While one lives, SDL may wait on `w`'s X window: its DestroyNotify ends
-// that wait (see WaitEnds). Made before the caller looks whether the
-// window still exists: a destruction after that look is read after this.
+// While one lives, SDL may wait on `w`'s X window and the wait ends (see
+// WaitEnds): the window is marked, then looked for (a destruction after the
+// look is read while it is marked); where it has gone already, the wait's
+// end is sent at once.
 class SdlWaitsOn {
 public:
     explicit SdlWaitsOn(SDL_Window *w) {
         ::Display *x = nullptr;
         ::Window xw = 0;
-        if (XWindowOf(w, x, xw)) g_waitEnds.waitingOn = xw;
+        if (!XWindowOf(w, x, xw)) return;
+        g_waitEnds.waitingOn = xw;
+        gone_ = !XWindowExists(x, xw);
+        if (gone_) EndWaitsOn(x, xw);
     }
     ~SdlWaitsOn() { g_waitEnds.waitingOn = 0; }
+    // Whether the window's X window had gone when the wait began.
+    bool Gone() const { return gone_; }
     SdlWaitsOn(const SdlWaitsOn &) = delete;
     SdlWaitsOn &operator=(const SdlWaitsOn &) = delete;
+
+private:
+    bool gone_ = false;
 };
 
 // Whether an EWMH window manager runs: the root names a window that names
@@ -804,7 +778,6 @@ public:
             {
                 std::lock_guard hold(seen_);
                 byX_[xw] = id;
-                xBySdl_[sdlId] = xw;
                 if (sdlX_ != x) frameExtents_ = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
                 sdlX_ = x;  // SDL's connection: one for all its windows, until SDL_Quit
             }
@@ -817,11 +790,11 @@ public:
         if (it == ids_.end()) return;
         {
             std::lock_guard hold(seen_);
-            std::erase_if(byX_, [&](const auto &entry) { return entry.second == it->second; });
-            if (auto x = xBySdl_.find(sdlId); x != xBySdl_.end()) {
-                unmappedX_.erase(x->second);
-                xBySdl_.erase(x);
-            }
+            std::erase_if(byX_, [&](const auto &entry) {
+                if (entry.second != it->second) return false;
+                unmappedX_.erase(entry.first);
+                return true;
+            });
             framesChanged_.erase(it->second);
         }
         natives_.erase(it->second);
@@ -936,9 +909,11 @@ private:
     // meanwhile (some put an unmapped window where its frame was). Its
     // X window is known until it is mapped again.
     bool MovedWhileShown(Uint32 sdlId) const {
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        if (!XWindowOf(SDL_GetWindowFromID(sdlId), x, xw)) return true;
         std::lock_guard hold(seen_);
-        auto it = xBySdl_.find(sdlId);
-        return it == xBySdl_.end() || !unmappedX_.count(it->second);
+        return !unmappedX_.count(xw);
     }
     // On the thread that pumps: the loop's, or a clipboard call's.
     void SeeX(const XEvent &x) {
@@ -960,9 +935,7 @@ private:
         case LeaveNotify: lastServerTime_ = x.xcrossing.time; break;
         case PropertyNotify:
             lastServerTime_ = x.xproperty.time;
-            // The frame of a window as it is shown: a manager that lets go
-            // of an unmapped window takes its frame away.
-            if (x.xproperty.atom == frameExtents_ && !unmappedX_.count(x.xproperty.window)) {
+            if (x.xproperty.atom == frameExtents_) {
                 auto it = byX_.find(x.xproperty.window);
                 if (it != byX_.end()) framesChanged_.insert(it->second);
             }
@@ -1010,7 +983,8 @@ private:
             std::lock_guard hold(seen_);
             if (framesChanged_.empty()) return;
             changed.swap(framesChanged_);
-            // Unmapped since: the frame may be taken away already.
+            // The frame of a window as it is shown: a manager that lets go
+            // of an unmapped window takes its frame away.
             for (const auto &[xw, id] : byX_)
                 if (unmappedX_.count(xw)) changed.erase(id);
         }
@@ -1250,9 +1224,8 @@ private:
     mutable std::mutex seen_;
     std::map<::Window, WindowId> byX_;
     std::deque<::Window> lostX_;  // destroyed by another client, not yet made again
-    std::map<Uint32, ::Window> xBySdl_;
-    std::set<::Window> unmappedX_;        // ours, unmapped since they were last mapped
-    Atom frameExtents_ = 0;               // _NET_FRAME_EXTENTS on SDL's connection
+    std::set<::Window> unmappedX_;      // ours, unmapped since they were last mapped
+    Atom frameExtents_ = 0;             // _NET_FRAME_EXTENTS on SDL's connection
     std::set<WindowId> framesChanged_;  // whose frame the manager changed, not read yet
     ::Time lastInputTime_ = 0;
     ::Time lastServerTime_ = 0;
@@ -1285,7 +1258,6 @@ void SdlWindow::DropNative() {
     {
         auto oneAtATime = display_->OneAtATime();
         SdlWaitsOn waits(window_);
-        SettleGone(window_);
         SDL_DestroyWindow(window_);
     }
     window_ = nullptr;
@@ -1354,7 +1326,7 @@ void SdlWindow::Map(bool fresh) {
         // on its way to the loop, makes it again.
         auto oneAtATime = display_->OneAtATime();
         SdlWaitsOn waits(window_);
-        if (onX && !XWindowExists(x, xw)) return;
+        if (waits.Gone()) return;
         SDL_ShowWindow(window_);
     }
     ApplyShape();
@@ -1483,7 +1455,7 @@ void SdlWindow::Show(bool show) {
         {
             auto oneAtATime = display_->OneAtATime();
             SdlWaitsOn waits(window_);
-            gone = NativeGone();
+            gone = waits.Gone();
             if (!gone) SDL_HideWindow(window_);
         }
         if (gone) DropNative();
@@ -1554,6 +1526,8 @@ int OnConnectionLost(::Display *x) {
 }
 
 } // namespace
+
+const char *ProgramName() { return g_program[0] ? g_program : program_invocation_short_name; }
 
 void SetProgramName(const char *program) {
     std::strncpy(g_program, program, sizeof g_program - 1);

@@ -14,8 +14,9 @@ namespace corvex::display {
 // with status 1.
 std::unique_ptr<Display> MakeSdlDisplay();
 
-// The program's name in that line (OpenProgramDisplay sets it); the name the
-// process was started by until set.
+// The program's name in that line and the display's others
+// (OpenProgramDisplay sets it); the name the process was started by until set.
 void SetProgramName(const char *program);
+const char *ProgramName();
 
 } // namespace corvex::display

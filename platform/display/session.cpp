@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,10 +24,9 @@ namespace {
 // and posts the event (a display's queue takes locks, which a handler may
 // not).
 int g_pipe[2] = {-1, -1};
-// How long a program's end may take after the signal; none: as long as it
-// takes (set before the relay starts, read by it).
-std::chrono::seconds g_endGrace{0};
-char g_program[64] = "";
+// How long, in seconds, a program's end may take after the signal; 0: as
+// long as it takes.
+std::atomic<int> g_endGraceSeconds{0};
 const int kSignals[] = {SIGTERM, SIGINT};
 bool g_caught[2] = {false, false};  // which of them the handler took
 
@@ -51,15 +51,15 @@ void Relay() {
             // queue and its wake-up counter go with it), and never one made
             // for the purpose.
             Display::PostSessionEndToInstalled();
-            if (g_endGrace.count() > 0) {
+            if (const int grace = g_endGraceSeconds; grace > 0) {
                 // The process ends meanwhile, with this thread. If it has
                 // not (something inside it waits for ever, the X server's
                 // answer to a window that has gone, say), it ends as the
                 // signal asked, with the status of a normal end.
-                std::this_thread::sleep_for(g_endGrace);
+                std::this_thread::sleep_for(std::chrono::seconds(grace));
                 char line[160];
-                const int length = std::snprintf(line, sizeof line, "%s: still running %lld s after the signal; ended\n",
-                                            g_program, static_cast<long long>(g_endGrace.count()));
+                const int length = std::snprintf(line, sizeof line, "%s: still running %d s after the signal; ended\n",
+                                                 ProgramName(), grace);
                 if (length > 0)
                     (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(std::min<int>(length, sizeof line - 1)));
                 _exit(0);
@@ -110,8 +110,7 @@ bool OpenProgramDisplay(const char *program) {
         return false;
     }
     Display::Install(std::move(display));
-    std::snprintf(g_program, sizeof g_program, "%s", program);
-    g_endGrace = kProgramEndGrace;
+    g_endGraceSeconds = static_cast<int>(kProgramEndGrace.count());
     DeliverSignalsAsSessionEnd();
     return true;
 }
