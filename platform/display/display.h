@@ -240,6 +240,13 @@ public:
     // top-level windows (under X: an EWMH manager runs). Without one nobody
     // draws a title bar or a close button for a window.
     virtual bool ManagesWindows() const { return false; }
+    // Whether the desktop's keyboard focus is on one of this display's
+    // windows now, as the window system itself has it (under X: the X
+    // server's input focus, asked after every request this display sent
+    // before, its own focus changes among them). A focus event that tells
+    // of it may still be on its way. Unknown where the backend keeps no such
+    // state of its own (headless: only its events tell).
+    virtual std::optional<bool> KeyboardFocusHere() const { return std::nullopt; }
 
     // The clipboard's text (UTF-8; empty when it holds no text). The SDL
     // display reads and writes the desktop's clipboard (under X: the

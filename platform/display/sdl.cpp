@@ -31,6 +31,7 @@ constexpr ::Window kNoWindow = None;
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,29 +219,83 @@ thread_local int t_quietX = 0;
 XErrorHandler g_previousXError = nullptr;
 std::atomic<bool> g_goneErrorTold{false};
 
-// Whether an error about a window that has gone was let be: from then on a
-// graphics context or pixmap that SDL (or the shape code) made for such a
-// window may never have been made.
-std::atomic<bool> g_goneSeen{false};
+// The requests, by their serials on one connection, in which the free of a
+// graphics context or pixmap made for a window may fail because that window
+// had gone when it was made (asked for on a window that had gone, it never
+// was: BadDrawable, let be), as toolkits' error traps go: SDL's end of a
+// window whose X window has gone, SDL's remake of a window's picture, a
+// shape's mask. Outside them such a failure is a double free, and ends the
+// process as any other error does.
+struct FreeTrap {
+    ::Display *x;
+    unsigned long first, last;  // last: ULONG_MAX while the requests are still being made
+};
+std::mutex g_freeTrapsLock;  // never held around an Xlib call (the handler takes it inside Xlib's)
+std::vector<FreeTrap> g_freeTraps;
+
+bool InFreeTrap(const XErrorEvent &e) {
+    std::lock_guard hold(g_freeTrapsLock);
+    return std::any_of(g_freeTraps.begin(), g_freeTraps.end(), [&](const FreeTrap &t) {
+        return t.x == e.display && e.serial >= t.first && e.serial <= t.last;
+    });
+}
+
+// While one lives, the frees of what was made for a window that had gone
+// are let be on `x` (see FreeTrap); null: nothing is.
+class FreesForGoneWindowsLetBe {
+public:
+    explicit FreesForGoneWindowsLetBe(::Display *x) : x_(x) {
+        if (!x_) return;
+        first_ = XNextRequest(x_);
+        const unsigned long answered = XLastKnownRequestProcessed(x_);
+        std::lock_guard hold(g_freeTrapsLock);
+        // The traps whose every answer has come are done with.
+        std::erase_if(g_freeTraps, [&](const FreeTrap &t) { return t.x == x_ && t.last <= answered; });
+        g_freeTraps.push_back({x_, first_, ULONG_MAX});
+    }
+    ~FreesForGoneWindowsLetBe() {
+        if (!x_) return;
+        const unsigned long next = XNextRequest(x_);
+        std::lock_guard hold(g_freeTrapsLock);
+        for (auto it = g_freeTraps.begin(); it != g_freeTraps.end(); ++it) {
+            if (it->x != x_ || it->first != first_ || it->last != ULONG_MAX) continue;
+            if (next == first_)
+                g_freeTraps.erase(it);  // nothing was asked
+            else
+                it->last = next - 1;
+            break;
+        }
+    }
+    FreesForGoneWindowsLetBe(const FreesForGoneWindowsLetBe &) = delete;
+    FreesForGoneWindowsLetBe &operator=(const FreesForGoneWindowsLetBe &) = delete;
+
+private:
+    ::Display *x_;
+    unsigned long first_ = 0;
+};
+
+// The connection has closed: its serials start again on the next one.
+void ForgetFreeTraps(::Display *x) {
+    std::lock_guard hold(g_freeTrapsLock);
+    std::erase_if(g_freeTraps, [&](const FreeTrap &t) { return t.x == x; });
+}
 
 // Whether the error is one that a window which has gone (destroyed, or no
-// longer mapped) causes, or the freeing of what was made for it: a context
-// or pixmap asked for on a window that had gone already fails (BadDrawable),
-// and then so does its free.
+// longer mapped) causes, or the freeing of what was made for it (see
+// FreeTrap).
 bool AboutAGoneWindow(const XErrorEvent &e) {
     switch (e.error_code) {
     case BadWindow:
     case BadDrawable: return true;
     case BadMatch: return e.request_code == X_SetInputFocus;  // the window is no longer viewable
-    case BadGC: return e.request_code == X_FreeGC && g_goneSeen;
-    case BadPixmap: return e.request_code == X_FreePixmap && g_goneSeen;
+    case BadGC: return e.request_code == X_FreeGC && InFreeTrap(e);
+    case BadPixmap: return e.request_code == X_FreePixmap && InFreeTrap(e);
     default: return false;
     }
 }
 
 int OnXError(::Display *x, XErrorEvent *e) {
     const bool gone = AboutAGoneWindow(*e);
-    if (gone) g_goneSeen = true;
     if (t_quietX > 0) return 0;
     if (gone) {
         if (!g_goneErrorTold.exchange(true)) {
@@ -485,10 +540,7 @@ public:
         if (window_) SDL_MinimizeWindow(window_);
         minimized_ = true;
     }
-    void Restore() override {
-        if (window_) SDL_RestoreWindow(window_);
-        minimized_ = false;
-    }
+    void Restore() override;
     bool Minimized() const override { return minimized_; }
     void Raise() override;
     void Move(int x, int y) override {
@@ -563,6 +615,9 @@ private:
     // Shows the SDL window as the program has it; `fresh`: the program has
     // just shown it (not made again where it was).
     void Map(bool fresh);
+    // SDL has mapped the window for the program (a show, a restore) and
+    // taken its MapNotify off the queue: the window is shown again.
+    void MappedByProgram();
     // Lets go of the SDL window.
     void DropNative();
     // Whether the SDL window's X window has gone (another client destroyed it).
@@ -631,7 +686,10 @@ public:
             auto waits = OneAtATime();
             SDL_Quit();
         }
-        if (sdlX_) ForgetWaitEnds(sdlX_);
+        if (sdlX_) {
+            ForgetWaitEnds(sdlX_);
+            ForgetFreeTraps(sdlX_);
+        }
     }
     std::string Name() const override { return "sdl"; }
     std::unique_ptr<Window> CreateWindow(const WindowOptions &options) override {
@@ -784,6 +842,13 @@ public:
             HookWaitEnds(x);
         }
     }
+    // Whether the X window was unmapped (by another client) since it was
+    // last mapped; `mapped`: the program's own map of it has completed, and
+    // its moves are reported again from now on.
+    bool Unmapped(::Window xw, bool mapped = false) {
+        std::lock_guard hold(seen_);
+        return mapped ? unmappedX_.erase(xw) > 0 : unmappedX_.count(xw) > 0;
+    }
     void Unregister(Uint32 sdlId) {
         unfocused_.erase(sdlId);
         auto it = ids_.find(sdlId);
@@ -869,6 +934,21 @@ public:
     bool ManagesWindows() const override {
         ::Display *x = XConnection();
         return x && ManagerRuns(x);
+    }
+    // Asked on SDL's connection, behind the focus changes the display made
+    // there (a popup's focus handed back): a FocusIn that is still on its
+    // way does not read as a loss.
+    std::optional<bool> KeyboardFocusHere() const override {
+        ::Display *x = nullptr;
+        {
+            std::lock_guard hold(seen_);
+            x = sdlX_;
+        }
+        if (!x) return std::nullopt;
+        const ::Window focus = FocusNow(x);
+        if (focus == kNoWindow || focus == PointerRoot) return false;
+        std::lock_guard hold(seen_);
+        return byX_.count(focus) > 0;
     }
     // An X connection to ask the server on: a window's, else one of our own
     // for questions asked before any window exists.
@@ -1258,6 +1338,11 @@ void SdlWindow::DropNative() {
     {
         auto oneAtATime = display_->OneAtATime();
         SdlWaitsOn waits(window_);
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        // SDL frees the context of the window's picture, which it asked
+        // for on the window: where that had gone, it never was.
+        FreesForGoneWindowsLetBe frees(waits.Gone() && XWindowOf(window_, x, xw) ? x : nullptr);
         SDL_DestroyWindow(window_);
     }
     window_ = nullptr;
@@ -1329,6 +1414,7 @@ void SdlWindow::Map(bool fresh) {
         if (waits.Gone()) return;
         SDL_ShowWindow(window_);
     }
+    MappedByProgram();
     ApplyShape();
     // A tooltip or popup never keeps the focus: the window that had it
     // still takes the keys (SDL focuses what it shows where no window
@@ -1336,6 +1422,38 @@ void SdlWindow::Map(bool fresh) {
     if (onX && (kind_ == WindowKind::Tooltip || kind_ == WindowKind::Popup) && FocusNow(x) == xw)
         FocusIfViewable(x, focusBefore_);
     if (minimized_) SDL_MinimizeWindow(window_);
+}
+
+// SDL's wait for the map (SDL_ShowWindow's, SDL_RestoreWindow's) takes its
+// MapNotify, which so never reaches SeeX. Where another client had unmapped
+// the window, its moves have been dropped since and its frame not read: it
+// is read now (the manager that let go of it has framed it again).
+void SdlWindow::MappedByProgram() {
+    ::Display *x = nullptr;
+    ::Window xw = 0;
+    if (!XWindowOf(window_, x, xw) || !display_->Unmapped(xw)) return;
+    XWindowAttributes a{};
+    {
+        QuietX quiet(x);
+        if (!XGetWindowAttributes(x, xw, &a) || a.map_state == IsUnmapped) return;  // SDL counted it shown already
+    }
+    if (display_->Unmapped(xw, true)) FrameChanged();
+}
+
+// Restoring a minimised window maps it again, and SDL waits for its
+// MapNotify as a show does (see Map): one at a time, and ended where the
+// window has gone.
+void SdlWindow::Restore() {
+    minimized_ = false;
+    if (!window_) return;
+    {
+        auto oneAtATime = display_->OneAtATime();
+        SdlWaitsOn waits(window_);
+        // Its destruction, on its way to the loop, makes it again, shown.
+        if (waits.Gone()) return;
+        SDL_RestoreWindow(window_);
+    }
+    MappedByProgram();
 }
 
 void SdlWindow::GiveFocusBack(::Display *x) {
@@ -1422,9 +1540,14 @@ void SdlWindow::ApplyShape() {
             bool in = xx >= mask.Width() || y >= mask.Height() || (mask.Pixel(xx, y) >> 24) != 0;
             if (in) bits[static_cast<std::size_t>(y) * stride + xx / 8] |= static_cast<char>(1 << (xx % 8));
         }
-    Pixmap pixmap = XCreateBitmapFromData(x, xw, bits.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
-    XShapeCombineMask(x, xw, ShapeBounding, 0, 0, pixmap, ShapeSet);
-    XFreePixmap(x, pixmap);
+    {
+        // Where the window has gone, the mask is never made, nor freed.
+        FreesForGoneWindowsLetBe frees(x);
+        Pixmap pixmap =
+            XCreateBitmapFromData(x, xw, bits.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XShapeCombineMask(x, xw, ShapeBounding, 0, 0, pixmap, ShapeSet);
+        XFreePixmap(x, pixmap);
+    }
     XFlush(x);
 }
 
@@ -1465,7 +1588,15 @@ void SdlWindow::Show(bool show) {
 
 void SdlWindow::Present(const gfx::Surface &surface, const gfx::Rect &dirty) {
     if (!window_ || !visible_) return;
-    SDL_Surface *target = SDL_GetWindowSurface(window_);
+    SDL_Surface *target = nullptr;
+    {
+        // A picture made again (the window's size changed) frees the old
+        // one's context, asked for on a window that may have gone by then.
+        ::Display *x = nullptr;
+        ::Window xw = 0;
+        FreesForGoneWindowsLetBe frees(XWindowOf(window_, x, xw) ? x : nullptr);
+        target = SDL_GetWindowSurface(window_);
+    }
     SDL_Surface *src = Wrap(surface);
     if (!target || !src) {
         if (src) SDL_FreeSurface(src);

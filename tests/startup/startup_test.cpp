@@ -47,7 +47,10 @@ const std::string kCorvexwin = CORVEXWIN_PROGRAM;
 const std::string kShippedSettings = CORVEX_SHIPPED_SETTINGS;
 const std::string kCorvexmac = std::string(CORVEXMAC_BUNDLE) + "/Contents/MacOS/Corvexmac";
 
-// Generous: the goal (ended within a second) is not what these tests time.
+// Only ends a hang, and generous: the goal (ended within a second) is not
+// what these tests time. A program whose own end never comes after a signal
+// is told by the line of its forced end (EndedByTheSignalOnItsOwn), not by
+// the time it took.
 constexpr auto kDeadline = std::chrono::seconds(60);
 
 bool AwaitTrue(const std::function<bool()> &done, Clock::duration limit = kDeadline) {
@@ -396,9 +399,32 @@ std::set<std::string> GlDriverMaps(pid_t pid) {
     return found;
 }
 
+// Sends `sig` to the program `name` and awaits its end: the signal ended it
+// by the program's own way out, with status 0, and not by the end forced
+// 10 s after the signal where that way out never comes (which also gives
+// status 0, but writes "<name>: still running 10 s after the signal;
+// ended"). Every other line on its stderr must be one `allowed` lets be;
+// without `allowed`, stderr must be empty.
+void EndedByTheSignalOnItsOwn(Program &p, const std::string &name, int sig,
+                              const std::function<bool(const std::string &)> &allowed = {}) {
+    ASSERT_EQ(::kill(p.Pid(), sig), 0);
+    ASSERT_TRUE(p.AwaitEnd()) << "still running after " << strsignal(sig);
+    ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
+    EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+    const std::string forced = name + ": still running 10 s after the signal; ended";
+    std::istringstream lines(p.Stderr());
+    for (std::string line; std::getline(lines, line);) {
+        if (line == forced)
+            ADD_FAILURE() << "its own end never came after " << strsignal(sig)
+                          << ", only the forced end stopped it: " << line;
+        else
+            EXPECT_TRUE(allowed && allowed(line)) << "on stderr: " << line;
+    }
+}
+
 // Starts the wizard, sends the signal once it is up, and checks that it ended
-// as a normal end does: status 0, nothing on stderr, Corvexwin's single-copy
-// lock left free.
+// by itself as a normal end does: status 0, nothing on stderr, Corvexwin's
+// single-copy lock left free.
 void SignalEndsIt(const Wizard &wizard, int sig, bool window) {
     SCOPED_TRACE(std::string(wizard.name) + " " + strsignal(sig) + (window ? " in a window" : " headless"));
     std::map<std::string, std::string> env;
@@ -427,10 +453,7 @@ void SignalEndsIt(const Wizard &wizard, int sig, bool window) {
         }
     }
     ASSERT_FALSE(p.Ended()) << p.Describe();
-    ASSERT_EQ(::kill(p.Pid(), sig), 0);
-    ASSERT_TRUE(p.AwaitEnd()) << "still running after " << strsignal(sig);
-    ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
-    EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+    ASSERT_NO_FATAL_FAILURE(EndedByTheSignalOnItsOwn(p, wizard.name, sig));
     if (std::string(wizard.name) == "Corvexwin") {
         auto locks = LockFiles(p.Dir());
         ASSERT_EQ(locks.size(), 1u) << "the single-copy lock";
@@ -469,25 +492,21 @@ std::vector<::Window> ShownClientsOf(pid_t pid) {
     return found;
 }
 
-// SIGTERM ends the program with status 0; its stderr says at most that an X
-// request about a window that has gone was let be.
-void EndsOnTermAfterItsWindowWent(Program &p) {
-    ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
-    ASSERT_TRUE(p.AwaitEnd()) << "still running after SIGTERM";
-    ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
-    EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
-    std::istringstream lines(p.Stderr());
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_NE(line.find("about a window that has gone failed"), std::string::npos) << line;
+// SIGTERM ends the wizard by itself with status 0; its stderr says at most
+// that an X request about a window that has gone was let be.
+void EndsOnTermAfterItsWindowWent(Program &p, const Wizard &wizard) {
+    EndedByTheSignalOnItsOwn(p, wizard.name, SIGTERM, [](const std::string &line) {
+        return line.find("about a window that has gone failed") != std::string::npos;
+    });
 }
 
 } // namespace
 
 // Under a window manager, another X client destroys the wizard's shown
 // window (any client may). The wizard goes on: the window comes back and
-// is painted, and SIGTERM still ends the wizard at once with status 0. Its
-// stderr says at most that an X request about a window that has gone was
-// let be.
+// is painted, and SIGTERM still ends the wizard by itself (not by the end
+// forced after the signal) with status 0. Its stderr says at most that an X
+// request about a window that has gone was let be.
 TEST(WizardWindowGone, AWindowAnotherClientDestroysComesBackAndTheWizardStillEndsOnTerm) {
     if (!HaveX()) GTEST_SKIP() << "needs an X server (xvfb-run)";
     corvex::xtest::WindowManager wm;
@@ -518,7 +537,7 @@ TEST(WizardWindowGone, AWindowAnotherClientDestroysComesBackAndTheWizardStillEnd
         })) << "the window did not come back";
         ASSERT_FALSE(p.Ended()) << "ended when its window was destroyed: " << p.Describe();
 
-        EndsOnTermAfterItsWindowWent(p);
+        EndsOnTermAfterItsWindowWent(p, wizard);
     }
 }
 
@@ -588,8 +607,8 @@ private:
 // Another X client destroys the wizard's window as soon as it is shown, and
 // again each time it comes back, from the first window on, without a window
 // manager and under one. The wizard lives through it: once the destroyer
-// stops, its window is shown and painted, and SIGTERM ends it with status 0
-// (whatever the wizard was doing).
+// stops, its window is shown and painted, and SIGTERM ends it by itself
+// with status 0 (whatever the wizard was doing), as in the case above.
 TEST(WizardWindowGone, AWindowDestroyedAsSoonAsItIsShownComesBackAndTheWizardEndsOnTerm) {
     if (!HaveX()) GTEST_SKIP() << "needs an X server (xvfb-run)";
     for (const bool managed : {false, true}) {
@@ -618,7 +637,7 @@ TEST(WizardWindowGone, AWindowDestroyedAsSoonAsItIsShownComesBackAndTheWizardEnd
                 ASSERT_FALSE(p.Ended()) << "ended when its window was destroyed: " << p.Describe();
             }
             ASSERT_TRUE(p.CatchesSignals());
-            EndsOnTermAfterItsWindowWent(p);
+            EndsOnTermAfterItsWindowWent(p, wizard);
         }
     }
 }
@@ -741,16 +760,16 @@ TEST(WizardWindow, EndedWithItsXServerWhenItsStderrReaderHasGone) {
     for (const Wizard &w : ProgramsInAWindow()) EndedWithItsXServer(w, ErrorOutput::kPipe);
 }
 
+// CORVEX_DISPLAY=headless runs the wizard even where DISPLAY names a server
+// that cannot be reached: it starts, and SIGTERM ends it by itself with
+// status 0 and nothing on stderr.
 TEST(WizardDisplay, HeadlessWhereAskedForEvenWithAnUnreachableServer) {
     for (const Wizard &w : kWizards) {
         SCOPED_TRACE(w.name);
         Program p(w.path, {{"DISPLAY", ":99999"}, {"CORVEX_DISPLAY", "headless"}});
         ASSERT_TRUE(AwaitTrue([&] { return p.Ended() || p.CatchesSignals(); }));
         ASSERT_FALSE(p.Ended()) << p.Describe();
-        ASSERT_EQ(::kill(p.Pid(), SIGTERM), 0);
-        ASSERT_TRUE(p.AwaitEnd());
-        ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
-        EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
+        EndedByTheSignalOnItsOwn(p, w.name, SIGTERM);
     }
 }
 

@@ -532,14 +532,19 @@ void NSApplication::focusCame() {
 
 // The focus may only be passing to another of the windows: the application
 // is left when no FocusIn came with the FocusOut (the events handled in
-// this turn of the loop, before its posted work), and no other window has
-// been made key meanwhile (its FocusIn is on its way).
+// this turn of the loop, before its posted work), no other window has been
+// made key meanwhile (its FocusIn is on its way), and the display does not
+// have the keyboard focus on one of the windows now. The last is what
+// decides where the display can tell: a FocusIn can come turns after the
+// FocusOut (a popup that took the focus on showing and handed it back, on
+// a busy machine), and the order of the loop's turns says nothing then.
 void NSApplication::focusLeft(const NSWindowRef &window) {
     const unsigned long change = ++focusChanges_;
     std::weak_ptr<NSWindow> lost = window;
     corvex::loop::Loop::Current().Post([change, lost] {
         if (!NSApp || NSApp->focusChanges_ != change) return;
         if (auto key = NSApp->keyWindow(); key && key != lost.lock()) return;
+        if (display::Display::Get().KeyboardFocusHere().value_or(false)) return;
         auto keep = NSApp->shared_from_this();
         const BOOL wasActive = std::exchange(NSApp->active_, NO);
         if (auto key = NSApp->keyWindow()) {

@@ -110,8 +110,9 @@ public:
     void activateIgnoringOtherApps(BOOL) {}
     // Whether one of the application's windows has the desktop's keyboard
     // focus (YES until the display says otherwise). When the focus leaves
-    // them all (the display's FocusOut, and no FocusIn of another of them
-    // among the events that came with it), the key window resigns and
+    // them all (the display's FocusOut, no FocusIn of another of them among
+    // the events that came with it, and, where the display can tell, the
+    // focus on none of its windows now), the key window resigns and
     // NSApplicationDidResignActiveNotification goes to the default center;
     // the next FocusIn makes it active again (DidBecomeActive) and its
     // window key.

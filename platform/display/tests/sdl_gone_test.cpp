@@ -48,7 +48,7 @@ public:
 
     // The window titled `title` anywhere in the tree (under a manager the
     // client window sits in its frame); 0: none.
-    ::Window Named(const std::string &title) const { return Find(DefaultRootWindow(x_), title); }
+    ::Window Named(const std::string &title) const { return xtest::WindowTitled(x_, title); }
     bool Viewable(::Window w) const {
         XWindowAttributes a{};
         auto previous = XSetErrorHandler([](::Display *, XErrorEvent *) { return 0; });
@@ -100,23 +100,6 @@ public:
     }
 
 private:
-    ::Window Find(::Window w, const std::string &title) const {
-        char *name = nullptr;
-        if (XFetchName(x_, w, &name) && name) {
-            const bool match = title == name;
-            XFree(name);
-            if (match) return w;
-        }
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree(x_, w, &root, &parent, &children, &count)) {
-            for (unsigned i = count; i-- > 0 && !found;) found = Find(children[i], title);
-            if (children) XFree(children);
-        }
-        return found;
-    }
-
     ::Display *x_;
 };
 
@@ -347,6 +330,17 @@ TEST_P(SdlGoneWindows, AWindowMadeAgainKeepsItsFocusAndItsMinimisedState) {
     })) << "the minimised window did not come back";
     EXPECT_TRUE(Await([&] { return !other.Viewable(again); })) << "it came back not minimised";
     EXPECT_TRUE(owner->Minimized());
+
+    // Destroyed as the program restores it, before the loop heard of it:
+    // the restore, which waits for the window's map, returns, and the
+    // window comes back shown.
+    ASSERT_TRUE(Fenced(13));  // SDL has taken the minimisation
+    other.Destroy(again);
+    owner->Restore();
+
+    const ::Window restored = CameBack(other, "state-owner", again);
+    EXPECT_NE(restored, 0u) << "the window destroyed as it was restored did not come back shown";
+    EXPECT_FALSE(owner->Minimized());
 }
 
 // An unmap is no minimisation: a window that another client unmapped (SDL
@@ -384,6 +378,54 @@ TEST_P(SdlGoneWindows, AWindowUnmappedThenDestroyedComesBackShown) {
     int x = 0, y = 0;
     EXPECT_TRUE(Await([&] { return Origin(other, again, x, y) && x == x0 && y == y0; }))
         << "it came back at (" << x << ", " << y << "), not where it was last shown (" << x0 << ", " << y0 << ")";
+}
+
+// A window that another client unmapped and the program showed again is
+// where it is shown: a move is reported again, whether the program showed it
+// straight away or hid it and showed it. (Under a manager, SDL takes the
+// manager's letting go of the unmapped window for a reparent and still
+// counts it shown; there the program hides it and shows it.)
+TEST_P(SdlGoneWindows, AWindowUnmappedByAnotherClientAndShownAgainReportsItsMoves) {
+    struct Way {
+        const char *name;
+        bool hideFirst;
+    };
+    int round = 0;
+    for (const Way &way : {Way{"shown", false}, Way{"hidden and shown", true}}) {
+        if (wm_ && !way.hideFirst) continue;
+        SCOPED_TRACE(way.name);
+        ++round;
+        Client other;
+        const std::string title = std::string("remapped-") + (way.hideFirst ? "hidden" : "shown");
+        auto w = Make(title, 150, 150, display::WindowKind::Normal);
+        const ::Window xw = ShownX(other, title);
+        ASSERT_NE(xw, 0u);
+        XUnmapWindow(*other, xw);
+        XSync(*other, False);
+        ASSERT_TRUE(Await([&] { return !other.Viewable(xw); }));
+        ASSERT_TRUE(Fenced(20 + round));  // the display has taken the unmap
+        if (way.hideFirst) w->Show(false);
+        w->Show(true);
+        ASSERT_TRUE(Await([&] { return other.Viewable(xw) && (!wm_ || wm_->ClientNamed(title) == xw); }))
+            << "the program's show did not map the window again";
+        const int toX = 400 + 10 * round, toY = 300;
+        if (wm_) {
+            wm_->Move(xw, toX, toY);
+        } else {
+            XMoveWindow(*other, xw, toX, toY);
+            XSync(*other, False);
+        }
+        std::vector<display::Event> seen;
+        auto reported = [&] {
+            for (const auto &e : seen)
+                if (e.type == display::EventType::Moved && e.window == w->Id() && e.x == toX && e.y == toY)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(Await(reported, &seen)) << "the move to (" << toX << ", " << toY << ") was not reported";
+        EXPECT_EQ(w->Position().x, toX);
+        EXPECT_EQ(w->Position().y, toY);
+    }
 }
 
 // A window destroyed with an ancestor (under a manager, its frame) gets no
@@ -604,15 +646,22 @@ INSTANTIATE_TEST_SUITE_P(UnderAManager, SdlActivation, ::testing::Values(true),
 // never waiting on the X server for that window's unmap. By an X error of
 // another kind, Xlib's handler ends it (its message, status 1) and the
 // exit leaves the server alone; by its own end, its window and display are
-// let go of as usual (status 0).
+// let go of as usual (status 0). The failed free of a pixmap (or context)
+// is let be only where what it frees was made for a window that had gone
+// (a shape set on the window just destroyed); after the window came back,
+// a pixmap freed that is none is a double free and ends the process as any
+// other error does.
 TEST(SdlXErrors, TheProcessEndsWhileAWindowHasJustGone) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
+    enum class Then { kXError, kOwnEnd, kShapeThenOwnEnd, kCameBackThenDoubleFree };
     struct Case {
         const char *name;
-        bool error;  // ended by an X error; otherwise by the program itself
+        Then then;
         int status;
     };
-    for (const Case &c : {Case{"an X error", true, 1}, Case{"its own end", false, 0}}) {
+    for (const Case &c : {Case{"an X error", Then::kXError, 1}, Case{"its own end", Then::kOwnEnd, 0},
+                          Case{"a shape set on it, then its own end", Then::kShapeThenOwnEnd, 0},
+                          Case{"a double free after it came back", Then::kCameBackThenDoubleFree, 1}}) {
         SCOPED_TRACE(c.name);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -625,9 +674,31 @@ TEST(SdlXErrors, TheProcessEndsWhileAWindowHasJustGone) {
             w = d.CreateWindow(o);
             w->Show(true);
             Client other;
-            other.Destroy(other.Named("ends-with-error"));
-            if (c.error) {
+            const ::Window gone = other.Named("ends-with-error");
+            other.Destroy(gone);
+            if (c.then == Then::kXError) {
                 XGetAtomName(*other, 0x7fffffff);  // BadAtom: Xlib's handler ends the process for it
+                XSync(*other, False);
+                _exit(3);  // not reached
+            }
+            if (c.then == Then::kShapeThenOwnEnd) {
+                gfx::Surface mask(100, 80);
+                mask.SetPixel(10, 10, 0xFF000000u);
+                w->SetShape(std::move(mask));
+            }
+            if (c.then == Then::kShapeThenOwnEnd || c.then == Then::kCameBackThenDoubleFree) {
+                // The loop takes the destruction, and the window comes back.
+                bool back = false;
+                for (auto end = Clock::now() + std::chrono::seconds(20); !back && Clock::now() < end;) {
+                    display::Event e;
+                    d.WaitEvent(e, 50);
+                    const ::Window again = other.Named("ends-with-error");
+                    back = again && again != gone && other.Viewable(again);
+                }
+                if (!back) _exit(4);
+            }
+            if (c.then == Then::kCameBackThenDoubleFree) {
+                XFreePixmap(*other, DefaultRootWindow(*other));  // BadPixmap: no pixmap of that name
                 XSync(*other, False);
                 _exit(3);  // not reached
             }

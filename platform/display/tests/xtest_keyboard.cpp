@@ -271,4 +271,27 @@ unsigned long Keyboard::TopLevelAt(int x, int y, int width, int height) const {
     return found;
 }
 
+namespace {
+
+::Window Titled(::Display *x, ::Window w, const std::string &title) {
+    char *name = nullptr;
+    if (XFetchName(x, w, &name) && name) {
+        const bool match = title == name;
+        XFree(name);
+        if (match) return w;
+    }
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (XQueryTree(x, w, &root, &parent, &children, &count)) {
+        for (unsigned i = count; i-- > 0 && !found;) found = Titled(x, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
+unsigned long WindowTitled(::Display *x, const std::string &title) { return Titled(x, DefaultRootWindow(x), title); }
+
 } // namespace corvex::xtest

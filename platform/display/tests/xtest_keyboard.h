@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace corvex::xtest {
 
 // Types into whatever window has the X input focus, through the XTEST
@@ -58,5 +60,10 @@ private:
     struct X;
     X *x_ = nullptr;
 };
+
+// The window titled `title` (WM_NAME) anywhere in the tree below the root,
+// on the connection `x` (a test's own client; under a manager the program's
+// window sits in its frame), the topmost where several are; 0: none.
+unsigned long WindowTitled(_XDisplay *x, const std::string &title);
 
 } // namespace corvex::xtest
