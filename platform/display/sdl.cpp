@@ -1683,6 +1683,17 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // For every X connection of the process: SDL's, and any other opened
     // later (the screen grabs).
     XSetIOErrorHandler(OnConnectionLost);
+    // A write to the X connection after the server went (a picture, a move,
+    // whatever comes before the next read) raises SIGPIPE, whose default
+    // would end the process before Xlib sees the loss: ignored where it is
+    // at its default, the write fails and the loss reaches the handler
+    // above. Programs started from here get every signal at its default
+    // (platform/shell).
+    struct sigaction pipe {};
+    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL && !(pipe.sa_flags & SA_SIGINFO)) {
+        pipe.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &pipe, nullptr);
+    }
     // SDL puts back the handler it found when it ends: installed at each start.
     if (XErrorHandler previous = XSetErrorHandler(OnXError); previous != OnXError) g_previousXError = previous;
     return std::make_unique<SdlDisplay>();

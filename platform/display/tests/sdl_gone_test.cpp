@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #undef FocusIn
@@ -721,6 +723,33 @@ TEST(SdlXErrors, TheProcessEndsWhileAWindowHasJustGone) {
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), c.status);
     }
+}
+
+// The X server may end (a log-out) between Xlib's look at the connection
+// and its write (libxcb polls, then writes): the write meets a connection
+// whose other end has gone. With SIGPIPE at its default, as a shell's
+// pipeline leaves it, that write would end the process before Xlib sees the
+// loss and says so (one line, status 1). Once the SDL display is open, a
+// write to a closed connection fails instead.
+TEST(SdlXErrors, AWriteThatMeetsAClosedConnectionDoesNotEndTheProgram) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        auto d = display::Display::Make("sdl");
+        if (d->Name() != "sdl") _exit(5);
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) _exit(6);
+        close(ends[1]);  // the other end has gone
+        const char c = 0;
+        const bool failed = write(ends[0], &c, 1) < 0 && errno == EPIPE;
+        _exit(failed ? 0 : 7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
