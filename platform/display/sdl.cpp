@@ -843,11 +843,16 @@ public:
         }
     }
     // Whether the X window was unmapped (by another client) since it was
-    // last mapped; `mapped`: the program's own map of it has completed, and
-    // its moves are reported again from now on.
-    bool Unmapped(::Window xw, bool mapped = false) {
+    // last mapped.
+    bool Unmapped(::Window xw) const {
         std::lock_guard hold(seen_);
-        return mapped ? unmappedX_.erase(xw) > 0 : unmappedX_.count(xw) > 0;
+        return unmappedX_.count(xw) > 0;
+    }
+    // The program's own map of the X window has completed: its moves are
+    // reported again from now on. Whether it had been unmapped.
+    bool MappedAgain(::Window xw) {
+        std::lock_guard hold(seen_);
+        return unmappedX_.erase(xw) > 0;
     }
     void Unregister(Uint32 sdlId) {
         unfocused_.erase(sdlId);
@@ -1437,7 +1442,7 @@ void SdlWindow::MappedByProgram() {
         QuietX quiet(x);
         if (!XGetWindowAttributes(x, xw, &a) || a.map_state == IsUnmapped) return;  // SDL counted it shown already
     }
-    if (display_->Unmapped(xw, true)) FrameChanged();
+    if (display_->MappedAgain(xw)) FrameChanged();
 }
 
 // Restoring a minimised window maps it again, and SDL waits for its
@@ -1683,12 +1688,11 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // For every X connection of the process: SDL's, and any other opened
     // later (the screen grabs).
     XSetIOErrorHandler(OnConnectionLost);
-    // A write to the X connection after the server went (a picture, a move,
-    // whatever comes before the next read) raises SIGPIPE, whose default
-    // would end the process before Xlib sees the loss: ignored where it is
-    // at its default, the write fails and the loss reaches the handler
-    // above. Programs started from here get every signal at its default
-    // (platform/shell).
+    // The X server may go between libxcb's look at the connection (poll)
+    // and its write: that write raises SIGPIPE, whose default would end the
+    // process before Xlib sees the loss. Ignored where it is at its default,
+    // the write fails and the loss reaches the handler above. Programs
+    // started from here get every signal at its default (platform/shell).
     struct sigaction pipe {};
     if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL && !(pipe.sa_flags & SA_SIGINFO)) {
         pipe.sa_handler = SIG_IGN;
