@@ -83,15 +83,33 @@ UINT WizardInput::Page() {
     return page;
 }
 
+std::string WizardInput::State() {
+    if (done_) return "the wizard has ended";
+    std::string out = "no frame";
+    Sync([&] {
+        if (!g_pMainFrame) return;
+        const UINT page = g_pMainFrame->CurrentPage();
+        out = "page " + std::to_string(page) + " (" + PageName(page) + ")";
+        out += g_hKeslWorker.load() ? ", a worker runs" : ", no worker";
+        if (g_bFrameDimmed) out += ", the frame dimmed";
+        out += BoxShown() ? ", message box " + std::to_string(g_pActiveMsgBox->GetPictureId()) + " up" : ", no message box";
+    });
+    return out;
+}
+
 void WizardInput::Click(HWND hwnd, POINT at, bool settle) {
-    RECT r{};
-    HWND root = nullptr;
+    // The window's place and its top-level window's in one turn: a move
+    // taken between two reads would put the click beside the window.
+    RECT r{}, top{};
+    display::WindowId window = 0;
     Sync([&] {
         ::GetWindowRect(hwnd, &r);
-        root = ::GetAncestor(hwnd, GA_ROOT);
+        HWND root = ::GetAncestor(hwnd, GA_ROOT);
+        ::GetWindowRect(root, &top);
+        window = corvex::win::DisplayWindowOf(root);
     });
     POINT p{at.x < 0 ? (r.left + r.right) / 2 : r.left + at.x, at.y < 0 ? (r.top + r.bottom) / 2 : r.top + at.y};
-    ClickScreen(root, p, settle);
+    Press(window, top, p, settle);
 }
 
 void WizardInput::Click(HWND hwnd, int x, int y) {
@@ -101,12 +119,18 @@ void WizardInput::Click(HWND hwnd, int x, int y) {
 }
 
 void WizardInput::ClickScreen(HWND root, POINT screen, bool settle) {
-    display::Event e;
     RECT top{};
+    display::WindowId window = 0;
     Sync([&] {
         ::GetWindowRect(root, &top);
-        e.window = corvex::win::DisplayWindowOf(root);
+        window = corvex::win::DisplayWindowOf(root);
     });
+    Press(window, top, screen, settle);
+}
+
+void WizardInput::Press(display::WindowId window, RECT top, POINT screen, bool settle) {
+    display::Event e;
+    e.window = window;
     e.screenX = screen.x;
     e.screenY = screen.y;
     e.x = e.screenX - top.left;

@@ -63,6 +63,10 @@ public:
     bool WaitUntil(const std::function<bool()> &pred, std::chrono::milliseconds limit = std::chrono::seconds(30));
     // The page shown now (its template id); 0 once the wizard has ended.
     UINT Page();
+    // What the wizard is doing now, in one line for a failure: the page
+    // shown, whether a worker (the search among them) runs, whether the
+    // frame is dimmed, and the message box up, by its picture.
+    std::string State();
 
     // A click at the middle of a window, or at a point of its window
     // rectangle, in the top-level window that holds it. settle: each event
@@ -94,6 +98,10 @@ protected:
     const std::atomic<bool> &DoneFlag() const { return done_; }
 
 private:
+    // The press and release at a screen point of a top-level window (read,
+    // with the point, in the same turn of the UI thread).
+    void Press(display::WindowId window, RECT top, POINT screen, bool settle);
+
     Inject inject_;
     const std::atomic<bool> &done_;
     std::function<HWND()> frame_;

@@ -36,9 +36,16 @@ protected:
         auto sdl = display::Display::Make("sdl");
         ASSERT_EQ(sdl->Name(), "sdl");
         w_ = std::make_unique<corvex::testing::WizardRun>(std::make_unique<walk::DrivenDisplay>(std::move(sdl)));
-        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
-        ASSERT_TRUE(w_->WaitUntil([&] { return wm_->Stacking().size() == 1; }, 10s)) << "the manager has no frame";
+        ASSERT_TRUE(w_->Await([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
+        ASSERT_TRUE(w_->Await([&] { return wm_->Stacking().size() == 1; }, 10s)) << "the manager has no frame";
         frameX_ = wm_->Stacking().front();
+        // Where the manager put the frame, also in the layer before any
+        // click is placed (a move taken after the click's place was read
+        // puts it beside its control).
+        HWND frame = w_->Frame();
+        int x = 0, y = 0;
+        ASSERT_TRUE(w_->Await([&] { return wm_->ContentOrigin(frameX_, x, y) && LayerKnowsWhere(frame, frameX_); }, 10s))
+            << "the layer does not know where the manager put the wizard (" << x << "," << y << ")";
         w_->Settle();
     }
     void TearDown() override {
@@ -81,23 +88,23 @@ protected:
 // it.
 TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
     Click(g_pMainFrame->m_pageWelcome.m_btnStart);
-    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 261; }));
     HWND frame = w_->Frame();
+    // The manager takes the move when it comes to it: the wait is for the
+    // new place, on the X server and in the layer, before Next is clicked.
     wm_->Move(frameX_, 180, 120);
-    EXPECT_TRUE(w_->WaitUntil(
-        [&] {
-            int x = 0, y = 0;
-            return wm_->ContentOrigin(frameX_, x, y) && x != 0 && LayerKnowsWhere(frame, frameX_);
-        },
+    int x = 0, y = 0;
+    ASSERT_TRUE(w_->Await(
+        [&] { return wm_->ContentOrigin(frameX_, x, y) && x == 180 && y == 120 && LayerKnowsWhere(frame, frameX_); },
         10s))
-        << "the layer does not know where the manager put the wizard";
+        << "the wizard is at " << x << "," << y << " on the X server, not 180,120, or the layer does not know it";
 
     Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
-    ASSERT_TRUE(w_->WaitUntil([] { return BoxHere() && g_pActiveMsgBox->GetPictureId() == 349; }, 60s));
+    ASSERT_TRUE(w_->Await([] { return BoxHere() && g_pActiveMsgBox->GetPictureId() == 349; }, 60s));
     HWND box = nullptr;
     w_->Sync([&] { box = g_pActiveMsgBox->m_hWnd; });
     unsigned long boxX = 0;
-    ASSERT_TRUE(w_->WaitUntil(
+    ASSERT_TRUE(w_->Await(
         [&] {
             const auto stack = wm_->Stacking();
             boxX = stack.size() == 2 ? stack.back() : 0;
@@ -120,7 +127,7 @@ TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
         SCOPED_TRACE(at.x);
         kb_.Click(fx + at.x, fy + at.y);
         w_->Settle();
-        EXPECT_TRUE(w_->WaitUntil([&] { return Level(boxX) > Level(frameX_) && wm_->Active() == boxX; }, 10s))
+        EXPECT_TRUE(w_->Await([&] { return Level(boxX) > Level(frameX_) && wm_->Active() == boxX; }, 10s))
             << "the box is at level " << Level(boxX) << ", the wizard at " << Level(frameX_) << "; active "
             << wm_->Active() << " (box " << boxX << ")";
         HWND active = nullptr;
@@ -128,7 +135,7 @@ TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
         EXPECT_EQ(active, box);
     }
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    EXPECT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+    EXPECT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
 }
 
 // Another X client destroys the "No camera found" box while it shows (any
@@ -136,9 +143,9 @@ TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
 // modal box, Escape closes it, and Next searches again and says so again.
 TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizardGoesOn) {
     Click(g_pMainFrame->m_pageWelcome.m_btnStart);
-    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 261; }));
     auto boxShown = [&](unsigned long &boxX) {
-        return w_->WaitUntil(
+        return w_->Await(
             [&] {
                 const auto stack = wm_->Stacking();
                 boxX = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
@@ -153,7 +160,7 @@ TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizar
 
     wm_->Destroy(boxX);
     unsigned long again = 0;
-    EXPECT_TRUE(w_->WaitUntil(
+    EXPECT_TRUE(w_->Await(
         [&] {
             const auto stack = wm_->Stacking();
             again = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
@@ -161,10 +168,10 @@ TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizar
         },
         10s))
         << "the destroyed box did not come back above the wizard";
-    EXPECT_TRUE(w_->WaitUntil([&] { return wm_->Active() == again; }, 10s));
+    EXPECT_TRUE(w_->Await([&] { return wm_->Active() == again; }, 10s));
     w_->Settle();
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
 
     Click(g_pMainFrame->m_pageHardware.m_btnNext);
     unsigned long second = 0;
@@ -182,11 +189,11 @@ TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizar
 // fails here only where SDL dropped it (3 runs of 6 measured).
 TEST_F(WizardManaged, AltF4ClosesTheNoCameraBoxAndReturnSearchesAgain) {
     Click(g_pMainFrame->m_pageWelcome.m_btnStart);
-    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 261; }));
     Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
     unsigned long boxX = 0;
     auto boxActive = [&] {
-        return w_->WaitUntil(
+        return w_->Await(
             [&] {
                 const auto stack = wm_->Stacking();
                 boxX = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
@@ -205,12 +212,12 @@ TEST_F(WizardManaged, AltF4ClosesTheNoCameraBoxAndReturnSearchesAgain) {
     ASSERT_TRUE(wm_->Fence()) << "the manager does not answer";
     wm_->Pause(true);
     int gx = 0, gy = 0;
-    const bool closed =
-        w_->WaitUntil([&] { return !BoxHere() && !g_bFrameDimmed && !wm_->ContentOrigin(boxX, gx, gy); }, 20s);
+    const auto closed =
+        w_->Await([&] { return !BoxHere() && !g_bFrameDimmed && !wm_->ContentOrigin(boxX, gx, gy); }, 20s);
     kb_.Hold(XK_Alt_L, false);
     wm_->Pause(false);
     ASSERT_TRUE(closed) << "Alt+F4 did not close the box";
-    ASSERT_TRUE(w_->WaitUntil([&] { return wm_->Active() == frameX_; }, 10s)) << "the wizard is not active again";
+    ASSERT_TRUE(w_->Await([&] { return wm_->Active() == frameX_; }, 10s)) << "the wizard is not active again";
     w_->Settle();
     ASSERT_TRUE(kb_.Key(XK_Return));
     EXPECT_TRUE(boxActive()) << "Return after Alt+F4 did not search again";

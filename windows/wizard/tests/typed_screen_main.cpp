@@ -66,13 +66,25 @@ protected:
         auto sdl = display::Display::Make("sdl");
         ASSERT_EQ(sdl->Name(), "sdl");
         w_ = std::make_unique<corvex::testing::WizardRun>(std::make_unique<walk::DrivenDisplay>(std::move(sdl)));
-        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
+        ASSERT_TRUE(w_->Await([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
         w_->Settle();
         if (Managed()) {
             // The manager reparents the frame into its decoration and focuses it.
             w_->WaitUntil([&] { return (frameX_ = wm_->ClientNamed("MERIVANE.VELMORA")) != 0; }, 10s);
             ASSERT_NE(frameX_, 0u) << "the window manager does not manage the frame";
-            EXPECT_TRUE(w_->WaitUntil([&] { return kb_.FocusWindow() == frameX_; }, 10s));
+            EXPECT_TRUE(w_->Await([&] { return kb_.FocusWindow() == frameX_; }, 10s));
+            // Where the manager put the frame, also in the layer, before a
+            // click through the display is placed.
+            HWND frame = w_->Frame();
+            int x = 0, y = 0;
+            ASSERT_TRUE(w_->Await(
+                [&] {
+                    RECT r{};
+                    ::GetWindowRect(frame, &r);
+                    return wm_->ContentOrigin(frameX_, x, y) && r.left == x && r.top == y;
+                },
+                10s))
+                << "the layer does not know where the manager put the wizard (" << x << "," << y << ")";
             return;
         }
         frameX_ = XWindowOf(w_->Frame());
@@ -123,21 +135,21 @@ protected:
         w_->Sync([&] { ::ClientToScreen(wnd.m_hWnd, &p); });
         kb_.Click(p.x, p.y);
     }
-    bool FocusIs(const CWnd &wnd) {
-        return w_->WaitUntil([&] { return ::GetFocus() == wnd.m_hWnd; }, 10s);
+    ::testing::AssertionResult FocusIs(const CWnd &wnd) {
+        return w_->Await([&] { return ::GetFocus() == wnd.m_hWnd; }, 10s);
     }
     // From the welcome page through the hardware page's search to the camera
     // list, the first camera ticked; the camera refuses the default password,
     // so its password field shows with the focus.
     void ToCameraPassword() {
         Click(g_pMainFrame->m_pageWelcome.m_btnStart);
-        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+        ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 261; }));
         SearchToCameraPassword();
     }
     void SearchToCameraPassword() {
         Click(g_pMainFrame->m_pageHardware.m_btnNext);
         CNetwork &list = g_pMainFrame->m_pageCameraList;
-        ASSERT_TRUE(w_->WaitUntil(
+        ASSERT_TRUE(w_->Await(
             [&] {
                 return g_pMainFrame->CurrentPage() == 162 && list.GetRowCount() > 0 && !g_bFrameDimmed &&
                        !g_hKeslWorker.load();
@@ -146,7 +158,7 @@ protected:
         HWND box = nullptr;
         w_->Sync([&] { box = list.Row(0).m_chkSelect.m_hWnd; });
         w_->Click(box, {12, 12});  // the box's picture
-        ASSERT_TRUE(w_->WaitUntil(
+        ASSERT_TRUE(w_->Await(
             [&] {
                 return list.IsPasswordArea() && !g_bFrameDimmed && ::IsWindowVisible(list.m_editPassword.m_hWnd) &&
                        ::GetFocus() == list.m_editPassword.m_hWnd;
@@ -176,10 +188,10 @@ protected:
             g_bShowUnplugPage = 0;
         });
         w_->SwitchTo(271);
-        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 271; }));
+        ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 271; }));
         w_->Settle();
         Click(page.m_btnWireless);  // the camera scans
-        ASSERT_TRUE(w_->WaitUntil(
+        ASSERT_TRUE(w_->Await(
             [&] { return page.m_listWifi.GetCount() == 2 && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 40s));
     }
     // The connection page in wireless mode with the camera's two networks
@@ -192,7 +204,7 @@ protected:
         w_->Sync([&] { page.m_listWifi.GetItemRect(0, &item); });
         clicked = {item.left + 30, (item.top + item.bottom) / 2};
         ClickX(page.m_listWifi, clicked.x, clicked.y);
-        ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0; }));
+        ASSERT_TRUE(w_->Await([&] { return ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0; }));
         ClickX(page.m_editPassword, 20, 7);
         ASSERT_TRUE(FocusIs(page.m_editPassword));
     }
@@ -236,7 +248,7 @@ protected:
     void EnterSearchesAgainAfterTheNoCameraBox() {
         SimCamera cam("camera mute\naddress 198.18.0.10\nreply search silence\n");
         Click(g_pMainFrame->m_pageWelcome.m_btnStart);
-        ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+        ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 261; }));
         w_->Settle();
         CFirstStep &page = g_pMainFrame->m_pageHardware;
         struct Round {
@@ -255,7 +267,7 @@ protected:
             if (r.tabFirst) {
                 ASSERT_TRUE(kb_.Key(XK_Tab));
                 HWND after = nullptr;
-                EXPECT_TRUE(w_->WaitUntil([&] { return (after = ControlWithFocus(page)) && after != before; }, 10s))
+                EXPECT_TRUE(w_->Await([&] { return (after = ControlWithFocus(page)) && after != before; }, 10s))
                     << "Tab did not move the focus (" << Where() << ")";
             }
             ASSERT_TRUE(kb_.Key(XK_Return));
@@ -264,7 +276,7 @@ protected:
                 << "Enter started no search (" << Where() << ")";
             EXPECT_EQ(WaitForBox(), 349u);  // no camera found
             ASSERT_TRUE(kb_.Key(r.close));
-            ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
+            ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
                 << "the box did not close";
             w_->Settle();
             EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u);
@@ -349,7 +361,7 @@ TEST_F(WizardTyped, CameraPasswordTakesWhatUsAndGermanKeyboardsType) {
     auto logins = cam.WaitForLogCount(In("login"), 2, 20s);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rGüäß-.x@");
-    EXPECT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 271; }, 40s));
+    EXPECT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 271; }, 40s));
 }
 
 // Completion page, the rename field: its typing rule keeps letters, digits,
@@ -367,7 +379,7 @@ TEST_F(WizardTyped, RenameFieldKeepsTheNameCharactersTyped) {
     });
     w_->Settle();
     Click(page.m_btnEditName);
-    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_editName.m_hWnd) != 0; }));
+    ASSERT_TRUE(w_->Await([&] { return ::IsWindowVisible(page.m_editName.m_hWnd) != 0; }));
     ASSERT_TRUE(FocusIs(page.m_editName));
     // The whole old name is selected: the first letter replaces it.
     TypeAndExpect(page.m_editName, "Porch!  2#-x.y_z'a@b(c)", L"Porch 2-x.y_z'a@bc");
@@ -391,7 +403,7 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
 
     // The list open again; the mouse rests on the long name until its tooltip shows.
     Click(page.m_btnDropDown);
-    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
+    ASSERT_TRUE(w_->Await([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
     HWND before = nullptr;
     w_->Sync([&] { before = ::GetFocus(); });
     POINT at = picked;
@@ -421,11 +433,11 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
 
     // The same network picked again (its password kept): the tooltip goes.
     ClickX(page.m_listWifi, picked.x, picked.y);
-    ASSERT_TRUE(w_->WaitUntil([&] {
+    ASSERT_TRUE(w_->Await([&] {
         return !::IsWindowVisible(page.m_listWifi.m_hWnd) && ::IsWindowVisible(page.m_editPassword.m_hWnd) &&
                !::IsWindowVisible(tip);
     }));
-    EXPECT_TRUE(w_->WaitUntil([&] { return kb_.FocusWindow() == frameX_; }, 10s));
+    EXPECT_TRUE(w_->Await([&] { return kb_.FocusWindow() == frameX_; }, 10s));
     ClickX(page.m_editPassword, 20, 7);
     ASSERT_TRUE(FocusIs(page.m_editPassword));
     ASSERT_TRUE(kb_.Key(XK_End));  // after the password kept
@@ -438,10 +450,10 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
 // that finds the camera).
 TEST_F(WizardTyped, MessageBoxClosedByEscapeGivesTheKeysBack) {
     Click(g_pMainFrame->m_pageWelcome.m_btnStart);
-    ASSERT_TRUE(w_->WaitUntil([] { return g_pMainFrame->CurrentPage() == 261; }));
+    ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 261; }));
     Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
     UINT picture = 0;
-    ASSERT_TRUE(w_->WaitUntil(
+    ASSERT_TRUE(w_->Await(
         [&] {
             picture = BoxHere() ? g_pActiveMsgBox->GetPictureId() : 0;
             return picture != 0;
@@ -455,7 +467,7 @@ TEST_F(WizardTyped, MessageBoxClosedByEscapeGivesTheKeysBack) {
     w_->Settle();
     ASSERT_EQ(kb_.FocusWindow(), boxX) << "the message box has no X focus for its Escape";
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
     w_->Settle();
     EXPECT_EQ(kb_.FocusWindow(), frameX_) << "the X focus did not come back to the frame";
 
@@ -479,7 +491,7 @@ TEST_F(WizardTyped, TooltipOfTheWifiListShowsByThePointer) {
                   "wifi_list Corvex-Upstairs-Long-Name\\nWPA2-PSK\\rCafe-On-The-Corner-Long\\nNone\n");
     CConnectDlg &page = g_pMainFrame->m_pageConnect;
     ASSERT_NO_FATAL_FAILURE(ToScannedWifiList());
-    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));  // the scan opened it
+    ASSERT_TRUE(w_->Await([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));  // the scan opened it
     w_->Settle();
     // The pointer rests on an entry until its tooltip shows: the tip's
     // corner is by the pointer (the X server's window where the layer put it).
@@ -502,9 +514,9 @@ TEST_F(WizardTyped, TooltipOfTheWifiListShowsByThePointer) {
 
     // The list closed by a pick, and opened again by its button.
     ClickX(page.m_listWifi, 40, 10);
-    ASSERT_TRUE(w_->WaitUntil([&] { return !::IsWindowVisible(page.m_listWifi.m_hWnd); }));
+    ASSERT_TRUE(w_->Await([&] { return !::IsWindowVisible(page.m_listWifi.m_hWnd); }));
     Click(page.m_btnDropDown);
-    ASSERT_TRUE(w_->WaitUntil([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
+    ASSERT_TRUE(w_->Await([&] { return ::IsWindowVisible(page.m_listWifi.m_hWnd) != 0; }));
     w_->Settle();
     expectTipByThePointer(1, L"Cafe-On-The-Corner-Long");
 }
@@ -548,7 +560,7 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
         ASSERT_EQ(set.size(), sets) << "Return sent nothing";
         EXPECT_EQ(WaitForBox(), 389u);  // wireless connection failed
         ASSERT_TRUE(kb_.Key(r.close));
-        ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
+        ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
             << "the box did not close";
         EXPECT_TRUE(FocusIs(page.m_editPassword)) << "the password field has not the keyboard again";
         ASSERT_TRUE(kb_.Key(XK_BackSpace));
@@ -561,11 +573,11 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
     EXPECT_NE(set.back().Text().find("Home\rwronx"), std::string::npos) << set.back().Text();
     EXPECT_EQ(WaitForBox(), 389u);
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    ASSERT_TRUE(w_->WaitUntil([] { return !BoxHere() && !g_bFrameDimmed; }, 20s));
+    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 20s));
     ASSERT_TRUE(FocusIs(page.m_editPassword));
     ASSERT_TRUE(kb_.Key(XK_Tab));
     HWND next = nullptr;
-    EXPECT_TRUE(w_->WaitUntil(
+    EXPECT_TRUE(w_->Await(
         [&] {
             next = ::GetFocus();
             return next != page.m_editPassword.m_hWnd && ::IsChild(page.m_hWnd, next) && ::IsWindowVisible(next);

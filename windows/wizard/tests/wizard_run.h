@@ -141,6 +141,12 @@ public:
     }
     // The page shown now (its template id).
     UINT CurrentPage() { return WizardInput::Page(); }
+    // WaitUntil for an assertion: a wait that fails says what the wizard
+    // was doing at its limit (its page, its worker, its box).
+    ::testing::AssertionResult Await(const std::function<bool()> &pred, std::chrono::milliseconds limit = 30s) {
+        if (WaitUntil(pred, limit)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not so within " << limit.count() / 1000.0 << " s; " << State();
+    }
 
     // The message box shown now, if any (its window).
     HWND ActiveBox() {
