@@ -31,6 +31,7 @@ public:
     gfx::Rect UsableBounds() const override { return inner_->UsableBounds(); }
     std::string ClipboardText() const override { return inner_->ClipboardText(); }
     void SetClipboardText(const std::string &text) override { inner_->SetClipboardText(text); }
+    bool ManagesWindows() const override { return inner_->ManagesWindows(); }
     std::optional<bool> KeyboardFocusHere() const override { return inner_->KeyboardFocusHere(); }
     // Where the scripted mouse is, once it has moved; else the real one.
     gfx::Point CursorPosition() const override;

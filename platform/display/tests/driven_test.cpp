@@ -71,3 +71,40 @@ TEST(DrivenDisplay, InjectFromAnotherThreadEndsAWait) {
     ASSERT_TRUE(have);
     EXPECT_EQ(got.key, 'B');
 }
+
+// Every answer about the desktop is the inner display's: a scripted walk in
+// a real window under a window manager knows that one runs.
+TEST(DrivenDisplay, AnswersAsTheInnerDisplay) {
+    class Desktop final : public Display {
+    public:
+        std::string Name() const override { return "desk"; }
+        std::unique_ptr<Window> CreateWindow(const WindowOptions &) override { return nullptr; }
+        bool WaitEvent(Event &, int) override { return false; }
+        void Wake() override {}
+        bool PostSessionEnd() override { return true; }
+        gfx::Size ScreenSize() const override { return {1920, 1080}; }
+        gfx::Rect ScreenBounds() const override { return {-1920, 0, 3840, 1080}; }
+        gfx::Rect UsableBounds() const override { return {-1920, 32, 3840, 1048}; }
+        gfx::Point CursorPosition() const override { return {-5, 7}; }
+        bool ManagesWindows() const override { return true; }
+        std::optional<bool> KeyboardFocusHere() const override { return focus; }
+        std::optional<bool> focus = true;
+    };
+    auto inner = std::make_unique<Desktop>();
+    Desktop *desk = inner.get();
+    DrivenDisplay d(std::move(inner));
+    EXPECT_EQ(d.Name(), "desk");
+    EXPECT_TRUE(d.PostSessionEnd());
+    EXPECT_EQ(d.ScreenSize(), (gfx::Size{1920, 1080}));
+    EXPECT_EQ(d.ScreenBounds(), (gfx::Rect{-1920, 0, 3840, 1080}));
+    EXPECT_EQ(d.UsableBounds(), (gfx::Rect{-1920, 32, 3840, 1048}));
+    EXPECT_EQ(d.CursorPosition(), (gfx::Point{-5, 7}));
+    EXPECT_TRUE(d.ManagesWindows());
+    for (std::optional<bool> focus : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+        desk->focus = focus;
+        EXPECT_EQ(d.KeyboardFocusHere(), focus);
+    }
+    d.SetClipboardText("Corvex-Home");
+    EXPECT_EQ(desk->ClipboardText(), "Corvex-Home");
+    EXPECT_EQ(d.ClipboardText(), "Corvex-Home");
+}
