@@ -243,8 +243,9 @@ public:
     // Whether the desktop's keyboard focus is on one of this display's
     // windows now, as the window system itself has it (under X: the X
     // server's input focus, asked after every request this display sent
-    // before, its own focus changes among them). A focus event that tells
-    // of it may still be on its way. Unknown where the backend keeps no such
+    // before, its own focus changes among them), on a window that takes the
+    // focus (not a tooltip or popup). A focus event that tells of it may
+    // still be on its way. Unknown where the backend keeps no such
     // state of its own (headless: only its events tell).
     virtual std::optional<bool> KeyboardFocusHere() const { return std::nullopt; }
 

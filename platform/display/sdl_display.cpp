@@ -175,6 +175,7 @@ void SdlDisplay::Register(Uint32 sdlId, WindowId id, SdlWindow *window, WindowKi
         {
             std::lock_guard hold(seen_);
             byX_[xw] = id;
+            if (kind == WindowKind::Tooltip || kind == WindowKind::Popup) unfocusedX_.insert(xw);
             if (sdlX_ != x) frameExtents_ = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
             sdlX_ = x;  // SDL's connection: one for all its windows, until SDL_Quit
         }
@@ -201,6 +202,7 @@ void SdlDisplay::Unregister(Uint32 sdlId) {
         std::erase_if(byX_, [&](const auto &entry) {
             if (entry.second != it->second) return false;
             unmappedX_.erase(entry.first);
+            unfocusedX_.erase(entry.first);
             return true;
         });
         framesChanged_.erase(it->second);
@@ -276,8 +278,11 @@ std::optional<bool> SdlDisplay::KeyboardFocusHere() const {
     if (!x) return std::nullopt;
     const ::Window focus = FocusNow(x);
     if (focus == kNoWindow || focus == PointerRoot) return false;
+    // A tooltip or popup that kept the focus (its hand-back found no window
+    // to take it) does not count: its focus events are dropped, so none
+    // would tell when the focus then leaves for another program.
     std::lock_guard hold(seen_);
-    return byX_.count(focus) > 0;
+    return byX_.count(focus) > 0 && !unfocusedX_.count(focus);
 }
 
 ::Display *SdlDisplay::XConnection() const {

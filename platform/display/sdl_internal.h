@@ -348,13 +348,14 @@ public:
     bool ManagesWindows() const override;
     // Asked on SDL's connection, behind the focus changes the display made
     // there (a popup's focus handed back): a FocusIn that is still on its
-    // way does not read as a loss.
+    // way does not read as a loss. Only the windows that take the focus
+    // count, not a tooltip or popup.
     std::optional<bool> KeyboardFocusHere() const override;
     // An X connection to ask the server on: a window's, else one of our own
     // for questions asked before any window exists.
     ::Display *XConnection() const;
     // Held around each SDL call that waits in XIfEvent for a window's event
-    // (a window shown, hidden or destroyed): SDL's pumps, the loop's and a
+    // (a window shown, restored, hidden or destroyed): SDL's pumps, the loop's and a
     // clipboard call's on any thread, take every event they read off the
     // connection, the one that wait is for among them, and would leave it
     // waiting for ever.
@@ -426,6 +427,7 @@ private:
     // What the X events tell (SeeX), on whichever thread pumps them.
     mutable std::mutex seen_;
     std::map<::Window, WindowId> byX_;
+    std::set<::Window> unfocusedX_;  // the X windows of unfocused_
     std::deque<::Window> lostX_;  // destroyed by another client, not yet made again
     std::set<::Window> unmappedX_;      // ours, unmapped since they were last mapped
     Atom frameExtents_ = 0;             // _NET_FRAME_EXTENTS on SDL's connection

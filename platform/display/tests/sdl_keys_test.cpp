@@ -2,13 +2,15 @@
 // manager, with key presses sent through the X server (XTEST) as a keyboard
 // sends them: each key's code, modifiers and text in a US and a German
 // layout; a tooltip or popup never keeps the X focus; a dialog that goes
-// gives it back to the window that had it.
+// gives it back to the window that had it; whether the focus is on a window
+// of the display.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,39 @@ TEST_F(SdlKeys, TooltipsAndPopupsNeverKeepTheFocusAndADialogGivesItBack) {
     keys_.Click(100, 100);
     EXPECT_TRUE(Await([&] { return keys_.FocusWindow() == mainX_; }));
     EXPECT_EQ(Type(XK_c).text, "c");
+}
+
+// Whether the keyboard focus is on one of the display's windows, as the X
+// server has it: on a window that takes the focus, yes; on no window, or on
+// a popup that kept it (shown while the focus was on no window, its
+// hand-back found none), no: the popup's focus events are dropped, so none
+// would tell when the focus leaves it for another program.
+TEST_F(SdlKeys, TheKeyboardFocusIsHereOnlyOnAWindowThatTakesIt) {
+    ASSERT_NE(mainX_, 0u);
+    EXPECT_EQ(display_->KeyboardFocusHere(), std::optional<bool>(true));
+    display::WindowOptions o;
+    o.x = 80, o.y = 80, o.width = 100, o.height = 60, o.kind = display::WindowKind::Dialog, o.owner = main_->Id();
+    auto dialog = display_->CreateWindow(o);
+    dialog->Show(true);
+    ASSERT_TRUE(Await([&] { return focusIn_[dialog->Id()] > 0; }));
+    EXPECT_EQ(display_->KeyboardFocusHere(), std::optional<bool>(true)) << "on the dialog";
+    dialog.reset();
+    ASSERT_EQ(keys_.FocusWindow(), mainX_);
+
+    DropFocus();
+    ASSERT_EQ(keys_.FocusWindow(), static_cast<Window>(None));
+    EXPECT_EQ(display_->KeyboardFocusHere(), std::optional<bool>(false)) << "on no window";
+    for (display::WindowKind kind : {display::WindowKind::Popup, display::WindowKind::Tooltip}) {
+        SCOPED_TRACE(kind == display::WindowKind::Tooltip ? "tooltip" : "popup");
+        DropFocus();
+        o.x = 60, o.y = 60, o.width = 80, o.height = 20, o.borderless = true, o.kind = kind;
+        auto popup = display_->CreateWindow(o);
+        popup->Show(true);
+        const Window focus = keys_.FocusWindow();
+        ASSERT_NE(focus, static_cast<Window>(None)) << "SDL gave the shown window no focus";
+        ASSERT_NE(focus, mainX_);
+        EXPECT_EQ(display_->KeyboardFocusHere(), std::optional<bool>(false)) << "on a window that never takes it";
+    }
 }
 
 } // namespace
