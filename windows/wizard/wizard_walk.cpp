@@ -109,7 +109,7 @@ void WizardInput::Click(HWND hwnd, POINT at, bool settle) {
         window = corvex::win::DisplayWindowOf(root);
     });
     POINT p{at.x < 0 ? (r.left + r.right) / 2 : r.left + at.x, at.y < 0 ? (r.top + r.bottom) / 2 : r.top + at.y};
-    Press(window, top, p, settle);
+    ClickAt(window, top, p, settle);
 }
 
 void WizardInput::Click(HWND hwnd, int x, int y) {
@@ -125,10 +125,10 @@ void WizardInput::ClickScreen(HWND root, POINT screen, bool settle) {
         ::GetWindowRect(root, &top);
         window = corvex::win::DisplayWindowOf(root);
     });
-    Press(window, top, screen, settle);
+    ClickAt(window, top, screen, settle);
 }
 
-void WizardInput::Press(display::WindowId window, RECT top, POINT screen, bool settle) {
+void WizardInput::ClickAt(display::WindowId window, RECT top, POINT screen, bool settle) {
     display::Event e;
     e.window = window;
     e.screenX = screen.x;

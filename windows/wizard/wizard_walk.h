@@ -98,9 +98,9 @@ protected:
     const std::atomic<bool> &DoneFlag() const { return done_; }
 
 private:
-    // The press and release at a screen point of a top-level window (read,
-    // with the point, in the same turn of the UI thread).
-    void Press(display::WindowId window, RECT top, POINT screen, bool settle);
+    // A click (move, press, release) at a screen point of a top-level
+    // window whose place `top` was read with the point, in one turn.
+    void ClickAt(display::WindowId window, RECT top, POINT screen, bool settle);
 
     Inject inject_;
     const std::atomic<bool> &done_;

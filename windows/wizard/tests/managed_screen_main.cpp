@@ -39,13 +39,10 @@ protected:
         ASSERT_TRUE(w_->Await([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
         ASSERT_TRUE(w_->Await([&] { return wm_->Stacking().size() == 1; }, 10s)) << "the manager has no frame";
         frameX_ = wm_->Stacking().front();
-        // Where the manager put the frame, also in the layer before any
-        // click is placed (a move taken after the click's place was read
-        // puts it beside its control).
-        HWND frame = w_->Frame();
-        int x = 0, y = 0;
-        ASSERT_TRUE(w_->Await([&] { return wm_->ContentOrigin(frameX_, x, y) && LayerKnowsWhere(frame, frameX_); }, 10s))
-            << "the layer does not know where the manager put the wizard (" << x << "," << y << ")";
+        // Where the manager put the frame, also in the layer, before any
+        // click is placed.
+        ASSERT_TRUE(w_->AwaitPlaced(w_->Frame(), [&](int &x, int &y) { return wm_->ContentOrigin(frameX_, x, y); }))
+            << "the layer does not know where the manager put the wizard";
         w_->Settle();
     }
     void TearDown() override {
@@ -56,15 +53,6 @@ protected:
         HWND h = nullptr;
         w_->Sync([&] { h = wnd.m_hWnd; });
         w_->Click(h);
-    }
-    // Where the layer has a top-level window's content, and where the X
-    // server has it, agree.
-    bool LayerKnowsWhere(HWND top, unsigned long client) {
-        int x = 0, y = 0;
-        if (!wm_->ContentOrigin(client, x, y)) return false;
-        RECT r{};
-        ::GetWindowRect(top, &r);
-        return r.left == x && r.top == y;
     }
     // The stacking index of a client (bottom first); -1 when not managed.
     int Level(unsigned long client) const {
@@ -89,15 +77,12 @@ protected:
 TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
     Click(g_pMainFrame->m_pageWelcome.m_btnStart);
     ASSERT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 261; }));
-    HWND frame = w_->Frame();
     // The manager takes the move when it comes to it: the wait is for the
     // new place, on the X server and in the layer, before Next is clicked.
     wm_->Move(frameX_, 180, 120);
-    int x = 0, y = 0;
-    ASSERT_TRUE(w_->Await(
-        [&] { return wm_->ContentOrigin(frameX_, x, y) && x == 180 && y == 120 && LayerKnowsWhere(frame, frameX_); },
-        10s))
-        << "the wizard is at " << x << "," << y << " on the X server, not 180,120, or the layer does not know it";
+    ASSERT_TRUE(w_->AwaitPlaced(w_->Frame(),
+                                [&](int &x, int &y) { return wm_->ContentOrigin(frameX_, x, y) && x == 180 && y == 120; }))
+        << "the wizard is not at 180,120 on the X server and in the layer";
 
     Click(g_pMainFrame->m_pageHardware.m_btnNext);  // nobody answers the search
     ASSERT_TRUE(w_->Await([] { return BoxHere() && g_pActiveMsgBox->GetPictureId() == 349; }, 60s));

@@ -75,16 +75,8 @@ protected:
             EXPECT_TRUE(w_->Await([&] { return kb_.FocusWindow() == frameX_; }, 10s));
             // Where the manager put the frame, also in the layer, before a
             // click through the display is placed.
-            HWND frame = w_->Frame();
-            int x = 0, y = 0;
-            ASSERT_TRUE(w_->Await(
-                [&] {
-                    RECT r{};
-                    ::GetWindowRect(frame, &r);
-                    return wm_->ContentOrigin(frameX_, x, y) && r.left == x && r.top == y;
-                },
-                10s))
-                << "the layer does not know where the manager put the wizard (" << x << "," << y << ")";
+            ASSERT_TRUE(w_->AwaitPlaced(w_->Frame(), [&](int &x, int &y) { return wm_->ContentOrigin(frameX_, x, y); }))
+                << "the layer does not know where the manager put the wizard";
             return;
         }
         frameX_ = XWindowOf(w_->Frame());

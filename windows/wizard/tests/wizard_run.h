@@ -147,6 +147,26 @@ public:
         if (WaitUntil(pred, limit)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "not so within " << limit.count() / 1000.0 << " s; " << State();
     }
+    // Waits until the layer has the top-level window's corner where
+    // `origin` says the X server has it (asked through a window manager's
+    // client; false while it has it nowhere, or not where asked): a click
+    // through the seam is placed by the layer's rectangles, so a manager's
+    // placement or move must have reached them first.
+    ::testing::AssertionResult AwaitPlaced(HWND top, const std::function<bool(int &x, int &y)> &origin,
+                                           std::chrono::milliseconds limit = 10s) {
+        int x = 0, y = 0;
+        RECT r{};
+        auto placed = Await(
+            [&] {
+                ::GetWindowRect(top, &r);
+                return origin(x, y) && r.left == x && r.top == y;
+            },
+            limit);
+        if (!placed)
+            placed << "; the X server has the window at " << x << "," << y << ", the layer at " << r.left << ","
+                   << r.top;
+        return placed;
+    }
 
     // The message box shown now, if any (its window).
     HWND ActiveBox() {
