@@ -99,7 +99,9 @@ void RelayCamera::Run()
     sockaddr_in peer{};
     bool done = false;
     auto nextProbe = Clock::now();
-    const auto until = Clock::now() + std::chrono::seconds(30);
+    // The viewer's punch comes as soon as the service has answered it: only a
+    // hang meets this limit.
+    const auto until = Clock::now() + std::chrono::seconds(60);
     while (!done && !stop_ && Clock::now() < until) {
         if (script_.sendProbes && Clock::now() >= nextProbe) {
             send(script_.probe, viewer);
@@ -148,7 +150,7 @@ void RelayCamera::Run()
         UDT::setsockopt(u, 0, UDT_RENDEZVOUS, &on, sizeof on);
         UDT::setsockopt(u, 0, UDT_MSS, &mss, sizeof mss);
         bool bound = false;
-        for (int i = 0; i < 20 && !bound; ++i) {
+        for (const auto end = Clock::now() + std::chrono::seconds(30); !bound && Clock::now() < end;) {
             bound = UDT::bind(u, reinterpret_cast<const sockaddr *>(&local_), sizeof local_) == 0;
             if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

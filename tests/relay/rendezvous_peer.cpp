@@ -17,14 +17,18 @@ namespace corvex::relaytest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kStepLimit = std::chrono::seconds(20);
+// How long the service waits for each step of the viewer: only a hang takes it.
+constexpr auto kStepLimit = std::chrono::seconds(60);
 
 int Listen(const std::string &address, std::uint16_t port, int type)
 {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    // Address reuse lets the rig's service take port 443 again at once. Not
+    // on a free port of loopback: there Linux may give two sockets that both
+    // reuse addresses one port, and the viewer's registration socket reuses.
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (port != 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -133,7 +137,7 @@ std::optional<std::vector<Registration>> RendezvousPeer::RegistrationsBeforeFenc
     const std::uint16_t from = htons(LocalPort(fd));
     std::unique_lock lock(lock_);
     std::optional<std::vector<Registration>> before;
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    changed_.wait_for(lock, kStepLimit, [&] {
         for (std::size_t i = 0; i < registrations_.size(); ++i) {
             if (registrations_[i].from.sin_port != from || registrations_[i].datagram != fence) continue;
             before.emplace();

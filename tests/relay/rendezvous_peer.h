@@ -73,7 +73,7 @@ public:
     // sent now to the service's UDP port from the calling thread's network
     // namespace: once no sender that could still register runs, all that
     // was sent there (earlier fences left out). Nullopt when the fence does
-    // not come within 10 s.
+    // not come within 60 s.
     std::optional<std::vector<Registration>> RegistrationsBeforeFence() const;
     // Until the viewer has closed the TLS connection after the exchange.
     bool WaitFinished(std::chrono::milliseconds timeout);

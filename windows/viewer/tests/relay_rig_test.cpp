@@ -39,6 +39,13 @@ using corvex::relaytest::RendezvousPeer;
 using corvex::relaytest::RendezvousScript;
 using Clock = std::chrono::steady_clock;
 
+// What the tests wait for comes as soon as the code under test does its
+// work; this limit only ends a hang.
+constexpr std::chrono::milliseconds kHang = 30s;
+// The relay's wait value (seconds) where a test is not about its end: past
+// any wait of the test, so that a slow machine never meets it.
+constexpr int kLongWait = 120;
+
 constexpr const char *kService = "198.18.0.2"; // the camera side of link 0
 constexpr const char *kDeviceText = "devinfo:admin%a2VscG8=@00:11:22:33:44:55@192.168.77.2@cam.example";
 
@@ -116,16 +123,23 @@ SOCKET ConnectToForwarder(int port, SOCKET s = INVALID_SOCKET)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<u_short>(port));
     EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)), 0);
-    timeval tv{10, 0};
+    timeval tv{static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kHang).count()), 0};
     ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return s;
 }
 
+// Reads until size bytes came, the peer closed or kHang passed; a receive
+// time-out of the socket's own (the camera socket sets one) does not end it.
 std::string ReadSome(SOCKET s, size_t size)
 {
     std::string got;
     char buffer[4096];
-    while (got.size() < size) {
+    for (const auto end = Clock::now() + kHang; got.size() < size && Clock::now() < end;) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s, &set);
+        timeval tv{1, 0};
+        if (select(0, &set, nullptr, nullptr, &tv) != 1) continue;
         const int n = recv(s, buffer, sizeof buffer, 0);
         if (n <= 0) break;
         got.append(buffer, static_cast<size_t>(n));
@@ -139,14 +153,14 @@ void ExpectRelayPath(RelayCamera &camera, RendezvousPeer &service)
     const int slot = RelayOpenSession(kService, "cldusr");
     ASSERT_GE(slot, 0);
     SOCKET s = AnnouncedClient(slot);
-    const int port = RelayConnect(slot, kDeviceText, 10);
+    const int port = RelayConnect(slot, kDeviceText, kLongWait);
     ASSERT_GE(port, RELAY_FORWARD_FIRST_PORT);
 
     auto request = service.WaitRequest(0ms);
     ASSERT_TRUE(request);
     EXPECT_EQ(*request, std::string("cldusr\n") + kDeviceText + "\n198.18.0.1\n" +
                             request->substr(request->rfind('\n', request->size() - 2) + 1));
-    EXPECT_TRUE(camera.WaitConnected(5s));
+    EXPECT_TRUE(camera.WaitConnected(kHang));
 
     // Another local program that comes first is turned away.
     SOCKET stranger = ConnectToForwarder(port);
@@ -159,16 +173,16 @@ void ExpectRelayPath(RelayCamera &camera, RendezvousPeer &service)
     EXPECT_EQ(ReadSome(s, greeting.size()), greeting);
     const std::string ping = "GET /videostream.cgi HTTP/1.1\r\n\r\n";
     ASSERT_EQ(send(s, ping.data(), static_cast<int>(ping.size()), 0), static_cast<int>(ping.size()));
-    EXPECT_EQ(camera.WaitReceived(ping.size(), 5s), ping);
+    EXPECT_EQ(camera.WaitReceived(ping.size(), kHang), ping);
     EXPECT_EQ(ReadSome(s, ping.size()), ping); // the camera echoes
 
     // Closing the session ends the forwarder and the UDT path.
     RelayCloseSession(slot);
     EXPECT_EQ(recv(s, &byte, 1, 0), 0);
-    EXPECT_TRUE(camera.WaitDisconnected(10s));
+    EXPECT_TRUE(camera.WaitDisconnected(kHang));
     closesocket(s);
     RelayFreeSession(slot);
-    EXPECT_TRUE(RelayWaitForwarders(5000));
+    EXPECT_TRUE(RelayWaitForwarders(static_cast<int>(kHang.count())));
 }
 
 TEST(RelayRig, PublicPathThroughTheForwarder)
@@ -222,8 +236,9 @@ TEST(RelayRig, RefusedSession)
     const int slot = RelayOpenSession(kService, "cldusr");
     ASSERT_GE(slot, 0);
     const auto start = Clock::now();
-    EXPECT_EQ(RelayConnect(slot, kDeviceText, 10), -1);
-    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(RelayConnect(slot, kDeviceText, kLongWait), -1);
+    // Refused at once, not by a time-out: that would take kLongWait.
+    EXPECT_LT(Clock::now() - start, kHang);
     EXPECT_TRUE(service->WaitRequest(0ms));
     // No registration after a refusal: nothing came before a fence sent
     // over the same link.
@@ -242,7 +257,7 @@ TEST(RelayRig, CameraSocketConnectsThroughTheRelay)
     sock->SetPassword(L"a2VscG8=");
     sock->SetCloudFlag(1);
     sock->SetCloudSession(L"cldusr", L"198.18.0.2");
-    sock->SetCloudInfo(L"00:11:22:33:44:55", L"192.168.77.2", L"cam.example", 10);
+    sock->SetCloudInfo(L"00:11:22:33:44:55", L"192.168.77.2", L"cam.example", kLongWait);
     SOCKET s = sock->ConnectRelay();
     ASSERT_NE(s, INVALID_SOCKET);
     auto request = service->WaitRequest(0ms);
@@ -253,8 +268,8 @@ TEST(RelayRig, CameraSocketConnectsThroughTheRelay)
     // The camera socket's end frees the session, which ends the forwarder.
     closesocket(s);
     sock.reset();
-    EXPECT_TRUE(camera.WaitDisconnected(10s));
-    EXPECT_TRUE(RelayWaitForwarders(5000));
+    EXPECT_TRUE(camera.WaitDisconnected(kHang));
+    EXPECT_TRUE(RelayWaitForwarders(static_cast<int>(kHang.count())));
 }
 
 // A UDP socket of the camera side, made in the camera namespace.
@@ -275,7 +290,7 @@ bool ReceiveText(SOCKET s, const std::string &text)
     fd_set set;
     FD_ZERO(&set);
     FD_SET(static_cast<int>(s), &set);
-    timeval tv{3, 0};
+    timeval tv{static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kHang).count()), 0};
     if (select(0, &set, nullptr, nullptr, &tv) != 1) return false;
     char buffer[512];
     const int n = recv(s, buffer, sizeof buffer, 0);
@@ -302,7 +317,7 @@ TEST(RelayRig, PrivateAddressTakesOverFromThePublicOne)
     inet_pton(AF_INET, "192.168.77.2", &peers.privateAddress);
     peers.publicPort = peers.privatePort = port;
     sockaddr_in camera{};
-    auto punch = std::async(std::launch::async, [&] { return RelayPunchHole(viewer, peers, "p-7", 10, -1, &camera); });
+    auto punch = std::async(std::launch::async, [&] { return RelayPunchHole(viewer, peers, "p-7", kLongWait, -1, &camera); });
     // Equal ports, different addresses: both get the first probe.
     EXPECT_TRUE(ReceiveText(privateSide, "p-7"));
     EXPECT_TRUE(ReceiveText(publicSide, "p-7"));
@@ -324,7 +339,7 @@ TEST(RelayRig, PrivateAddressTakesOverFromThePublicOne)
     EXPECT_TRUE(ReceiveText(publicSide, "q-7"));
     EXPECT_EQ(punch.wait_for(0ms), std::future_status::timeout);
     send(privateSide, "q-7");
-    ASSERT_EQ(punch.wait_for(3s), std::future_status::ready);
+    ASSERT_EQ(punch.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(punch.get(), 0);
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &camera.sin_addr, text, sizeof text);

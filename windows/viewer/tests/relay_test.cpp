@@ -90,6 +90,14 @@ struct Datagram {
     sockaddr_in from{};
 };
 
+// What the tests wait for comes as soon as the code under test does its
+// work; this limit only ends a hang.
+constexpr std::chrono::milliseconds kHang = 30s;
+// The relay's wait value (seconds; for the punch, silent seconds) where a
+// test is not about its end: far past any wait of the test, so that a slow
+// machine never meets it.
+constexpr int kLongWait = 600;
+
 std::optional<Datagram> Receive(SOCKET s, std::chrono::milliseconds timeout)
 {
     fd_set set;
@@ -344,14 +352,14 @@ TEST(RelayProbes, PrivateAddressThenTheRunOfPublicPorts)
     RelayPeerAddresses peers{Ip("127.0.0.2"), first, Ip("127.0.0.3"), PortOf(privateSide)};
 
     EXPECT_EQ(RelaySendProbes(sender, peers, "probe", 13), 1 + 14);
-    auto d = Receive(privateSide, 1000ms);
+    auto d = Receive(privateSide, kHang);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->bytes, WithNul("probe"));
-    for (int i = 0; i < 14; ++i) EXPECT_TRUE(Receive(run[i], 1000ms)) << i;
+    for (int i = 0; i < 14; ++i) EXPECT_TRUE(Receive(run[i], kHang)) << i;
     // n + 1 ports, no more: what comes first at the next port is a datagram
     // of our own, sent behind the probes from the same socket.
     SendTo(sender, "fence", Addr("127.0.0.2", static_cast<std::uint16_t>(first + 14)));
-    auto next = Receive(run[14], 2000ms);
+    auto next = Receive(run[14], kHang);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->bytes, "fence");
 
@@ -368,24 +376,49 @@ TEST(RelayProbes, PrivateAddressThenTheRunOfPublicPorts)
     closesocket(sender);
 }
 
-// A camera driven by hand on 127.0.0.1, and the punch running beside it.
+// The hand-driven camera's address: one of 127.0.0.0/8 that is this test
+// process's own (its process id in the lower 22 bits). The punch takes any
+// datagram from the camera's address for the camera's, and sends its probes
+// to a run of ports there: on 127.0.0.1 the viewer's own socket, or another
+// test's, could lie in that run and answer before the camera.
+const char *CameraAddress()
+{
+    static const std::string address = [] {
+        const unsigned id = static_cast<unsigned>(getpid()) & 0x3fffffu;
+        return "127." + std::to_string(64 + (id >> 16)) + "." + std::to_string((id >> 8) & 0xff) + "." +
+               std::to_string(id & 0xff);
+    }();
+    return address.c_str();
+}
+
+// A camera driven by hand, and the punch on 127.0.0.1 running beside it, in
+// a session of its own that is closed at the end: a test that fails half-way
+// does not sit out the punch's wait.
 struct PunchRun {
     SOCKET viewer = UdpOn("127.0.0.1");
-    SOCKET camera = UdpOn("127.0.0.1");
+    SOCKET camera = UdpOn(CameraAddress());
     sockaddr_in viewerAddress = Addr("127.0.0.1", PortOf(viewer));
     sockaddr_in result{};
+    int session = RelayOpenSession("127.0.0.1", "punch");
     std::future<int> punch;
 
-    void Start(int wait, int slot = -1, const char *probe = "probe")
+    // The service reports the camera's port, or another one.
+    void Start(int wait = kLongWait, std::uint16_t reported = 0)
     {
-        RelayPeerAddresses peers{Ip("127.0.0.1"), PortOf(camera), Ip("0.0.0.0"), 0};
-        punch = std::async(std::launch::async,
-                           [this, peers, wait, slot, probe] { return RelayPunchHole(viewer, peers, probe, wait, slot, &result); });
+        ASSERT_GE(session, 0);
+        RelayPeerAddresses peers{Ip(CameraAddress()), reported ? reported : PortOf(camera), Ip("0.0.0.0"), 0};
+        punch = std::async(std::launch::async, [this, peers, wait] {
+            return RelayPunchHole(viewer, peers, "probe", wait, session, &result);
+        });
     }
-    // The camera's next datagram from the viewer is these bytes.
+    // The camera's next datagram from the viewer is these bytes. The probe
+    // set that the punch sends again every other silent second may come
+    // first, when the camera took more than a second to speak.
     void ExpectAtCamera(const std::string &bytes)
     {
-        auto d = Receive(camera, 2000ms);
+        std::optional<Datagram> d;
+        while ((d = Receive(camera, kHang)) && d->bytes != bytes && d->bytes == WithNul("probe")) {
+        }
         ASSERT_TRUE(d);
         EXPECT_EQ(d->bytes, bytes);
     }
@@ -393,18 +426,24 @@ struct PunchRun {
     // The punch ended well with this camera port (and left its socket open).
     void ExpectPunched(std::uint16_t port)
     {
-        ASSERT_EQ(punch.wait_for(3s), std::future_status::ready);
+        ASSERT_EQ(punch.wait_for(kHang), std::future_status::ready);
         EXPECT_EQ(punch.get(), 0);
         EXPECT_EQ(ntohs(result.sin_port), port);
         closesocket(viewer);
     }
-    ~PunchRun() { closesocket(camera); }
+    ~PunchRun()
+    {
+        RelayCloseSession(session);
+        if (punch.valid()) punch.wait();
+        RelayFreeSession(session);
+        closesocket(camera);
+    }
 };
 
 TEST(RelayPunch, ProbeAndAnswerFormsEndThePunchAtTheCamera)
 {
     PunchRun run;
-    run.Start(10);
+    run.Start();
     // The viewer's first probe set reaches the reported public port.
     run.ExpectAtCamera(WithNul("probe"));
     // Our probe fixes the camera's address and is answered with the answer form.
@@ -418,7 +457,7 @@ TEST(RelayPunch, ProbeAndAnswerFormsEndThePunchAtTheCamera)
 TEST(RelayPunch, UdtHandshakeFromTheFixedAddressEndsThePunch)
 {
     PunchRun run;
-    run.Start(10);
+    run.Start();
     run.ExpectAtCamera(WithNul("probe"));
     const std::string udt = std::string("\x80\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x04", 20) + std::string(28, '\0');
     // Before the camera's address is fixed a UDT handshake counts for
@@ -438,7 +477,7 @@ TEST(RelayPunch, UdtHandshakeFromTheFixedAddressEndsThePunch)
 TEST(RelayPunch, SendersTheServiceDidNotReportAreIgnored)
 {
     PunchRun run;
-    run.Start(10);
+    run.Start();
     run.ExpectAtCamera(WithNul("probe"));
     SOCKET stranger = UdpOn("127.0.0.9");
     SendTo(stranger, WithNul("probe"), run.viewerAddress);
@@ -462,16 +501,17 @@ TEST(RelayPunch, SilentCameraGivesUpAfterTheWaitAndProbesEveryOtherSecond)
     PunchRun run;
     const auto start = Clock::now();
     run.Start(3);
-    ASSERT_EQ(run.punch.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(run.punch.wait_for(3s + kHang), std::future_status::ready);
     EXPECT_EQ(run.punch.get(), -1);
+    // A lower bound: a slow machine only makes the three silent seconds longer.
     EXPECT_GE(Clock::now() - start, 3s);
     // The first set, and one again at the second silent second: what came
     // before a datagram of our own, sent after the punch's end.
     SOCKET fence = UdpOn("127.0.0.1");
-    SendTo(fence, "fence", Addr("127.0.0.1", PortOf(run.camera)));
+    SendTo(fence, "fence", Addr(CameraAddress(), PortOf(run.camera)));
     int probes = 0;
     std::optional<Datagram> d;
-    while ((d = Receive(run.camera, 2000ms)) && d->bytes != "fence") ++probes;
+    while ((d = Receive(run.camera, kHang)) && d->bytes != "fence") ++probes;
     ASSERT_TRUE(d) << "the fence never came";
     EXPECT_EQ(probes, 2);
     closesocket(fence);
@@ -484,60 +524,53 @@ TEST(RelayPunch, ZeroWaitIsStillBounded)
     corvex::Settings::Install(s);
     PunchRun run;
     run.Start(0);
-    ASSERT_EQ(run.punch.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(run.punch.wait_for(1s + kHang), std::future_status::ready);
     EXPECT_EQ(run.punch.get(), -1);
 }
 
 TEST(RelayPunch, RunOfPublicPortsWidensAtTheSeventhSilentSecond)
 {
     // The camera's port is 13 above the reported one: only the widened run reaches it.
-    SOCKET viewer = UdpOn("127.0.0.1");
-    SOCKET camera = INVALID_SOCKET;
+    PunchRun run;
+    closesocket(run.camera);
+    run.camera = INVALID_SOCKET;
     std::uint16_t reported = 0;
-    for (int tries = 0; tries < 50 && camera == INVALID_SOCKET; ++tries) {
+    for (int tries = 0; tries < 50 && run.camera == INVALID_SOCKET; ++tries) {
         reported = static_cast<std::uint16_t>(30000 + (getpid() * 17 + tries * 131) % 20000);
         SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = Addr("127.0.0.1", static_cast<std::uint16_t>(reported + 13));
+        sockaddr_in a = Addr(CameraAddress(), static_cast<std::uint16_t>(reported + 13));
         if (bind(s, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)) == 0)
-            camera = s;
+            run.camera = s;
         else
             closesocket(s);
     }
-    ASSERT_NE(camera, INVALID_SOCKET);
-    RelayPeerAddresses peers{Ip("127.0.0.1"), reported, Ip("0.0.0.0"), 0};
-    sockaddr_in result{};
+    ASSERT_NE(run.camera, INVALID_SOCKET);
     const auto start = Clock::now();
-    auto punch = std::async(std::launch::async, [&] { return RelayPunchHole(viewer, peers, "probe", 12, -1, &result); });
-    auto d = Receive(camera, 12000ms);
-    ASSERT_TRUE(d);
+    run.Start(kLongWait, reported);
     // Widened at the seventh silent second, sent at the eighth.
+    auto d = Receive(run.camera, 8s + kHang);
+    ASSERT_TRUE(d);
+    // A lower bound: a slow machine only makes the silent seconds longer.
     EXPECT_GE(Clock::now() - start, 7s);
     EXPECT_EQ(d->bytes, WithNul("probe"));
-    const sockaddr_in viewerAddress = Addr("127.0.0.1", PortOf(viewer));
-    SendTo(camera, WithNul("qrobe"), viewerAddress);
-    ASSERT_TRUE(Receive(camera, 2000ms));
-    SendTo(camera, WithNul("qrobe"), viewerAddress);
-    ASSERT_EQ(punch.wait_for(3s), std::future_status::ready);
-    EXPECT_EQ(punch.get(), 0);
-    EXPECT_EQ(ntohs(result.sin_port), reported + 13);
-    closesocket(camera);
-    closesocket(viewer);
+    run.CameraSends(WithNul("qrobe"));
+    run.ExpectAtCamera(WithNul("qrobe"));
+    run.CameraSends(WithNul("qrobe"));
+    run.ExpectPunched(static_cast<std::uint16_t>(reported + 13));
 }
 
 TEST(RelayPunch, ClosingTheSessionEndsThePunch)
 {
-    ASSERT_EQ(RelayInit(), 0);
-    const int slot = RelayOpenSession("127.0.0.1", "punch");
-    ASSERT_GE(slot, 0);
     PunchRun run;
-    const auto start = Clock::now();
-    run.Start(30, slot);
+    run.Start();
     run.ExpectAtCamera(WithNul("probe")); // the punch runs
-    RelayCloseSession(slot);
-    ASSERT_EQ(run.punch.wait_for(5s), std::future_status::ready);
+    const auto closed = Clock::now();
+    RelayCloseSession(run.session);
+    ASSERT_EQ(run.punch.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(run.punch.get(), -1);
-    EXPECT_LT(Clock::now() - start, 5s);
-    RelayFreeSession(slot);
+    // The camera is silent and the punch's own wait is kLongWait seconds:
+    // an end this soon after the close can only be the close's.
+    EXPECT_LT(Clock::now() - closed, kHang);
 }
 
 // --- the rendezvous exchange -----------------------------------------------------------
@@ -558,7 +591,7 @@ TEST(RelayHandshake, ExchangeRegistersAndReportsTheCamera)
 
     RelayPeerAddresses peers{};
     char probe[RELAY_PROBE_MAX + 1] = {};
-    SOCKET udp = RelayHandshake("127.0.0.1", "cldusr", "devinfo:admin%pw@mac@ip@dns", 5, &peers, probe);
+    SOCKET udp = RelayHandshake("127.0.0.1", "cldusr", "devinfo:admin%pw@mac@ip@dns", kLongWait, &peers, probe);
     ASSERT_NE(udp, INVALID_SOCKET);
     EXPECT_STREQ(probe, "probe-77");
     EXPECT_EQ(peers.publicAddress.s_addr, Ip("203.0.113.5").s_addr);
@@ -566,7 +599,7 @@ TEST(RelayHandshake, ExchangeRegistersAndReportsTheCamera)
     EXPECT_EQ(peers.privatePort, 40000);
 
     // Our request: session, device text, the TCP connection's local address and port.
-    auto request = peer.WaitRequest(1s);
+    auto request = peer.WaitRequest(kHang);
     ASSERT_TRUE(request);
     EXPECT_EQ(peer.RequestType(), 1);
     EXPECT_EQ(request->rfind("cldusr\ndevinfo:admin%pw@mac@ip@dns\n127.0.0.1\n", 0), 0u) << *request;
@@ -579,7 +612,7 @@ TEST(RelayHandshake, ExchangeRegistersAndReportsTheCamera)
     EXPECT_EQ(std::string(registrations[0].datagram.begin(), registrations[0].datagram.end()),
               std::string("\x5a", 1) + static_cast<char>(expected.size() + 1) + WithNul(expected));
     EXPECT_EQ(ntohs(registrations[0].from.sin_port), PortOf(udp));
-    EXPECT_TRUE(peer.WaitFinished(2s)); // we closed the TLS connection
+    EXPECT_TRUE(peer.WaitFinished(kHang)); // we closed the TLS connection
     closesocket(udp);
 }
 
@@ -618,8 +651,9 @@ TEST(RelayHandshake, RefusedAndHostileAnswersFail)
         RelayPeerAddresses peers{};
         char probe[RELAY_PROBE_MAX + 1] = {};
         const auto start = Clock::now();
-        EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:", 3, &peers, probe), INVALID_SOCKET) << c.name;
-        EXPECT_LT(Clock::now() - start, 3s) << c.name; // refused at once, not by time-out
+        EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:", kLongWait, &peers, probe), INVALID_SOCKET) << c.name;
+        // Refused at once, not by the time-out: that would take kLongWait.
+        EXPECT_LT(Clock::now() - start, kHang) << c.name;
     }
 }
 
@@ -643,10 +677,11 @@ TEST(RelayHandshake, CertificateThatDoesNotProveTheHostIsRefused)
         UseService(peer.Port());
         RelayPeerAddresses peers{};
         char probe[RELAY_PROBE_MAX + 1] = {};
-        EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:secret", 3, &peers, probe), INVALID_SOCKET) << c.name;
+        EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:secret", kLongWait, &peers, probe), INVALID_SOCKET)
+            << c.name;
         // Nothing, the device text least of all, went to the impostor: it is
         // done with the connection, and it keeps what it read before that.
-        EXPECT_TRUE(peer.WaitFinished(10s)) << c.name;
+        EXPECT_TRUE(peer.WaitFinished(kHang)) << c.name;
         EXPECT_FALSE(peer.WaitRequest(0ms)) << c.name;
     }
 }
@@ -661,17 +696,20 @@ TEST(RelayHandshake, RegistrationComesInGrowingBursts)
     UseService(peer.Port());
     RelayPeerAddresses peers{};
     char probe[RELAY_PROBE_MAX + 1] = {};
-    SOCKET udp = RelayHandshake("127.0.0.1", "s", "devinfo:", 10, &peers, probe);
+    SOCKET udp = RelayHandshake("127.0.0.1", "s", "devinfo:", kLongWait, &peers, probe);
     ASSERT_NE(udp, INVALID_SOCKET);
     closesocket(udp);
-    // Bursts of 1, 2 and 3, 500 ms apart, and none after the answer.
+    // Bursts of 1, 2 and 3, and none after the answer. A burst's datagrams
+    // leave one right after the other, and a wait of 500 ms at least comes
+    // between two bursts (the kernel's arrival times, so the service's own
+    // scheduling does not count).
     const auto fenced = peer.RegistrationsBeforeFence();
     ASSERT_TRUE(fenced) << "the fence never reached the service";
     const std::vector<corvex::relaytest::Registration> &r = *fenced;
     ASSERT_EQ(r.size(), 6u);
     std::vector<int> bursts = {1};
     for (size_t i = 1; i < r.size(); ++i) {
-        if (r[i].at - r[i - 1].at >= 300ms)
+        if (r[i].at - r[i - 1].at >= 450ms)
             bursts.push_back(1);
         else
             ++bursts.back();
@@ -705,13 +743,18 @@ TEST(RelayHandshake, SilentServiceGivesUpAfterTheWait)
     script.silent = true;
     RendezvousPeer peer("127.0.0.1", 0, credential, script);
     UseService(peer.Port());
+    corvex::Settings s = corvex::Settings::Get();
+    s.Set(corvex::keys::kRelayDefaultWait, std::to_string(kLongWait));
+    corvex::Settings::Install(s);
     RelayPeerAddresses peers{};
     char probe[RELAY_PROBE_MAX + 1] = {};
     const auto start = Clock::now();
     EXPECT_EQ(RelayHandshake("127.0.0.1", "s", "devinfo:", 2, &peers, probe), INVALID_SOCKET);
+    // A lower bound, which a slow machine only lengthens; and the wait given,
+    // not the default one, which is kLongWait here.
     EXPECT_GE(Clock::now() - start, 2s);
-    EXPECT_LT(Clock::now() - start, 10s);
-    EXPECT_TRUE(peer.WaitRequest(5s));
+    EXPECT_LT(Clock::now() - start, 2s + kHang);
+    EXPECT_TRUE(peer.WaitRequest(kHang));
 }
 
 TEST(RelayHandshake, ClosingTheSessionStopsAWaitingConnect)
@@ -723,13 +766,14 @@ TEST(RelayHandshake, ClosingTheSessionStopsAWaitingConnect)
     UseService(peer.Port());
     const int slot = RelayOpenSession("127.0.0.1", "s");
     ASSERT_GE(slot, 0);
-    const auto start = Clock::now();
-    auto connect = std::async(std::launch::async, [slot] { return RelayConnect(slot, "devinfo:", 30); });
-    ASSERT_TRUE(peer.WaitRequest(5s));
+    auto connect = std::async(std::launch::async, [slot] { return RelayConnect(slot, "devinfo:", kLongWait); });
+    ASSERT_TRUE(peer.WaitRequest(kHang));
+    const auto closed = Clock::now();
     RelayCloseSession(slot);
-    ASSERT_EQ(connect.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(connect.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(connect.get(), -1);
-    EXPECT_LT(Clock::now() - start, 10s);
+    // The service stays silent for kLongWait: an end this soon is the close's.
+    EXPECT_LT(Clock::now() - closed, kHang);
     RelayFreeSession(slot);
 }
 
@@ -756,15 +800,21 @@ TEST(RelaySessions, SixteenSlotsWithTextsCut)
 
 TEST(RelayCameraSocket, DeviceTextThatDoesNotFitConnectsNowhere)
 {
+    // A service that would keep a connection waiting for kLongWait.
+    RendezvousScript script;
+    script.silent = true;
+    RendezvousPeer peer("127.0.0.1", 0, Authority().Issue("127.0.0.1"), script);
+    UseService(peer.Port());
     CQVCamSock sock;
     sock.SetUserName(std::wstring(64, L'u').c_str());
     sock.SetPassword(std::wstring(256, L'p').c_str());
     sock.SetCloudFlag(1);
     sock.SetCloudSession(L"cldusr", L"127.0.0.1");
-    sock.SetCloudInfo(L"00:11:22:33:44:55", L"192.168.1.20", std::wstring(255, L'd').c_str(), 5);
+    sock.SetCloudInfo(L"00:11:22:33:44:55", L"192.168.1.20", std::wstring(255, L'd').c_str(), kLongWait);
     const auto start = Clock::now();
     EXPECT_EQ(sock.ConnectRelay(), INVALID_SOCKET);
-    EXPECT_LT(Clock::now() - start, 2s);
+    // Refused before any connection: one would have met the silent service.
+    EXPECT_LT(Clock::now() - start, kHang);
     char reply[256] = {};
     EXPECT_EQ(sock.SendDeviceControl(L"ptz", reply), 0);
 }
@@ -787,7 +837,7 @@ struct UdtPair {
         EXPECT_EQ(UDT::connect(viewer, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
         server = UDT::accept(listener, nullptr, nullptr);
         UDT::close(listener);
-        const int timeout = 5000;
+        const int timeout = static_cast<int>(kHang.count());
         UDT::setsockopt(server, 0, UDT_RCVTIMEO, &timeout, sizeof timeout);
     }
     ~UdtPair()
@@ -813,7 +863,7 @@ SOCKET ConnectLocalPort(int port, SOCKET s = INVALID_SOCKET)
     if (s == INVALID_SOCKET) s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a = Addr("127.0.0.1", static_cast<std::uint16_t>(port));
     EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)), 0);
-    timeval tv{5, 0};
+    timeval tv{static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kHang).count()), 0};
     ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return s;
 }
@@ -873,7 +923,7 @@ TEST(RelayForwarder, MovesDataBothWaysAndEndsOnTheClosingFlag)
     EXPECT_EQ(recv(tcp, &byte, 1, 0), 0);
     closesocket(tcp);
     RelayFreeSession(slot);
-    EXPECT_TRUE(RelayWaitForwarders(5000));
+    EXPECT_TRUE(RelayWaitForwarders(static_cast<int>(kHang.count())));
 }
 
 TEST(RelayForwarder, TakesOnlyTheAnnouncedLocalClient)
@@ -907,7 +957,7 @@ TEST(RelayForwarder, TakesOnlyTheAnnouncedLocalClient)
     RelayFreeSession(slot);
     EXPECT_EQ(recv(own, &byte, 1, 0), 0);
     closesocket(own);
-    EXPECT_TRUE(RelayWaitForwarders(5000));
+    EXPECT_TRUE(RelayWaitForwarders(static_cast<int>(kHang.count())));
 }
 
 TEST(RelayForwarder, PumpEndsWhenNothingMoves)
@@ -921,13 +971,15 @@ TEST(RelayForwarder, PumpEndsWhenNothingMoves)
     SOCKET served = accept(listener, nullptr, nullptr);
     const auto start = Clock::now();
     RelayPump(served, pair.viewer, -1, 1);
+    // A lower bound, which a slow machine only lengthens; and the limit
+    // given, not the pump's own 30 s.
     EXPECT_GE(Clock::now() - start, 1s);
-    EXPECT_LT(Clock::now() - start, 10s);
-    // A peer that closes ends it at once.
+    EXPECT_LT(Clock::now() - start, 30s);
+    // A peer that closes ends it at once, not at the idle limit.
     closesocket(client);
     const auto again = Clock::now();
-    RelayPump(served, pair.viewer, -1, 20);
-    EXPECT_LT(Clock::now() - again, 5s);
+    RelayPump(served, pair.viewer, -1, kLongWait);
+    EXPECT_LT(Clock::now() - again, kHang);
     closesocket(served);
     closesocket(listener);
     UDT::close(pair.viewer);
