@@ -106,9 +106,11 @@ int RunLauncher(const fs::path &program, const fs::path &opener, const fs::path 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Waits until the file has `count` lines; the opener is a process of its own,
+// and the limit only ends a hang.
 bool WaitForLines(const fs::path &file, std::size_t count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (Lines(file).size() >= count) return true;
         std::this_thread::sleep_for(20ms);

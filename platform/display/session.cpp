@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,6 +72,18 @@ void Relay() {
     }
 }
 
+// kProgramEndGrace, or CORVEX_END_GRACE where it holds a whole number of
+// seconds from 1 to 3600.
+int EndGraceSeconds() {
+    if (const char *text = std::getenv("CORVEX_END_GRACE"); text && *text) {
+        char *end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text, &end, 10);
+        if (errno == 0 && *end == '\0' && value >= 1 && value <= 3600) return static_cast<int>(value);
+    }
+    return static_cast<int>(kProgramEndGrace.count());
+}
+
 } // namespace
 
 void DeliverSignalsAsSessionEnd() {
@@ -110,7 +123,7 @@ bool OpenProgramDisplay(const char *program) {
         return false;
     }
     Display::Install(std::move(display));
-    g_endGraceSeconds = static_cast<int>(kProgramEndGrace.count());
+    g_endGraceSeconds = EndGraceSeconds();
     DeliverSignalsAsSessionEnd();
     return true;
 }

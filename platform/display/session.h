@@ -19,14 +19,16 @@ namespace corvex::display {
 void DeliverSignalsAsSessionEnd();
 
 // How long a program's end may take after the signal before it ends all the
-// same (OpenProgramDisplay).
+// same (OpenProgramDisplay). CORVEX_END_GRACE (whole seconds, 1 to 3600)
+// sets another: the tests that signal a program give a loaded machine more
+// time than they themselves wait for its end.
 inline constexpr std::chrono::seconds kProgramEndGrace{10};
 
 // Opens the program's display (Display::Open), installs it, and delivers the
-// signals as above; a program still running kProgramEndGrace after the
-// signal (something inside it waits for ever) writes "<program>: still
-// running 10 s after the signal; ended" and ends with status 0, as a normal
-// end does. Where no window can open, writes "<program>: <what is
+// signals as above; a program still running kProgramEndGrace (or
+// CORVEX_END_GRACE) seconds after the signal (something inside it waits for
+// ever) writes "<program>: still running <seconds> s after the signal;
+// ended" and ends with status 0, as a normal end does. Where no window can open, writes "<program>: <what is
 // missing>" as one line on stderr and returns false (the program then ends
 // with a non-zero status). A real window lost with its X server (a log-out
 // ends the server) ends the program with a line of this kind and status 1

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <optional>
 
@@ -85,7 +87,8 @@ public:
         // fail here rather than share the port and split the datagrams.
         int on = 1;
         if (setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
-            setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+            setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+            setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0)
             return Fail(error, "setsockopt");
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
@@ -128,16 +131,19 @@ private:
             if (n < 0) return; // EAGAIN: all read
             std::uint32_t dst = 0;
             int ifindex = 0;
+            timespec arrived{};
             for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
                 if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                     in_pktinfo info;
                     std::memcpy(&info, CMSG_DATA(c), sizeof info);
                     dst = ntohl(info.ipi_addr.s_addr);
                     ifindex = info.ipi_ifindex;
+                } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
                 }
             }
             buf.resize(static_cast<std::size_t>(n));
-            Handle(buf, ntohl(src.sin_addr.s_addr), ntohs(src.sin_port), dst, ifindex);
+            Handle(buf, ntohl(src.sin_addr.s_addr), ntohs(src.sin_port), dst, ifindex, ArrivedMono(arrived));
         }
     }
 
@@ -162,8 +168,25 @@ private:
         return "ok";
     }
 
+    // The kernel's arrival time of a datagram (wall clock) on the monotonic
+    // clock, as "seconds.micro": how long ago it came, taken off the
+    // monotonic clock now. However late this process reads a datagram, the
+    // time stands.
+    static std::string ArrivedMono(const timespec &arrivedWall)
+    {
+        timespec wall{}, mono{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        auto ns = [](const timespec &t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+        long long at = ns(mono);
+        if (arrivedWall.tv_sec != 0) at -= std::max(0LL, ns(wall) - ns(arrivedWall));
+        char text[40];
+        std::snprintf(text, sizeof text, "%lld.%06lld", at / 1000000000LL, at % 1000000000LL / 1000);
+        return text;
+    }
+
     void Handle(const std::vector<std::uint8_t> &d, std::uint32_t srcAddr, std::uint16_t srcPort, std::uint32_t dst,
-                int ifindex)
+                int ifindex, const std::string &arrived)
     {
         std::vector<std::uint8_t> plain;
         const std::string verdict = Verdict(d, plain);
@@ -203,7 +226,8 @@ private:
             payload = std::string_view(reinterpret_cast<const char *>(plain.data()) + KESL_HEADER_SIZE,
                                        plain.size() - KESL_HEADER_SIZE);
         ctx_.log.Write("in",
-                       {{"src", Ipv4Text(srcAddr) + ":" + std::to_string(srcPort)},
+                       {{"arrived", arrived},
+                        {"src", Ipv4Text(srcAddr) + ":" + std::to_string(srcPort)},
                         {"dst", Ipv4Text(dst) + ":" + std::to_string(ctx_.keslPort)},
                         {"if", ifname},
                         {"cam", camList},

@@ -139,9 +139,11 @@ SimCamera::SimCamera(std::string_view scenarioText)
         throw std::runtime_error(std::string("cannot start the simulated camera: ") + std::strerror(rc));
     }
 
-    // Wait for "ready"; end of file means the camera gave up.
+    // Wait for "ready"; end of file means the camera gave up. The limit only
+    // ends a hang: the camera says "ready" as soon as it listens, however
+    // slowly a busy machine starts it.
     std::string got;
-    auto deadline = Clock::now() + std::chrono::seconds(10);
+    auto deadline = Clock::now() + std::chrono::seconds(60);
     while (got.find('\n') == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
@@ -149,6 +151,7 @@ SimCamera::SimCamera(std::string_view scenarioText)
         if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
         char buf[64];
         ssize_t n = read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got.append(buf, static_cast<std::size_t>(n));
     }
@@ -173,7 +176,9 @@ void SimCamera::Stop()
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 300; ++i) {
+    // The camera ends at once on TERM; KILL only for one that hangs.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
         pid_t r = waitpid(pid_, &status, WNOHANG);
         if (r == pid_ || (r < 0 && errno != EINTR)) {
             pid_ = -1;
@@ -310,8 +315,15 @@ bool UdpProbe::Send(const std::vector<std::uint8_t> &datagram, const std::string
 
 std::optional<UdpProbe::Datagram> UdpProbe::Receive(std::chrono::milliseconds timeout, std::size_t maxBytes)
 {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    // On the clock: a signal that interrupts the poll does not end the wait.
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{fd_, POLLIN, 0};
+        const int n = poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (n > 0) break;
+        if (n == 0 || errno != EINTR) return std::nullopt;
+    }
     Datagram d;
     d.bytes.resize(maxBytes);
     sockaddr_in from{};

@@ -40,7 +40,7 @@ class SimCamera {
 public:
     // Starts corvex-simcam in the rig's camera namespace with this scenario,
     // after giving the camera side every address the scenario names; returns
-    // when the camera listens.
+    // when the camera listens (throws when it has not after 60 s).
     explicit SimCamera(std::string_view scenarioText);
     ~SimCamera(); // stops the camera
     SimCamera(const SimCamera &) = delete;
@@ -48,12 +48,16 @@ public:
 
     // Every log entry so far.
     std::vector<LogEntry> Log() const;
-    // Waits until an entry satisfies pred; nullopt after the timeout.
+    // Waits until an entry satisfies pred; nullopt after the timeout. The
+    // wait ends as soon as the entry is there: the timeout only ends a hang,
+    // so it is long, and a check that an entry did NOT come is a Fence, never
+    // a WaitForLog that runs out.
     std::optional<LogEntry> WaitForLog(const std::function<bool(const LogEntry &)> &pred,
-                                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
-    // Waits until count entries satisfy pred; returns those found by then.
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    // Waits until count entries satisfy pred; returns those found by then
+    // (the timeout as above).
     std::vector<LogEntry> WaitForLogCount(const std::function<bool(const LogEntry &)> &pred, std::size_t count,
-                                          std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     // A fence through the camera, for checks that something was NOT sent:
     // a search of the test's own, broadcast from the computer's side of
     // `link` and awaited in the log by its port. Datagrams toward the camera
@@ -101,9 +105,13 @@ public:
     std::uint16_t Port() const { return port_; }
     bool Send(const std::vector<std::uint8_t> &datagram, const std::string &address,
               std::uint16_t port = 1068);
-    // One datagram, or nullopt after the timeout.
+    // One datagram, or nullopt after the timeout. Where the datagram is
+    // expected, the timeout only ends a hang (30 s); that none came is shown
+    // by a fence of the caller's own (a later request's answer), after which
+    // Receive(0ms) may look.
     std::optional<Datagram> Receive(std::chrono::milliseconds timeout, std::size_t maxBytes = 65536);
-    // Every datagram until none came for `quiet`.
+    // Every datagram until none came for `quiet` (a client's search that does
+    // not know how many answer; no test's check).
     std::vector<Datagram> ReceiveUntilQuiet(std::chrono::milliseconds quiet, std::size_t maxBytes = 65536);
 
 private:

@@ -102,6 +102,7 @@ std::optional<LogEntry> ParseLogLine(std::string_view line)
     };
     e.time = std::strtod(get("t").c_str(), nullptr);
     e.mono = std::strtod(get("mono").c_str(), nullptr);
+    e.arrived = std::strtod(get("arrived").c_str(), nullptr);
     SplitAddress(get("src"), e.src, e.srcPort);
     SplitAddress(get("dst"), e.dst, e.dstPort);
     e.iface = get("if");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "settings/settings.h"
 #include "tests/camera/simcam_fixture.h"
@@ -32,11 +33,18 @@ int main()
         return 1;
     }
     try {
-        // Search: one broadcast, every answer until a quiet second.
+        // Search: one broadcast, the first answer (as long as a busy machine
+        // takes to bring it; 30 s only ends a camera that never answers),
+        // then every answer until a quiet second.
         UdpProbe search(ComputerAddress(0), KESL_SEARCH_PORT);
         search.Send(KeslBuildSearchRequest(*key), "255.255.255.255");
         std::map<std::string, std::string> found; // address -> device text
-        for (auto &d : search.ReceiveUntilQuiet(1000ms, KESL_REPLY_BUFFER_SIZE)) {
+        std::vector<UdpProbe::Datagram> answers;
+        if (auto first = search.Receive(30s, KESL_REPLY_BUFFER_SIZE)) {
+            answers.push_back(std::move(*first));
+            for (auto &d : search.ReceiveUntilQuiet(1000ms, KESL_REPLY_BUFFER_SIZE)) answers.push_back(std::move(d));
+        }
+        for (auto &d : answers) {
             KeslDecryptPayload(d.bytes.data(), d.bytes.size(), *key);
             if (KeslPktId(d.bytes.data(), d.bytes.size()) != KESL_SEARCH_PKTID ||
                 KeslReplyInfo(d.bytes.data(), d.bytes.size()) != 0)
@@ -57,7 +65,8 @@ int main()
                 UdpProbe probe;
                 probe.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_LOGIN, *credential + "\r" + password, *key),
                            address);
-                auto reply = probe.Receive(2000ms, KESL_REPLY_BUFFER_SIZE);
+                // Every camera answers a login: the limit only ends a hang.
+                auto reply = probe.Receive(30s, KESL_REPLY_BUFFER_SIZE);
                 if (!reply || reply->from != address) return KESL_NO_REPLY;
                 return KeslReplyInfo(reply->bytes.data(), reply->bytes.size());
             };

@@ -49,8 +49,9 @@ const std::string kCorvexmac = std::string(CORVEXMAC_BUNDLE) + "/Contents/MacOS/
 
 // Only ends a hang, and generous: the goal (ended within a second) is not
 // what these tests time. A program whose own end never comes after a signal
-// is told by the line of its forced end (EndedByTheSignalOnItsOwn), not by
-// the time it took.
+// is told by this wait running out, since the forced end comes later
+// (CORVEX_END_GRACE, set in Program), or by the line of a forced end
+// (EndedByTheSignalOnItsOwn), not by the time it took.
 constexpr auto kDeadline = std::chrono::seconds(60);
 
 bool AwaitTrue(const std::function<bool()> &done, Clock::duration limit = kDeadline) {
@@ -98,6 +99,10 @@ public:
             {"CORVEX_DESKTOP_DIR", (dir_ / "home").string()},
             {"CORVEX_SYSTEM_CONFIG", kShippedSettings},
             {"CORVEX_CONFIG", (dir_ / "none.conf").string()},
+            // The forced end after a signal comes later than this test waits
+            // for the end (kDeadline): a slow end on a loaded machine is
+            // never cut short, and an end that never comes fails the wait.
+            {"CORVEX_END_GRACE", "300"},
         };
         set.merge(own);
         std::vector<std::string> env;
@@ -401,8 +406,8 @@ std::set<std::string> GlDriverMaps(pid_t pid) {
 
 // Sends `sig` to the program `name` and awaits its end: the signal ended it
 // by the program's own way out, with status 0, and not by the end forced
-// 10 s after the signal where that way out never comes (which also gives
-// status 0, but writes "<name>: still running 10 s after the signal;
+// after the signal where that way out never comes (which also gives status
+// 0, but writes "<name>: still running <seconds> s after the signal;
 // ended"). Every other line on its stderr must be one `allowed` lets be;
 // without `allowed`, stderr must be empty.
 void EndedByTheSignalOnItsOwn(Program &p, const std::string &name, int sig,
@@ -411,10 +416,11 @@ void EndedByTheSignalOnItsOwn(Program &p, const std::string &name, int sig,
     ASSERT_TRUE(p.AwaitEnd()) << "still running after " << strsignal(sig);
     ASSERT_TRUE(WIFEXITED(p.RawStatus())) << p.Describe();
     EXPECT_EQ(WEXITSTATUS(p.RawStatus()), 0) << p.Describe();
-    const std::string forced = name + ": still running 10 s after the signal; ended";
+    const std::string forcedStart = name + ": still running ", forcedEnd = " s after the signal; ended";
     std::istringstream lines(p.Stderr());
     for (std::string line; std::getline(lines, line);) {
-        if (line == forced)
+        if (line.rfind(forcedStart, 0) == 0 && line.size() > forcedEnd.size() &&
+            line.compare(line.size() - forcedEnd.size(), forcedEnd.size(), forcedEnd) == 0)
             ADD_FAILURE() << "its own end never came after " << strsignal(sig)
                           << ", only the forced end stopped it: " << line;
         else

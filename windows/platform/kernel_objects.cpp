@@ -76,6 +76,7 @@ std::uintptr_t g_nextHandle = 0x1000;
 std::atomic<DWORD> g_nextThreadId{100};
 thread_local DWORD t_threadId = 0;
 std::atomic<std::uint32_t> g_tickOffset{0};
+std::atomic<std::uint64_t> g_slept{0}; // milliseconds asked of Sleep
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object)
 {
@@ -125,10 +126,12 @@ std::uint64_t GetTickCount64()
 
 namespace corvex::win::testing {
 void SetTickOffset(std::uint32_t offset) { g_tickOffset.store(offset); }
+std::uint64_t SleptMilliseconds() { return g_slept.load(); }
 } // namespace corvex::win::testing
 
 void Sleep(DWORD milliseconds)
 {
+    g_slept += milliseconds;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

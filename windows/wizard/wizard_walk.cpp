@@ -320,9 +320,9 @@ bool Walker::CameraList(const Plan &plan) {
         // The camera is bound to an account already: Close goes on with it.
         Say("  the camera is bound to a cloud account already; Close");
         Key(display::key::kReturn);
-        if (!WaitUntil([] { return !BoxShown(); }, 5s) || !waitLogin()) return Fail("the camera did not answer the login");
+        if (!WaitUntil([] { return !BoxShown(); }, 30s) || !waitLogin()) return Fail("the camera did not answer the login");
     }
-    if (boxType >= 0) return NextPage(162, 1s);
+    if (boxType >= 0) return NextPage(162, 30s);
     HWND next = nullptr;
     Sync([&] { next = list.m_btnNext.m_hWnd; });
     if (!asked) {
@@ -346,7 +346,7 @@ bool Walker::CameraList(const Plan &plan) {
         },
         60s);
     if (refused) return Fail("the camera refused the typed password");
-    if (!NextPage(162, 1s)) return false;
+    if (!NextPage(162, 30s)) return false;
     bool taken = false;
     Sync([&] { taken = Narrow(g_strCameraPassword) == plan.cameraPassword; });
     if (!taken) return Fail("the wizard went on without the typed password");
@@ -384,7 +384,7 @@ bool Walker::Connection(const Plan &plan) {
             ::MapWindowPoints(page.m_listWifi.m_hWnd, nullptr, reinterpret_cast<POINT *>(&item), 2);
         });
         ClickScreen(g_pMainFrame->m_hWnd, POINT{item.left + 30, (item.top + item.bottom) / 2});
-        if (!WaitUntil([&] { return !::IsWindowVisible(page.m_listWifi.m_hWnd); }, 5s)) return Fail("the Wi-Fi list stayed open");
+        if (!WaitUntil([&] { return !::IsWindowVisible(page.m_listWifi.m_hWnd); }, 30s)) return Fail("the Wi-Fi list stayed open");
         bool secured = false;
         Sync([&] {
             secured = ::IsWindowVisible(page.m_editPassword.m_hWnd) != 0;
@@ -426,7 +426,7 @@ bool Walker::CloudAccount(const Plan &plan) {
         Say("  signing up as " + plan.account);
         Sync([&] { wnd = page.m_btnSignUp.m_hWnd; });
         Click(wnd);
-        if (!WaitUntil([&] { return page.GetMode() == CLogInDlg::ModeSignUp; }, 5s)) return Fail("sign-up not chosen");
+        if (!WaitUntil([&] { return page.GetMode() == CLogInDlg::ModeSignUp; }, 30s)) return Fail("sign-up not chosen");
         typeInto(page.m_editAccount, plan.account);
         typeInto(page.m_editPassword, plan.accountPassword);
         typeInto(page.m_editUserName, plan.userName);
@@ -477,7 +477,7 @@ bool Walker::Completion(const Plan &plan) {
         Say("  renaming the camera to \"" + plan.newName + "\"");
         Sync([&] { wnd = page.m_btnEditName.m_hWnd; });
         Click(wnd);
-        if (!WaitUntil([&] { return ::IsWindowVisible(page.m_editName.m_hWnd) != 0; }, 5s)) return Fail("no name field");
+        if (!WaitUntil([&] { return ::IsWindowVisible(page.m_editName.m_hWnd) != 0; }, 30s)) return Fail("no name field");
         Type(plan.newName);  // the whole name is selected: typing replaces it
         Sync([&] { wnd = page.m_btnConfirm.m_hWnd; });
         Click(wnd);

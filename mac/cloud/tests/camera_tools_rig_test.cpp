@@ -30,6 +30,9 @@ std::string Camera(const std::string &more = "", const char *address = kCam)
 
 using cloudrig::Client;
 
+// A wait for the camera's log: long enough that only a hang reaches it.
+constexpr auto kLogWait = 30s;
+
 auto In(const std::string &kind)
 {
     return [kind](const LogEntry &e) { return e.dir == "in" && e.kind == kind; };
@@ -41,8 +44,6 @@ std::size_t Count(const std::vector<LogEntry> &log, const std::string &kind)
     for (const auto &e : log) n += e.dir == "in" && e.kind == kind;
     return n;
 }
-
-std::size_t Count(const SimCamera &cam, const std::string &kind) { return Count(cam.Log(), kind); }
 
 std::string Ext(const QVKeslDeviceInfoRef &info, const char *name)
 {
@@ -75,7 +76,7 @@ TEST(CameraToolsRig, ATextWithoutAnAddressIsNeverSent)
     // Over the one link the camera gets datagrams in the order they were
     // sent: once this login is in its log, one sent before would be too.
     ASSERT_TRUE(qvipc::SendText(*kesl, kCam, "fence\rfence", qvipc::kTypeConfig, qvipc::kSubLogin));
-    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; }));
+    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; }, kLogWait));
     const auto logins = cam.Log();
     for (const LogEntry &e : logins) {
         if (e.dir == "in" && e.kind == "login") {
@@ -92,7 +93,7 @@ TEST(CameraFinderRig, FindsTheCameraByMacWithoutLoggingIn)
     QVIpcCameraExistanceTool tool(Client());
     auto t0 = Clock::now();
     auto info = tool.deviceInfoWithMacAddress(kMac);
-    EXPECT_GE(Clock::now() - t0, 500ms); // the pass ends at a silent half second
+    EXPECT_GE(Clock::now() - t0, 500ms); // the pass ends at a silent half second (a lower bound)
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->deviceName().isEqualToString("Porch"));
     EXPECT_TRUE(info->deviceMac().isEqualToString(kMacShown));
@@ -138,9 +139,9 @@ TEST(CameraFinderRig, LogsInWithTheCredentials)
         if (info) {
             EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
         }
-        EXPECT_EQ(Count(cam, "login"), c.logins);
+        EXPECT_EQ(Count(cam.Fence(), "login"), c.logins);
         if (c.sent) {
-            auto login = cam.WaitForLog(In("login"));
+            auto login = cam.WaitForLog(In("login"), kLogWait);
             ASSERT_TRUE(login);
             EXPECT_EQ(login->Text(), c.sent);
             EXPECT_EQ(login->dst, kCam);
@@ -169,7 +170,7 @@ TEST(CameraFinderRig, OnlyTheCamerasOwnAnswerCountsForTheLogin)
         QVIpcCameraExistanceTool tool(Client());
         tool.setUsernamePassword("kelpo", "kelpo");
         EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
-        EXPECT_EQ(Count(cam, "login"), 1u);
+        EXPECT_EQ(Count(cam.Fence(), "login"), 1u);
     }
 }
 
@@ -197,9 +198,8 @@ TEST(CameraFinderRig, AStraySendersAnswerSendsTheLoginAgain)
         tool.setUsernamePassword("kelpo", "kelpo");
         auto info = tool.deviceInfoWithMacAddress(kMac);
         EXPECT_EQ(info != nullptr, c.found);
-        // The drain has read what came for the last send: every login is in
-        // the camera's log.
-        EXPECT_EQ(Count(cam, "login"), c.logins);
+        // Every login sent is in the log once the fence is.
+        EXPECT_EQ(Count(cam.Fence(), "login"), c.logins);
         for (const LogEntry &e : cam.Log())
             if (e.dir == "in" && e.kind == "login") {
                 EXPECT_EQ(e.Text(), "kelpo\rkelpo");
@@ -216,7 +216,7 @@ TEST(CameraFinderRig, AStraySenderAnsweringFirstUsesUpTheTries)
     QVIpcCameraExistanceTool tool(Client());
     tool.setUsernamePassword("kelpo", "kelpo");
     EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
-    EXPECT_EQ(Count(cam, "login"), 10u);
+    EXPECT_EQ(Count(cam.Fence(), "login"), 10u);
 }
 
 // The camera answers the search, but no route reaches it: the login cannot
@@ -228,12 +228,12 @@ TEST(CameraFinderRig, AStraySenderAnsweringFirstUsesUpTheTries)
 // began after the send, and the send after the last look that saw none: a
 // stray that left within 450 ms of that look is surely inside the wait. A
 // try whose stray left later (a loaded machine) proves nothing and is made
-// again.
+// again, until a try succeeds or two minutes have passed.
 TEST(CameraFinderRig, ALoginThatCannotBeSentEndsAtItsSilentWait)
 {
     SimCamera cam(Camera());
     ASSERT_NO_FATAL_FAILURE(cloudrig::CutRouteToCameras());
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (const auto tryUntil = Clock::now() + 120s; Clock::now() < tryUntil;) {
         const long before = cloudrig::OutNoRoutes();
         ASSERT_GE(before, 0);
         auto kesl = Client();
@@ -259,7 +259,9 @@ TEST(CameraFinderRig, ALoginThatCannotBeSentEndsAtItsSilentWait)
         ASSERT_TRUE(failedToLeave);
         EXPECT_EQ(found, nullptr);
         EXPECT_EQ(Count(cam.Fence(), "search"), 1u); // one pass found the camera
-        if (strayLeft > 450ms) continue;               // not surely inside the wait
+        // Just below the wait's 500 ms: a stray this late may have met the
+        // drain instead; it tells nothing, and the try is made again.
+        if (strayLeft > 450ms) continue;
         EXPECT_EQ(cloudrig::OutNoRoutes() - before, 2);
         return;
     }
@@ -275,14 +277,15 @@ TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)
     auto before = tool.deviceInfoWithMacAddress(kMac);
     ASSERT_TRUE(before);
     EXPECT_TRUE(before->deviceIp().isEqualToString(kCam));
-    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "state" && e.fields.count("change") &&
-                                                              e.fields.at("change") == "address"; }));
+    ASSERT_TRUE(cam.WaitForLog(
+        [](const LogEntry &e) { return e.dir == "state" && e.fields.count("change") && e.fields.at("change") == "address"; },
+        kLogWait));
     QVIpcCameraExistanceTool again(kesl);
     again.setUsernamePassword("kelpo", "kelpo");
     auto after = again.deviceInfoWithMacAddress(kMac);
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->deviceIp().isEqualToString("198.18.0.20"));
-    auto login = cam.WaitForLog(In("login"));
+    auto login = cam.WaitForLog(In("login"), kLogWait);
     ASSERT_TRUE(login);
     EXPECT_EQ(login->dst, "198.18.0.20");
     EXPECT_TRUE(before->deviceIp().isEqualToString(kCam)); // the tool does not change earlier records
@@ -350,9 +353,12 @@ TEST(CameraFinderRig, ASearchPassEndsAtItsDeadlineWhenDatagramsKeepComing)
     const auto t0 = Clock::now();
     EXPECT_EQ(tool.deviceInfoWithMacAddress(kMac), nullptr);
     const auto took = Clock::now() - t0;
-    // Ten passes, each cut at its limit.
+    // Ten passes, each cut at its limit (a lower bound: load only adds to it).
     EXPECT_GE(took, 10 * QVIpcCameraExistanceTool::kSearchPassLimit);
-    EXPECT_LT(took, 10 * QVIpcCameraExistanceTool::kSearchPassLimit + 5s);
+    // A pass not cut would last as long as its flood, 6 s, and the silent half
+    // second after it: ten of them take 65 s. The bound sits below that; load
+    // would have to add 30 s to the ten cut passes to reach it.
+    EXPECT_LT(took, 10 * 6s);
 }
 
 // The camera's recipe for the search page's "ten answers that fail to
@@ -364,10 +370,15 @@ TEST(CameraFinderRig, TenUndecryptableSearchAnswers)
     kesl->sendSearchRequest();
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(kesl->getSearchResponceWithTimeout(2000));
+        ASSERT_TRUE(kesl->getSearchResponceWithTimeout(30000)); // only a hang reaches it
         EXPECT_EQ(kesl->status(), QVKeslStatusMD5Error);
     }
-    EXPECT_EQ(kesl->getSearchResponceWithTimeout(300), nullptr);
+    // No eleventh: the camera sends every answer to a request before it reads
+    // the next one, so the next datagram is the answer to a login sent now.
+    ASSERT_TRUE(qvipc::SendText(*kesl, kCam, "kelpo\rkelpo", qvipc::kTypeConfig, qvipc::kSubLogin));
+    const auto next = kesl->getResponceWithTimeout(30000);
+    ASSERT_TRUE(next && next->getRawData());
+    EXPECT_EQ(next->getRawData()->cInfoData()[10], qvipc::kSubLogin);
 }
 
 // ---------------------------------------------------------------- rename
@@ -401,12 +412,12 @@ TEST(CameraRenameRig, AnswersAndTheSearchDecide)
         QVIpcCameraNameConfig tool(Client(), record);
         EXPECT_EQ(tool.setCameraName("Front door"), c.result);
         EXPECT_TRUE(record->deviceName().isEqualToString(c.nameAfter)) << record->deviceName().UTF8String();
-        auto rename = cam.WaitForLog(In("rename"));
+        auto rename = cam.WaitForLog(In("rename"), kLogWait);
         ASSERT_TRUE(rename);
         EXPECT_EQ(rename->Text(), "dev_name Front door");
         EXPECT_EQ(rename->type, 1);
         EXPECT_EQ(rename->subType, 0);
-        EXPECT_EQ(Count(cam, "search"), 2u);
+        EXPECT_EQ(Count(cam.Fence(), "search"), 2u);
     }
 }
 
@@ -428,7 +439,7 @@ TEST(CameraRenameRig, TheFirstSearchMovesTheRecordToTheCamerasNewAddress)
     auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Old name", kCam, "02:C0:00:00:00:0A");
     QVIpcCameraNameConfig tool(Client(), record);
     EXPECT_TRUE(tool.setCameraName("K\xC3\xBC" "che"));
-    auto rename = cam.WaitForLog(In("rename"));
+    auto rename = cam.WaitForLog(In("rename"), kLogWait);
     ASSERT_TRUE(rename);
     EXPECT_EQ(rename->dst, "198.18.0.20");
     EXPECT_EQ(rename->Text(), "dev_name K\xC3\xBC" "che"); // UTF-8, every byte
@@ -466,7 +477,7 @@ TEST(CameraRenameRig, NamesThatAreNeverSent)
         SimCamera cam(Camera());
         auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
         EXPECT_TRUE(QVIpcCameraNameConfig(Client(), record).setCameraName(sixtyThree));
-        auto rename = cam.WaitForLog(In("rename"));
+        auto rename = cam.WaitForLog(In("rename"), kLogWait);
         ASSERT_TRUE(rename);
         EXPECT_EQ(rename->Text(), "dev_name " + std::string(63, 'n'));
     }
@@ -476,7 +487,7 @@ TEST(CameraRenameRig, NamesThatAreNeverSent)
         SimCamera cam(Camera());
         auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
         EXPECT_FALSE(QVIpcCameraNameConfig(Client(), record).setCameraName(name));
-        EXPECT_EQ(Count(cam, "rename"), 0u);
+        EXPECT_EQ(Count(cam.Fence(), "rename"), 0u);
         EXPECT_TRUE(record->deviceName().isEqualToString("Porch"));
     }
 }

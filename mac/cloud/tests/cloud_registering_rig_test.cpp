@@ -68,10 +68,12 @@ TEST(CloudRegisteringRig, RecordsAndAnswers)
         page->setConfig(QVMerivaneConfig::configWithTypeLoginNameUsernameEmailPasswordCameraName(
             c.bindType, "bob", "bob_1", "bob@mail.example", "s3cret!", "Porch"));
         page->threadSendMerivaneConfig();
-        // The failures reach the page through the main queue.
+        // The failures reach the page through the main queue; the limit only
+        // ends a hang.
         corvex::loop::Loop::Current().RunUntil(
             [&] { return !hub->messages.empty() || !page->backgroundName().isNil(); },
-            corvex::loop::Clock::now() + std::chrono::seconds(10));
+            corvex::loop::Clock::now() + std::chrono::seconds(30));
+        ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam)); // all the page sent is in the log
         EXPECT_EQ(CloudTexts(cam), c.texts);
         EXPECT_EQ(hub->messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         EXPECT_EQ(page->backgroundName().isNil() ? "" : page->backgroundName().UTF8String(),
@@ -136,6 +138,7 @@ TEST(CloudRegisteringRig, TheSpinnerTurnsUntilTheAnswerComes)
     EXPECT_TRUE(spin->isHidden());
     EXPECT_FALSE(page->imageFailed()->isHidden());
     ASSERT_TRUE(uikit_test::Spin([&] { return !spin->isAnimating(); }));
+    ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
     EXPECT_EQ(CloudTexts(cam), std::vector<std::string>{"BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:Porch\n"});
     page->removeViewFromSuperview();
 }

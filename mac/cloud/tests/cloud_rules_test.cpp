@@ -253,6 +253,8 @@ TEST(CloudCommands, ACommandThatCannotBeSentIsReportedAtOnce)
     const NSString huge(std::string(QVKesl::kMaxPayload, 'p').c_str());
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(RunExistingAccount(*kesl, "127.0.0.1", "bob", huge, "Porch"), kNoAnswer);
+    // A command that waited would end only by the 20 s wait for its answer;
+    // half of it tells the two apart, and only a stall of 10 s could break it.
     EXPECT_LT(std::chrono::steady_clock::now() - t0, kCommandWait / 2);
 }
 

@@ -27,6 +27,10 @@ std::string Camera(const std::string &more = "", const char *address = kCam)
 
 using cloudrig::Client;
 
+// The commands' wait for an answer that comes at once, where the wait is not
+// what is tested: long enough that only a hang reaches it.
+constexpr auto kAnswerWait = 30000ms;
+
 QVKeslDeviceInfoRef Record(const char *ip = kCam)
 {
     return QVKeslDeviceInfo::infoWithCNameIpMac("Old name", ip, "02:c0:00:00:00:0a");
@@ -40,7 +44,9 @@ TEST(CloudStepsRig, NewAccountSendsRegisterThenBindWithTheNameWhole)
     NSString ip;
     ASSERT_TRUE(qvcloud::FindCameraAgain(kesl, "kelpo", "kelpo", record, ip));
     EXPECT_EQ(record->deviceName().UTF8String(), kName);
-    EXPECT_EQ(qvcloud::RunNewAccount(*kesl, ip, "bob_1", "bob@mail.example", "s3cret!", record->deviceName()), 0);
+    EXPECT_EQ(qvcloud::RunNewAccount(*kesl, ip, "bob_1", "bob@mail.example", "s3cret!", record->deviceName(),
+                                     kAnswerWait),
+              0);
     const auto texts = CloudTexts(cam);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "REGISTER\nUSERNAME:bob_1\nACCOUNT:bob@mail.example\nPASSWORD:s3cret!\n\n");
@@ -77,9 +83,10 @@ TEST(CloudStepsRig, StatusesOfTheCameraDecide)
         SimCamera cam(Camera(c.replies));
         auto kesl = Client();
         const std::int32_t status =
-            c.existing ? qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", "Porch", 5000ms)
-                       : qvcloud::RunNewAccount(*kesl, kCam, "bob", "bob@mail.example", "s3cret!", "Porch", 5000ms);
+            c.existing ? qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", "Porch", kAnswerWait)
+                       : qvcloud::RunNewAccount(*kesl, kCam, "bob", "bob@mail.example", "s3cret!", "Porch", kAnswerWait);
         EXPECT_EQ(status, c.status);
+        ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
         EXPECT_EQ(CloudTexts(cam).size(), c.commands);
     }
 }
@@ -89,8 +96,11 @@ TEST(CloudStepsRig, SilentCameraGetsOneSendAndNoAnswer)
     SimCamera cam(Camera("reply cloud silence\n"));
     auto kesl = Client();
     const auto t0 = Clock::now();
+    // The wait for the answer is what is tested: it stays short, and the
+    // check is a lower bound (load only adds to it).
     EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", "Porch", 1500ms), qvcloud::kNoAnswer);
     EXPECT_GE(Clock::now() - t0, 1500ms);
+    ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
     EXPECT_EQ(CloudTexts(cam).size(), 1u);
 }
 
@@ -101,12 +111,12 @@ TEST(CloudStepsRig, ANameWithALineBreakOrNulIsNeverSent)
     const NSString lf = "Por\nch", cr = "Por\rch";
     const NSString nul(std::u16string(u"Por\0ch", 6));
     for (const NSString *name : {&lf, &cr, &nul}) {
-        EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", *name, 5000ms), qvcloud::kNoAnswer);
-        EXPECT_EQ(qvcloud::RunNewAccount(*kesl, kCam, "bob", "bob@mail.example", "s3cret!", *name, 5000ms),
+        EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", *name, kAnswerWait), qvcloud::kNoAnswer);
+        EXPECT_EQ(qvcloud::RunNewAccount(*kesl, kCam, "bob", "bob@mail.example", "s3cret!", *name, kAnswerWait),
                   qvcloud::kNoAnswer);
     }
     // A good one afterwards is the first the camera sees.
-    EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", "Porch", 5000ms), 0);
+    EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, kCam, "bob", "s3cret!", "Porch", kAnswerWait), 0);
     ASSERT_EQ(CloudTexts(cam).size(), 1u);
     EXPECT_EQ(CloudTexts(cam)[0], "BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:Porch\n");
 }
@@ -133,7 +143,7 @@ TEST(CloudStepsRig, CameraGoneOrMovedBeforeTheCommands)
         ASSERT_TRUE(qvcloud::FindCameraAgain(kesl, "kelpo", "kelpo", record, ip));
         EXPECT_EQ(ip.UTF8String(), std::string("198.18.0.20"));
         EXPECT_EQ(record->deviceIp().UTF8String(), std::string("198.18.0.20"));
-        EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, ip, "bob", "s3cret!", record->deviceName(), 5000ms), 0);
+        EXPECT_EQ(qvcloud::RunExistingAccount(*kesl, ip, "bob", "s3cret!", record->deviceName(), kAnswerWait), 0);
         ASSERT_EQ(cam.Log().empty(), false);
         bool atNewAddress = false;
         for (const LogEntry &e : cam.Log())

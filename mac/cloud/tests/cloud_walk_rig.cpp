@@ -46,7 +46,7 @@ public:
 private:
     static std::vector<std::string> WithSetup(std::vector<std::string> args)
     {
-        args.insert(args.begin(), {CORVEXMAC_WALK, "--search-limit", "20", "--setup", "wired"});
+        args.insert(args.begin(), {CORVEXMAC_WALK, "--search-limit", "60", "--setup", "wired"});
         return args;
     }
 };
@@ -60,6 +60,7 @@ TEST(CloudWalkRig, NewAccountSendsRegisterAndBindWhole)
     EXPECT_TRUE(walk.Says("  terms window: Terms of Use")) << walk.Output();
     EXPECT_TRUE(walk.Says("  terms window: Privacy Policy")) << walk.Output();
     EXPECT_TRUE(walk.Says("page 12")) << walk.Output();
+    ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam)); // all the program sent is in the log
     const auto texts = CloudTexts(cam);
     ASSERT_EQ(texts.size(), 2u) << walk.Output();
     EXPECT_EQ(texts[0], "REGISTER\nUSERNAME:bob_1\nACCOUNT:bob@mail.example\nPASSWORD:s3cret!\n\n");
@@ -83,6 +84,7 @@ TEST(CloudWalkRig, ExistingAccountThroughEachAnswer)
         WalkProgram walk({"--cloud", "existing", "--cloud-login", "bob", "--cloud-password", "s3cret!"});
         EXPECT_EQ(walk.End(), c.status) << walk.Output();
         EXPECT_TRUE(walk.Says(c.ends)) << walk.Output();
+        ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
         EXPECT_EQ(CloudTexts(cam), (std::vector<std::string>{std::string("BIND\nUSERNAME:bob\nPASSWORD:s3cret!\nDEVICENAME:") +
                                                              kName + "\n"}));
     }
@@ -95,6 +97,7 @@ TEST(CloudWalkRig, SignUpRefusedWith1008SendsNoBind)
                       "--cloud-password", "s3cret!"});
     EXPECT_EQ(walk.End(), 1) << walk.Output();
     EXPECT_TRUE(walk.Says("alert Merivane username existed_Title over page 8")) << walk.Output();
+    ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
     const auto texts = CloudTexts(cam);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind("REGISTER\n", 0), 0u);
@@ -106,6 +109,7 @@ TEST(CloudWalkRig, SilentCameraGetsOneSendThenTheServerError)
     WalkProgram walk({"--cloud", "existing", "--cloud-login", "bob", "--cloud-password", "s3cret!"});
     EXPECT_EQ(walk.End(), 1) << walk.Output();
     EXPECT_TRUE(walk.Says("alert Merivane server error_Title over page 8")) << walk.Output();
+    ASSERT_NO_FATAL_FAILURE(cloudrig::Fence(cam));
     EXPECT_EQ(CloudTexts(cam).size(), 1u);
 }
 

@@ -86,7 +86,7 @@ bool WalkFinal(Walker &walker, const FinalPlan &plan, FinalOutcome &outcome)
         s.Shot("remove-cable");
         if (!walker.Click([] { return NSViewRef(Page()->removeCableViewController()->buttonNext()); }, "Next"))
             return false;
-        if (!Walker::WaitUntil([] { return !Page()->isRemoveCableShown(); }, 5s))
+        if (!Walker::WaitUntil([] { return !Page()->isRemoveCableShown(); }, 30s))
             return s.Stop("the overlay stayed");
     }
 
@@ -106,7 +106,7 @@ bool WalkFinal(Walker &walker, const FinalPlan &plan, FinalOutcome &outcome)
 
     if (!plan.rename.empty()) {
         if (!walker.Click([] { return NSViewRef(Page()->buttonEditCameraName()); }, "edit name")) return false;
-        if (!Walker::WaitUntil([] { return Page()->isEditingName(); }, 5s)) return s.Stop("no name editor");
+        if (!Walker::WaitUntil([] { return Page()->isEditingName(); }, 30s)) return s.Stop("no name editor");
         if (!s.TypeName(plan.rename)) return false;
         s.Shot("rename");
         if (!walker.Click([] { return NSViewRef(Page()->buttonEditCameraName()); }, "OK")) return false;
@@ -129,7 +129,7 @@ bool WalkFinal(Walker &walker, const FinalPlan &plan, FinalOutcome &outcome)
     Walker::Sync([&] { checked = Page()->checkboxShortcut()->isChecked() && !Page()->checkboxShortcut()->isHidden(); });
     if (checked != (plan.shortcut ? YES : NO) && !plan.shortcut) {
         if (!walker.Click([] { return NSViewRef(Page()->checkboxShortcut()); }, "shortcut box")) return false;
-        if (!Walker::WaitUntil([] { return !Page()->checkboxShortcut()->isChecked(); }, 5s))
+        if (!Walker::WaitUntil([] { return !Page()->checkboxShortcut()->isChecked(); }, 30s))
             return s.Stop("the shortcut box stayed checked");
     }
     s.Say(std::string("shortcut ") + (plan.shortcut && checked ? "on" : "off"));

@@ -57,7 +57,7 @@ struct Keyboard {
         }
         Settle();
     }
-    static void Settle() { ASSERT_TRUE(corvex::loop::Loop::Settle(10s)); }
+    static void Settle() { ASSERT_TRUE(corvex::loop::Loop::Settle(30s)); }
 
     // A click into the field, then the text pasted by V with the modifier.
     // Call it through ASSERT_NO_FATAL_FAILURE.
@@ -100,7 +100,7 @@ TEST(ClipboardRig, PastedCameraPasswordReachesTheCameraAndTheFieldCopiesNothing)
     auto cell = page->deviceCells().at(0);
     cell->setCheck(YES);
     page->actionACheckboxClicked(cell);
-    ASSERT_TRUE(Spin([&] { return !page->isWorking(); }, 15s));
+    ASSERT_TRUE(Spin([&] { return !page->isWorking(); }, 60s)); // the probe: up to eleven exchanges
     // The factory credential was refused: the password field is shown, empty.
     auto field = page->inputPassword();
     ASSERT_FALSE(field->isHidden());
@@ -117,7 +117,7 @@ TEST(ClipboardRig, PastedCameraPasswordReachesTheCameraAndTheFieldCopiesNothing)
     EXPECT_EQ(field->stringValue().UTF8String(), kCameraPassword);
 
     page->actionButtonNextClick(nullptr);
-    ASSERT_TRUE(Spin([&] { return s.hub->Got("Next") || s.hub->Got("Failed"); }, 30s));
+    ASSERT_TRUE(Spin([&] { return s.hub->Got("Next") || s.hub->Got("Failed"); }, 60s));
     EXPECT_TRUE(s.hub->Got("Next"));
     // The factory pair first, then the pasted password as the camera got it.
     const auto logins = Texts(cam, "login");
@@ -135,11 +135,11 @@ TEST(ClipboardRig, PastedWifiPasswordReachesTheCamera)
     s.hub->record = s.hub->list->front();
     s.hub->ip = s.hub->record->deviceIp();
     s.Show(page);
-    ASSERT_TRUE(Spin([&] { return page->deviceInfo() != nullptr; }, 5s));
+    ASSERT_TRUE(Spin([&] { return page->deviceInfo() != nullptr; }));
     auto radio = page->radioWireless();
     radio->setChecked(YES);
     page->actionSelectWireless(radio);
-    ASSERT_TRUE(Spin([&] { return !page->isWorking(); }, 40s));
+    ASSERT_TRUE(Spin([&] { return !page->isWorking(); }, 60s));
     ASSERT_TRUE(page->inputWifiName()->stringValue().isEqualToString("Home"));
     auto field = page->inputPassword();
     ASSERT_FALSE(field->isHidden());
@@ -155,7 +155,7 @@ TEST(ClipboardRig, PastedWifiPasswordReachesTheCamera)
     ASSERT_TRUE(set);
     EXPECT_EQ(set->Text(), "Home\r" + kWifiPassword);
     // The camera took it: the page goes on to the cloud.
-    EXPECT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_ToMerivane"); }, 40s));
+    EXPECT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_ToMerivane"); }, 60s));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ struct ConnectionStage : Stage {
         Show(page);
         ASSERT_TRUE(page->view());
         // The record comes through the main queue.
-        ASSERT_TRUE(Spin([&] { return page->deviceInfo() != nullptr; }, 5s));
+        ASSERT_TRUE(Spin([&] { return page->deviceInfo() != nullptr; }));
     }
     void ChooseWireless()
     {
@@ -38,7 +38,8 @@ struct ConnectionStage : Stage {
         radio->setChecked(!radio->isChecked());
         page->actionSelectWireless(radio);
     }
-    bool WaitScan(std::chrono::milliseconds limit = 40s)
+    // The scan: up to five passes of one exchange.
+    bool WaitScan(std::chrono::milliseconds limit = 60s)
     {
         return Spin([&] { return !page->isWorking(); }, limit);
     }
@@ -47,7 +48,8 @@ struct ConnectionStage : Stage {
         field->setStringValue(text);
         page->controlTextDidChange(NSNotification::notificationWithNameObject("NSControlTextDidChangeNotification", field));
     }
-    std::string Next(std::chrono::milliseconds limit = 40s)
+    // The set-up: the settings, the Wi-Fi and internet checks.
+    std::string Next(std::chrono::milliseconds limit = 60s)
     {
         page->actionNextClicked(nullptr);
         Spin([&] { return !hub->FirstOf(kOutcomes).empty(); }, limit);
@@ -116,7 +118,7 @@ TEST(ConnectionPageRig, WirelessSetUpWithScannedNetwork)
     EXPECT_TRUE(s.NextEnabled());
     EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_ToMerivane");
     EXPECT_TRUE(s.Marked());
-    auto set = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; });
+    auto set = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; }, 30s);
     ASSERT_TRUE(set);
     EXPECT_EQ(set->Text(), "Home\rs3cretpw");
     EXPECT_EQ(Count(cam, "in", "wifi_check"), 2u);
@@ -148,8 +150,9 @@ TEST(ConnectionPageRig, ScanRefused)
     s.Open();
     s.ChooseWireless();
     ASSERT_TRUE(s.WaitScan());
-    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_WifiClosed"); }, 5s));
+    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_WifiClosed"); }));
     EXPECT_TRUE(s.page->wifiNames().empty());
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_scan"), 1u);
 }
 
@@ -162,7 +165,8 @@ TEST(ConnectionPageRig, WifiNeverConfirmed)
     ASSERT_TRUE(s.WaitScan());
     s.Type(s.page->inputPassword(), "s3cretpw");
     ASSERT_TRUE(s.NextEnabled());
-    EXPECT_EQ(s.Next(60s), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
+    // The settings, then the Wi-Fi check runs out its 20 s.
+    EXPECT_EQ(s.Next(90s), "QVIpcConnectionConfigViewMessage_WifiConnFailed");
     EXPECT_FALSE(s.Marked());
     EXPECT_TRUE(s.NextEnabled()); // a new try is open
     EXPECT_GE(Count(cam, "in", "wifi_check"), 5u);
@@ -191,7 +195,7 @@ TEST(ConnectionPageRig, SettingsUnanswered)
     ASSERT_TRUE(s.WaitScan());
     s.Type(s.page->inputPassword(), "s3cretpw");
     s.page->actionNextClicked(nullptr);
-    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 30s));
+    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 60s));
     s.ExpectFailedUnblockedTimedOut();
 }
 
@@ -212,7 +216,7 @@ TEST(ConnectionPageRig, SettingsThatCannotBeSentEndAsUnanswered)
     ASSERT_TRUE(s.NextEnabled());
     ASSERT_NO_FATAL_FAILURE(CutRouteToCameras());
     s.page->actionNextClicked(nullptr);
-    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 40s));
+    ASSERT_TRUE(Spin([&] { return s.hub->Got("QVIpcConnectionConfigViewMessage_Timeout"); }, 60s));
     s.ExpectFailedUnblockedTimedOut();
     for (const std::string &message : s.hub->messages) {
         EXPECT_EQ(message.rfind("Unknown error", 0), std::string::npos) << message;
@@ -254,8 +258,9 @@ TEST(ConnectionPageRig, SecondNextDuringTheSetUpOnlyLogs)
     s.page->buttonNext()->setEnabled(YES); // as a failed try would leave it
     s.page->actionNextClicked(nullptr);
     EXPECT_TRUE(log.contains("Error, connection config thread is running!"));
-    Spin([&] { return !s.hub->FirstOf(kOutcomes).empty(); }, 40s);
+    Spin([&] { return !s.hub->FirstOf(kOutcomes).empty(); }, 60s);
     EXPECT_EQ(s.hub->FirstOf(kOutcomes), "QVIpcConnectionConfigViewMessage_ToMerivane");
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_set"), 1u);
 }
 
@@ -284,7 +289,8 @@ TEST(ConnectionPageRig, SilentScanFiveTimesLeavesAnEmptyList)
     ConnectionStage s;
     s.Open();
     s.ChooseWireless();
-    ASSERT_TRUE(s.WaitScan(60s));
+    ASSERT_TRUE(s.WaitScan(90s)); // five scans run out their 5 s
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_scan"), 5u);
     EXPECT_TRUE(s.page->wifiNames().empty());
     EXPECT_FALSE(s.hub->Got("QVIpcConnectionConfigViewMessage_WifiClosed"));

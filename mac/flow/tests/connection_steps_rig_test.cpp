@@ -21,6 +21,9 @@ using namespace pagerig;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// A wait for the camera's log: long enough that only a hang reaches it.
+constexpr auto kLogWait = 30s;
+
 TEST(WifiScanRig, ListInTheCamerasOrder)
 {
     SimCamera cam(Camera("wifi_list Home\\nWPA2-PSK\\rCafe\\nNone\\rHome\\nWPA2-PSK\\rNoLineFeed\n"));
@@ -31,7 +34,7 @@ TEST(WifiScanRig, ListInTheCamerasOrder)
     EXPECT_TRUE(pass.networks[0].name.isEqualToString("Home"));
     EXPECT_TRUE(pass.networks[1].security.isEqualToString("None"));
     EXPECT_TRUE(pass.networks[2].name.isEqualToString("Home"));
-    auto in = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_scan"; });
+    auto in = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_scan"; }, kLogWait);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->verdict, "ok");
 }
@@ -49,7 +52,7 @@ TEST(WifiScanRig, SilentForFiveSeconds)
     auto kesl = Client();
     const auto start = Clock::now();
     EXPECT_EQ(QVIpcScanWifiOnce(*kesl, kCam, [] { return false; }).kind, QVIpcScanPass::Kind::NoAnswer);
-    EXPECT_GE(Clock::now() - start, 5s);
+    EXPECT_GE(Clock::now() - start, 5s); // the scan's limit, a lower bound: load only adds to it
 }
 
 TEST(WifiScanRig, CancelledDuringThePoll)
@@ -79,7 +82,7 @@ TEST(WifiSetRig, AcceptedAndRefusedByPassword)
     r = QVIpcSendWifiSettings(*kesl, kCam, "Corvex-Home", "s3cretpw");
     ASSERT_EQ(r.status, QVKeslStatusSuccess);
     EXPECT_TRUE(QVIpcAnswerSaysYes(r.answer));
-    auto in = cam.WaitForLogCount([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; }, 2);
+    auto in = cam.WaitForLogCount([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; }, 2, kLogWait);
     ASSERT_EQ(in.size(), 2u);
     EXPECT_EQ(in[1].Text(), "Corvex-Home\rs3cretpw");
 }
@@ -100,7 +103,8 @@ TEST(WifiSetRig, UnansweredForTenSeconds)
     auto kesl = Client();
     const auto start = Clock::now();
     EXPECT_EQ(QVIpcSendWifiSettings(*kesl, kCam, "Corvex-Home", "s3cretpw").status, QVKeslStatusNoResponce);
-    EXPECT_GE(Clock::now() - start, 10s);
+    EXPECT_GE(Clock::now() - start, 10s); // the settings' wait, a lower bound: load only adds to it
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "wifi_set"), 1u);
 }
 
@@ -110,8 +114,11 @@ TEST(WifiCheckRig, NotYetTwiceThenJoined)
     auto kesl = Client();
     ASSERT_EQ(QVIpcSendWifiSettings(*kesl, kCam, "Corvex-Home", "s3cretpw").status, QVKeslStatusSuccess);
     const auto start = Clock::now();
-    EXPECT_TRUE(QVIpcCheckWifiConnectivity(*kesl, [] { return NSString(kCam); }, NO, {}, {}));
-    EXPECT_GE(Clock::now() - start, 2s);
+    // Each answer comes at once and the limit is not what is tested: both are
+    // made long, so only a hang reaches them. The two pauses stay.
+    EXPECT_TRUE(QVIpcCheckWifiConnectivity(*kesl, [] { return NSString(kCam); }, NO, {},
+                                           QVIpcConnectivityTiming{30000ms, 60000ms, 1000ms}));
+    EXPECT_GE(Clock::now() - start, 2s); // two pauses, a lower bound: load only adds to it
     EXPECT_EQ(Count(cam, "in", "wifi_check"), 3u);
 }
 
@@ -130,9 +137,12 @@ TEST(WifiCheckRig, NeverConfirmed)
     auto kesl = Client();
     ASSERT_EQ(QVIpcSendWifiSettings(*kesl, kCam, "Corvex-Home", "s3cretpw").status, QVKeslStatusSuccess);
     const auto start = Clock::now();
+    // The limit is what is tested; the wait for each answer (which comes at
+    // once) is made long, so only a hang reaches it.
     EXPECT_FALSE(QVIpcCheckWifiConnectivity(*kesl, [] { return NSString(kCam); }, NO, {},
-                                            QVIpcConnectivityTiming{1000ms, 4000ms, 1000ms}));
-    EXPECT_GE(Clock::now() - start, 4s);
+                                            QVIpcConnectivityTiming{30000ms, 4000ms, 1000ms}));
+    EXPECT_GE(Clock::now() - start, 4s); // the limit, a lower bound: load only adds to it
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_GE(Count(cam, "in", "wifi_check"), 3u);
 }
 
@@ -154,8 +164,12 @@ TEST_P(WifiCheckMoveRig, FollowsTheCamera)
     auto refresh = [&] { return finder(); };
     auto address = [&] { return finder.ip; };
     ASSERT_EQ(QVIpcSendWifiSettings(*finder.kesl, finder.ip, "Corvex-Home", "s3cretpw").status, QVKeslStatusSuccess);
-    EXPECT_TRUE(QVIpcCheckWifiConnectivity(*finder.kesl, address, NO, refresh, {}));
-    EXPECT_TRUE(QVIpcCheckInternet(*finder.kesl, address, refresh, {}));
+    // One wait runs out at the address the camera left, so it stays a few
+    // seconds (an answer of the live camera comes well within it); the limit
+    // and the budget are not what is tested: only a hang reaches them.
+    EXPECT_TRUE(QVIpcCheckWifiConnectivity(*finder.kesl, address, NO, refresh,
+                                           QVIpcConnectivityTiming{5000ms, 60000ms, 1000ms}));
+    EXPECT_TRUE(QVIpcCheckInternet(*finder.kesl, address, refresh, QVIpcInternetTiming{5000ms, 60000ms, 1000ms}));
     EXPECT_TRUE(finder.ip.isEqualToString(kMoved));
     const auto log = cam.Log();
     auto last = std::find_if(log.rbegin(), log.rend(), [](const LogEntry &e) { return e.dir == "in" && e.kind == "internet"; });

@@ -31,14 +31,16 @@ struct LoginStage : Stage {
         cell->setCheck(!cell->isChecked());
         page->actionACheckboxClicked(cell);
     }
-    void WaitProbe() { ASSERT_TRUE(Spin([&] { return !page->isWorking(); }, 15s)); }
+    // The probe: up to eleven exchanges with the camera.
+    void WaitProbe() { ASSERT_TRUE(Spin([&] { return !page->isWorking(); }, 60s)); }
     // Types into a field as the user does: the text, then the rules.
     void Type(const std::shared_ptr<NSTextField> &field, const NSString &text)
     {
         field->setStringValue(text);
         page->controlTextDidChange(NSNotification::notificationWithNameObject("NSControlTextDidChangeNotification", field));
     }
-    std::string Next(std::chrono::milliseconds limit = 30s)
+    // The login: searches, logins and maybe the internet check.
+    std::string Next(std::chrono::milliseconds limit = 60s)
     {
         page->actionButtonNextClick(nullptr);
         Spin([&] { return !hub->FirstOf(kOutcomes).empty(); }, limit);
@@ -145,6 +147,7 @@ TEST(LoginPageRig, SilentLoginLosesTheCamera)
     s.Pick(0);
     s.WaitProbe();
     EXPECT_EQ(s.Next(60s), "QVIpcViewGeneralMsg_DevLost");
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 1u + 7u);
 }
 
@@ -218,6 +221,7 @@ TEST(LoginPageRig, OneProbeAtATime)
     // The silent camera counts as lost; nothing is selected.
     EXPECT_TRUE(s.hub->Got("QVIpcViewGeneralMsg_DevLost"));
     EXPECT_EQ(s.page->indexSelected(), -1);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 11u);
 }
 

@@ -16,6 +16,9 @@ using namespace pagerig;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// A wait for the camera's log: long enough that only a hang reaches it.
+constexpr auto kLogWait = 30s;
+
 auto Kind(const std::string &dir, const std::string &kind)
 {
     return [=](const LogEntry &e) { return e.dir == dir && e.kind == kind; };
@@ -30,7 +33,7 @@ TEST(LoginProbeRig, DefaultPairAcceptedAtOnce)
     EXPECT_FALSE(f.timedOut);
     EXPECT_TRUE(f.accepted);
     EXPECT_FALSE(full);
-    auto in = cam.WaitForLog(Kind("in", "login"));
+    auto in = cam.WaitForLog(Kind("in", "login"), kLogWait);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->Text(), "kelpo\rkelpo");
     EXPECT_EQ(in->verdict, "ok");
@@ -62,6 +65,7 @@ TEST(LoginProbeRig, StraySenderShortDatagramAndOtherKindChangeNothing)
         EXPECT_TRUE(f.accepted) << i;
         EXPECT_EQ(full, 0) << i;
     }
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 3u);
 }
 
@@ -72,11 +76,12 @@ TEST(LoginProbeRig, SilentCameraTimesOutAfterElevenExchanges)
     int full = 0;
     const auto start = Clock::now();
     const QVIpcProbeFlags f = QVIpcProbeDefaultCredential(*kesl, kCam, QVIpcDefaultCredential(), [&] { ++full; });
+    // The quick wait and ten full ones, a lower bound: load only adds to it.
     EXPECT_GE(Clock::now() - start, 100ms + 10 * 500ms);
     EXPECT_TRUE(f.timedOut);
     EXPECT_FALSE(f.accepted);
     EXPECT_EQ(full, 1);
-    EXPECT_EQ(cam.WaitForLogCount(Kind("in", "login"), 11).size(), 11u);
+    EXPECT_EQ(cam.WaitForLogCount(Kind("in", "login"), 11, kLogWait).size(), 11u);
 }
 
 // The login as the page runs it, with the real finder to find the camera
@@ -102,7 +107,7 @@ TEST(LoginRunRig, TypedLoginAcceptedBetweenTwoSearches)
     for (const LogEntry &e : log)
         if (e.dir == "in" && (kinds.empty() || kinds.back() != e.kind)) kinds.push_back(e.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"search", "login", "search"}));
-    auto in = cam.WaitForLog(Kind("in", "login"));
+    auto in = cam.WaitForLog(Kind("in", "login"), kLogWait);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->Text(), "admin\rpä55wörd");
 }
@@ -121,6 +126,7 @@ TEST(LoginRunRig, SilentLoginIsLostAfterSevenRuns)
     LoginHarness h;
     EXPECT_EQ(h.Run(QVIpcJoinWithCarriageReturn("kelpo", "kelpo")), QVIpcLoginOutcome::Lost);
     EXPECT_EQ(h.finds(), 7);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 7u);
 }
 
@@ -135,6 +141,7 @@ TEST(LoginRunRig, LoginThatCannotBeSentIsTriedAgainAtTheFreshAddress)
     EXPECT_EQ(h.Run(QVIpcJoinWithCarriageReturn("kelpo", "kelpo")), QVIpcLoginOutcome::LoggedIn);
     // Found again before each of the two runs, and after the accepted login.
     EXPECT_EQ(h.finds(), 3);
+    ASSERT_NO_FATAL_FAILURE(Fence(cam));
     EXPECT_EQ(Count(cam, "in", "login"), 1u);
 }
 
@@ -170,22 +177,31 @@ TEST_P(InternetCheckRig, Verdict)
                   *kesl, [] { return NSString(kCam); }, [&]() -> BOOL { return ++refreshes, YES; }, c.timing),
               c.online)
         << c.what;
+    // The pauses (or the one wait) the verdict needs, a lower bound: load only
+    // adds to it.
     EXPECT_GE(Clock::now() - start, c.atLeast) << c.what;
     if (c.questions) {
+        ASSERT_NO_FATAL_FAILURE(Fence(cam)); // every question sent is in the log
         EXPECT_EQ(Count(cam, "in", "internet"), c.questions) << c.what;
     }
     // Only silence asks to find the camera again (once; it stayed where it was).
     EXPECT_EQ(refreshes, c.replies.find("silence") != std::string::npos ? 1 : 0) << c.what;
 }
 
+// A wait for an answer that comes at once is made long, and so is the budget
+// where it is not what the case is about: only a hang reaches them. The
+// pauses stay as the check has them (they are what `atLeast` counts), and so
+// do the wait the silent camera runs out and the budget of the last case.
+constexpr QVIpcInternetTiming kPatient{30000ms, 60000ms, 1000ms};
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, InternetCheckRig,
     ::testing::Values(
         InternetCase{"still checking twice, then online",
-                     "reply internet info=1\nreply internet info=1\nreply internet info=2\n", {}, true, 3, 2s},
-        InternetCase{"first 0 ignored, second 0 not online", "reply internet info=0\n", {}, false, 2, 1s},
+                     "reply internet info=1\nreply internet info=1\nreply internet info=2\n", kPatient, true, 3, 2s},
+        InternetCase{"first 0 ignored, second 0 not online", "reply internet info=0\n", kPatient, false, 2, 1s},
         InternetCase{"silence", "reply internet silence\n", {}, false, 1, 1s},
-        InternetCase{"still checking past the budget", "reply internet info=1\n", {1000ms, 3000ms, 1000ms}, false, 0,
+        InternetCase{"still checking past the budget", "reply internet info=1\n", {30000ms, 3000ms, 1000ms}, false, 0,
                      2s}));
 
 } // namespace

@@ -97,8 +97,12 @@ struct Stage {
     void Search(std::size_t expected)
     {
         hub->kesl->sendSearchRequest();
-        for (int i = 0; i < 20 && hub->list->size() < expected; ++i) {
-            auto answer = hub->kesl->getSearchResponceWithTimeout(500);
+        // The answers come at once: the deadline only ends a hang.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (auto now = std::chrono::steady_clock::now(); hub->list->size() < expected && now < deadline;
+             now = std::chrono::steady_clock::now()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+            auto answer = hub->kesl->getSearchResponceWithTimeout(left);
             if (answer && hub->kesl->status() == QVKeslStatusSuccess) hub->list->push_back(answer);
         }
         ASSERT_EQ(hub->list->size(), expected);

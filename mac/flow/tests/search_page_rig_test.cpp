@@ -43,7 +43,8 @@ struct SearchWizard : Wizard {
         };
     }
     // Turns the main loop until pred holds.
-    bool Until(const std::function<bool()> &pred, std::chrono::milliseconds limit = 20s) {
+    // The search alone runs some 11 s: the limit only ends a hang.
+    bool Until(const std::function<bool()> &pred, std::chrono::milliseconds limit = 60s) {
         auto &loop = corvex::loop::Loop::Current();
         return loop.RunUntil(pred, corvex::loop::Clock::now() + limit);
     }

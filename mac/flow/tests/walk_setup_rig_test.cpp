@@ -26,10 +26,11 @@ using namespace std::chrono_literals;
 
 using WalkRun = walkprogram::Run;
 
-// Runs corvexmac-walk with these arguments; its output goes to a file.
+// Runs corvexmac-walk with these arguments; its output goes to a file. The
+// walk waits up to 60 s for the search (some 11 s): only a hang reaches it.
 WalkRun Walk(const std::vector<std::string> &args, std::chrono::seconds limit = 150s)
 {
-    std::vector<std::string> all{CORVEXMAC_WALK, "--search-limit", "20"};
+    std::vector<std::string> all{CORVEXMAC_WALK, "--search-limit", "60"};
     all.insert(all.end(), args.begin(), args.end());
     return walkprogram::RunToEnd(all, ::testing::TempDir() + "walk-" + std::to_string(getpid()) + ".txt", limit);
 }

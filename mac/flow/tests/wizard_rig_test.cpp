@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/camera/simcam_fixture.h"
 
 using namespace corvex::simcam;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -62,7 +64,7 @@ TEST(WizardRig, NoCameraBroadcastsEvery500msThenNoCameraFound) {
     EXPECT_TRUE(run.Has("walk: page 1 after the alert")) << run.out;
 
     std::vector<LogEntry> searches;
-    for (const LogEntry &e : cam.Log())
+    for (const LogEntry &e : cam.Fence()) // every broadcast the program sent is in the log
         if (IsSearch(e)) searches.push_back(e);
     // The first broadcast and 16 more: 81 polls of 100 ms, a broadcast after
     // every fifth.
@@ -72,11 +74,12 @@ TEST(WizardRig, NoCameraBroadcastsEvery500msThenNoCameraFound) {
         EXPECT_EQ(e.dst, "255.255.255.255");
     }
     // Five polls of at least 100 ms each between broadcasts (the first gap
-    // also has the 100 ms pause after the first broadcast). The camera stamps
-    // a search when it reads it, so one late read shortens the next gap: each
-    // gap is well above a poll, and the whole run is at least 16 gaps long.
-    for (std::size_t i = 1; i < searches.size(); ++i) EXPECT_GE(searches[i].mono - searches[i - 1].mono, 0.4) << i;
-    EXPECT_GE(searches.back().mono - searches.front().mono, 16 * 0.5 - 0.02);
+    // also has the 100 ms pause after the first broadcast): lower bounds,
+    // which a loaded machine only lengthens. The times are the kernel's
+    // arrivals at the camera, so a late read by the camera changes none.
+    for (std::size_t i = 1; i < searches.size(); ++i)
+        EXPECT_GE(searches[i].arrived - searches[i - 1].arrived, 0.4) << i;
+    EXPECT_GE(searches.back().arrived - searches.front().arrived, 16 * 0.5 - 0.02);
 }
 
 TEST(WizardRig, TenUndecryptableAnswersEndTheSearchEarly) {
@@ -107,7 +110,8 @@ TEST(WizardRig, ThreeCamerasReachTheLoginPagesList) {
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.out;
     // Every camera heard the search and answered it.
     for (const char *id : {"hall", "porch", "garden"})
-        EXPECT_TRUE(cam.WaitForLog([id](const LogEntry &e) { return e.dir == "out" && e.kind == "search" && e.ForCamera(id); }))
+        EXPECT_TRUE(cam.WaitForLog(
+            [id](const LogEntry &e) { return e.dir == "out" && e.kind == "search" && e.ForCamera(id); }, 30s))
             << id;
 }
 
@@ -122,9 +126,9 @@ TEST(WizardRig, ClosingTheWindowDuringTheSearchEndsTheProgram) {
     EXPECT_FALSE(run.Has("ERROR")) << run.out;
     // It had begun to search, and ended before the search did (a whole
     // search sends 17 broadcasts).
-    EXPECT_TRUE(cam.WaitForLog(IsSearch));
+    EXPECT_TRUE(cam.WaitForLog(IsSearch, 30s));
     std::size_t searches = 0;
-    for (const LogEntry &e : cam.Log()) searches += IsSearch(e);
+    for (const LogEntry &e : cam.Fence()) searches += IsSearch(e); // every broadcast it sent
     EXPECT_LT(searches, 17u);
 }
 

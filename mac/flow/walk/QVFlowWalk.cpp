@@ -152,7 +152,7 @@ bool Walker::TypeOver(const std::function<std::shared_ptr<NSTextField>()> &find,
     return WaitUntil([&] {
         auto field = find();
         return field && field->stringValue().isEqualToString(want);
-    }, 5s);
+    }, 30s);
 }
 
 bool Walker::Fail(const std::string &why) {
@@ -227,14 +227,14 @@ bool Walker::Search(const Plan &plan) {
         if (plan.dismissAlerts) {
             Say("  press Return");
             Key(display::key::kReturn);
-            WaitUntil([] { return !Delegate()->isAlertShown(); }, 5s);
+            WaitUntil([] { return !Delegate()->isAlertShown(); }, 30s);
             outcome_.page = Page();
             Say("page " + std::to_string(outcome_.page) + " after the alert");
             Shown("page-" + std::to_string(outcome_.page));
         }
         return false;
     }
-    if (!ReachPage(QVWizardPageLogin, 5s)) return false;
+    if (!ReachPage(QVWizardPageLogin, 30s)) return false;
     Sync([&] {
         auto d = Delegate();
         if (auto list = d->deviceList())
@@ -260,7 +260,7 @@ bool Walker::Walk(const Plan &plan) {
             return welcome ? NSViewRef(welcome->buttonStartSetup()) : nullptr;
         }, "Start"))
         return false;
-    if (!ReachPage(QVWizardPageHardware, 5s)) return false;
+    if (!ReachPage(QVWizardPageHardware, 30s)) return false;
     if (!Click([] { return ButtonTitled("Next"); }, "Next")) return false;
     // Without a network the search page comes and goes at once, and the
     // hardware page is back with its alert: that is where the search ends.
@@ -270,7 +270,7 @@ bool Walker::Walk(const Plan &plan) {
             if (!d) return false;
             alertAlready = d->isAlertShown() && d->currentViewIndex() != QVWizardPageSearch;
             return alertAlready || (d->currentViewController() && d->currentViewIndex() == QVWizardPageSearch);
-        }, 5s))
+        }, 30s))
         return Fail("page " + std::to_string(QVWizardPageSearch) + " did not come (page " + std::to_string(Page()) +
                     " is shown)");
     if (alertAlready) return Search(plan);
@@ -279,7 +279,7 @@ bool Walker::Walk(const Plan &plan) {
         if (!WaitUntil([] {
                 auto search = std::dynamic_pointer_cast<QVIpcSearchViewController>(Delegate()->currentViewController());
                 return search && search->isSearching();
-            }, 5s))
+            }, 30s))
             return Fail("the search did not start");
         // A few broadcasts out, then the close button.
         std::this_thread::sleep_for(700ms);

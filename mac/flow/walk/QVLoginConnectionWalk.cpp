@@ -117,7 +117,7 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
         NSString close;
         Walker::Sync([&] { close = ZovTools::localize("Registed_Button_Close"); });
         if (!walker.Click([close] { return AlertButton(close); }, "Close")) return false;
-        if (!Walker::WaitUntil([] { return !Walker::Delegate()->isAlertShown(); }, 5s))
+        if (!Walker::WaitUntil([] { return !Walker::Delegate()->isAlertShown(); }, 30s))
             return s.Stop("the alert stayed");
         s.Ended();
     }
@@ -152,7 +152,7 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
     if (!Walker::WaitUntil([] {
             auto page = Walker::Current<QVIpcConnectionConfigViewController>();
             return page && page->deviceInfo();
-        }, 5s))
+        }, 30s))
         return s.Stop("the connection page got no camera record");
     if (plan.wireless) {
         if (!walker.Click([] {
@@ -188,7 +188,7 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
             if (!Walker::WaitUntil([] {
                     auto page = Walker::Current<QVIpcConnectionConfigViewController>();
                     return !page || !page->inputWifiName() || !page->inputWifiName()->isPopUpOpen();
-                }, 5s))
+                }, 30s))
                 return s.Stop("the network list did not close");
         }
         if (!plan.network.empty() &&

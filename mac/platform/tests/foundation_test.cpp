@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr NSTimeInterval kPatience = 20;  // seconds: the machine is shared
+constexpr NSTimeInterval kPatience = 30;  // seconds; only ends a hang: the machine is shared
 
 // Runs the calling thread's loop until done() holds (something that makes it
 // true also wakes the loop: a block, a timer) or the patience runs out.
@@ -289,13 +289,26 @@ TEST(NSLockTest, ExcludesAndTimesOut) {
 }
 
 TEST(NSDateTest, IntervalsAndWallClock) {
+    // The wall clock read around the date: a stall between the reads only
+    // widens the bracket.
+    const auto wallBefore = static_cast<double>(std::time(nullptr));
     NSDate now;
-    EXPECT_NEAR(now.timeIntervalSince1970(), static_cast<double>(std::time(nullptr)), 2.0);
+    const auto wallAfter = static_cast<double>(std::time(nullptr));
+    EXPECT_GE(now.timeIntervalSince1970(), wallBefore - 2.0);
+    EXPECT_LE(now.timeIntervalSince1970(), wallAfter + 2.0);
     NSDate later = now.dateByAddingTimeInterval(10);
     EXPECT_NEAR(later.timeIntervalSinceDate(now), 10, 1e-6);
     EXPECT_NEAR(later.timeIntervalSince1970() - now.timeIntervalSince1970(), 10, 1e-6);
     EXPECT_GT(later, now);
-    EXPECT_GT(NSDate::dateWithTimeIntervalSinceNow(5).timeIntervalSinceNow(), 4);
+    {
+        // Five seconds from when it was made, which lies between the two
+        // dates read around it (however long a stall lasts).
+        NSDate before;
+        const NSDate inFive = NSDate::dateWithTimeIntervalSinceNow(5);
+        NSDate after;
+        EXPECT_GE(inFive.timeIntervalSinceDate(before), 5.0);
+        EXPECT_LE(inFive.timeIntervalSinceDate(after), 5.0);
+    }
     EXPECT_NEAR(NSDate::dateWithTimeIntervalSince1970(1e9).timeIntervalSince1970(), 1e9, 1e-3);
     EXPECT_GT(NSDate::distantFuture().timeIntervalSinceNow(), 1e9);
     EXPECT_LT(NSDate::distantPast().timeIntervalSinceNow(), -1e9);

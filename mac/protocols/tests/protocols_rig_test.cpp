@@ -26,6 +26,10 @@ using corvex::simcam::SimCamera;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kCam[] = "198.18.0.10";
+// A wait for an answer the camera sends at once: long enough that only a
+// hang reaches it; it ends when the answer comes.
+constexpr std::int64_t kReplyWaitMs = 30000;
+constexpr std::chrono::seconds kLogWait{30};
 
 std::shared_ptr<QVKesl> Client()
 {
@@ -43,7 +47,7 @@ std::string Camera(const std::string &replies = "", const std::string &extra = "
 // The camera's log entry of the request of this kind.
 LogEntry Request(const SimCamera &cam, const std::string &kind)
 {
-    auto e = cam.WaitForLog([&](const LogEntry &l) { return l.dir == "in" && l.kind == kind; });
+    auto e = cam.WaitForLog([&](const LogEntry &l) { return l.dir == "in" && l.kind == kind; }, kLogWait);
     EXPECT_TRUE(e) << "the camera saw no " << kind;
     return e.value_or(LogEntry{});
 }
@@ -75,7 +79,7 @@ TEST(QVKeslRig, SearchBroadcastAndReply)
     EXPECT_EQ(in.srcPort, ntohs(kesl->client().sin_port)); // the client's one port
     EXPECT_EQ(in.Text(), "Velmora KX310 Search Packet");
 
-    auto info = kesl->getSearchResponceWithTimeout(2000);
+    auto info = kesl->getSearchResponceWithTimeout(kReplyWaitMs);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     EXPECT_TRUE(info->deviceName().isEqualToString("Porch"));
     EXPECT_TRUE(info->deviceMac().isEqualToString("02-C0-00-00-00-0A"));
@@ -87,7 +91,9 @@ TEST(QVKeslRig, SearchBroadcastAndReply)
     const auto port = kesl->client().sin_port;
     kesl->sendSearchRequestTo(kCam);
     EXPECT_EQ(kesl->client().sin_port, port);
-    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "search"; }, 2).back().dst,
+    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "search"; }, 2, kLogWait)
+                  .back()
+                  .dst,
               kCam);
 }
 
@@ -105,7 +111,7 @@ TEST(QVKeslRig, PaddingAndPktLength)
         Send(*kesl, kCam, c.payload, 3, 0x13);
         EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
         auto entries = cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "wifi_scan"; },
-                                           static_cast<std::size_t>(++n));
+                                           static_cast<std::size_t>(++n), kLogWait);
         ASSERT_EQ(entries.size(), static_cast<std::size_t>(n));
         EXPECT_EQ(entries.back().pktLength, c.pktLength);
         EXPECT_EQ(entries.back().length, c.length);
@@ -147,7 +153,7 @@ TEST(QVKeslRig, DigestsOfSentRequests)
         c.send();
         ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
         std::uint8_t datagram[2048];
-        timeval wait{5, 0};
+        timeval wait{30, 0}; // only a hang reaches it
         sockaddr_in from{};
         ASSERT_EQ(simpleSocketReceiveFrom_udp(catcher, nullptr, &from, datagram, sizeof datagram, &wait),
                   static_cast<long>(c.length));
@@ -162,7 +168,7 @@ TEST(QVKeslRig, LoginRepliesAndTheirRecords)
     auto kesl = Client();
     const std::string good = "kelpo\rkelpo";
     Send(*kesl, kCam, good, 3, 0x11);
-    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     auto login = info->getExtInfoWithName("LoginReply");
     ASSERT_TRUE(login);
@@ -176,7 +182,7 @@ TEST(QVKeslRig, LoginRepliesAndTheirRecords)
     for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(raw->cInfoData()[kesl->txRxLength() + i], 0);
 
     Send(*kesl, kCam, "kelpo\rwrong", 3, 0x11);
-    info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     std::memcpy(v, info->getExtInfoWithName("LoginReply")->cInfoData(), sizeof v);
     EXPECT_EQ(v[0], 1u);
@@ -189,7 +195,7 @@ TEST(QVKeslRig, ReplyFromAnotherAddress)
     SimCamera cam(Camera("reply login from=198.18.0.99\n"));
     auto kesl = Client();
     Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
-    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
     EXPECT_EQ(kesl->status(), QVKeslStatusIPNotMatch);
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->deviceIp().isEqualToString("198.18.0.99"));
@@ -201,7 +207,7 @@ TEST(QVKeslRig, AddressIsComparedAsText)
     SimCamera cam(Camera());
     auto kesl = Client();
     Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
-    auto info = kesl->getResponceAndDecryptFromIpTimeout("198.18.000.010", 2000);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout("198.18.000.010", kReplyWaitMs);
     EXPECT_EQ(kesl->status(), QVKeslStatusIPNotMatch);
     ASSERT_TRUE(info);
 }
@@ -212,14 +218,14 @@ TEST(QVKeslRig, EmptyAndShortReplies)
     SimCamera cam(Camera("reply wifi_check fault=short\n"));
     auto kesl = Client();
     Send(*kesl, kCam, "Home\rsecret", 3, 0x14);
-    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     EXPECT_EQ(kesl->txRxLength(), 28);
     EXPECT_EQ(info->getRawData()->cInfoDataLen(), 38u);
 
     // A 20-byte reply is no answer: nothing to read a result from.
     Send(*kesl, kCam, std::string(8, '\0'), 3, 0x1c);
-    info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
     EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
     EXPECT_EQ(info, nullptr);
     EXPECT_EQ(kesl->txRxLength(), 20);
@@ -230,7 +236,7 @@ TEST(QVKeslRig, LongReplyWithoutNulEndsAtThePayload)
     SimCamera cam(Camera("reply wifi_scan fault=nonul\n"));
     auto kesl = Client();
     Send(*kesl, kCam, std::string(1, '\0'), 3, 0x13);
-    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     ASSERT_EQ(kesl->txRxLength(), 28 + 1024);
     std::string text(reinterpret_cast<const char *>(Raw(info)) + 28);
@@ -256,7 +262,7 @@ TEST(QVKeslRig, SearchRejections)
         SimCamera cam(Camera(c.reply));
         auto kesl = Client();
         kesl->sendSearchRequest();
-        auto info = kesl->getSearchResponceWithTimeout(2000);
+        auto info = kesl->getSearchResponceWithTimeout(kReplyWaitMs);
         EXPECT_EQ(kesl->status(), c.status);
         ASSERT_TRUE(info); // the record comes back, unparsed
         EXPECT_TRUE(info->deviceName().isEqualToString("All"));
@@ -273,7 +279,7 @@ TEST(QVKeslRig, SearchReplyWhosePktLengthEndsInsideABlock)
     SimCamera cam(Camera("reply search text=\"Cam\\r02:11:22:33:44:55\\r198.18.0.10\\r1\\r0\\r8080\" pktlength=42\n"));
     auto kesl = Client();
     kesl->sendSearchRequest();
-    auto info = kesl->getSearchResponceWithTimeout(2000);
+    auto info = kesl->getSearchResponceWithTimeout(kReplyWaitMs);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     EXPECT_TRUE(info->deviceName().isEqualToString("Cam"));
     EXPECT_EQ(info->deviceWebPort(), 8080u);
@@ -284,7 +290,7 @@ TEST(QVKeslRig, SearchWithoutAParser)
     SimCamera cam(Camera());
     auto kesl = QVKesl::keslWithDelegate(std::make_shared<MuteDelegate>());
     kesl->sendSearchRequest();
-    auto info = kesl->getSearchResponceWithTimeout(2000);
+    auto info = kesl->getSearchResponceWithTimeout(kReplyWaitMs);
     EXPECT_EQ(kesl->status(), QVKeslStatusDelegateNotSet);
     ASSERT_TRUE(info);
     EXPECT_STREQ(kesl->keslStatusString().UTF8String().c_str(), "Delegate not set");
@@ -292,21 +298,31 @@ TEST(QVKeslRig, SearchWithoutAParser)
 
 TEST(QVKeslRig, WaitsAndQueuedReplies)
 {
-    SimCamera cam(Camera("reply login delay=700\n"));
+    // The first login is answered only 30 s on, long after a passing case has
+    // ended: until then nothing is queued. The second is answered after 0.7 s.
+    SimCamera cam(Camera("reply login delay=30000\nreply login delay=700\n"));
     auto kesl = Client();
-    // Nothing queued: a time-out of 0 looks once.
+    Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
+    const auto port = kesl->client().sin_port;
+    // Nothing queued: a time-out of 0 looks once. A look that blocked instead
+    // would end only with the first answer, 30 s after the request; the bound
+    // tells the two apart, and only a stall of 20 s could break it.
     auto t0 = Clock::now();
     EXPECT_EQ(kesl->getResponceWithTimeout(0), nullptr);
     EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(20));
 
-    Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
+    // A time-out of 100 ms waits that long (a lower bound: load only adds to
+    // it) and gives nothing while the answer is due only 30 s on.
     t0 = Clock::now();
     EXPECT_EQ(kesl->getResponceAndDecryptFromIpTimeout(kCam, 100), nullptr);
     EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(100));
     EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
-    // The late reply stays queued on the one socket; a negative time-out
-    // waits for it.
+    // A time-out leaves the one socket open and bound where it was: the
+    // answer to the next request comes to it, and a negative time-out waits
+    // for it.
+    EXPECT_EQ(kesl->client().sin_port, port);
+    Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
     auto info = kesl->getResponceWithTimeout(-1);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     EXPECT_EQ(Raw(info)[10], 0x11);
@@ -321,7 +337,7 @@ TEST(QVKeslRig, CloudReplies)
     auto kesl = Client();
     auto status = [&](const std::string &text) {
         Send(*kesl, kCam, text, 3, 0x15);
-        auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+        auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
         EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
         auto ext = info ? info->getExtInfoWithName("Merivane") : nullptr;
         std::int32_t v = -1;
@@ -372,7 +388,7 @@ TEST(QVKeslRig, DatagramsAboveTheWindowsLimitAreReadWhole)
     SimCamera cam(Camera("reply wifi_scan fault=long\n"));
     auto kesl = Client();
     Send(*kesl, kCam, std::string(1, '\0'), 3, 0x13);
-    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, 2000);
+    auto info = kesl->getResponceAndDecryptFromIpTimeout(kCam, kReplyWaitMs);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     EXPECT_GT(kesl->txRxLength(), 1052);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(Raw(info)) + 28).substr(0, 11), "Corvex-Home");

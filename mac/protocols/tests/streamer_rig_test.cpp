@@ -13,7 +13,9 @@ using corvex::simcam::LogEntry;
 using corvex::simcam::SimCamera;
 
 constexpr char kCam[] = "198.18.0.10";
-const timeval kWait{1, 0};
+// A wait for bytes the peer sends at once: long enough that only a hang
+// reaches it; it ends when they come.
+const timeval kWait{30, 0};
 
 std::string Scenario(const std::string &streamLines = "")
 {
@@ -111,7 +113,9 @@ TEST(QVBrovMTKMjpegStreamerRig, StreamFaults)
         auto s = Streamer();
         ASSERT_TRUE(s->startStreamingWithTimeout(kWait));
         EXPECT_TRUE(IsJpeg(s->fetchJpegDataWithTimeout(kWait)));
-        EXPECT_TRUE(s->fetchJpegDataWithTimeout(timeval{0, 300000}).isNil()); // bounded by the time-out
+        // The stalled stream: the fetch ends by its own time-out (kept short,
+        // it is what is tested).
+        EXPECT_TRUE(s->fetchJpegDataWithTimeout(timeval{0, 300000}).isNil());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <openssl/md5.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -15,7 +16,9 @@ using corvex::test::Connection;
 using corvex::test::LoopbackHttp;
 using corvex::test::Piece;
 
-const timeval kWait{1, 0};
+// A wait for bytes the peer sends at once: long enough that only a hang
+// reaches it; it ends when they come.
+const timeval kWait{30, 0};
 
 std::string Md5Hex(const std::string &text)
 {
@@ -239,8 +242,12 @@ TEST(QVBrovMTKMjpegStreamer, PartsThatGiveNoPicture)
     ASSERT_TRUE(t->startStreamingWithTimeout(kWait));
     EXPECT_TRUE(t->fetchJpegDataWithTimeout(kWait).isNil());
     EXPECT_EQ(Text(t->fetchJpegDataWithTimeout(kWait)), Jpeg(40));
-    const timeval shortWait{0, 200000};
-    EXPECT_TRUE(t->fetchJpegDataWithTimeout(shortWait).isNil()); // no content-length
+    // No content-length: nothing, at once. A fetch that waited for more would
+    // end only by the 30 s time-out; the bound tells the two apart, and only
+    // a stall of 20 s could break it.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(t->fetchJpegDataWithTimeout(kWait).isNil());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }
 
 TEST(QVBrovMTKMjpegStreamer, OversizedPartIsSkippedWithoutOverrun)

@@ -51,11 +51,11 @@ TEST(SocketLayer, UdpOnLoopback)
     ASSERT_EQ(simpleSocketSendto_udp(a, "127.0.0.1", portB, big.data(), big.size()), 5000);
     std::vector<char> buffer(4124);
     sockaddr_in from{};
-    timeval tv{1, 0};
+    timeval tv{30, 0}; // only a hang reaches it
     EXPECT_EQ(simpleSocketReceiveFrom_udp(b, "10.9.9.9", &from, buffer.data(), buffer.size(), &tv), 4124);
     EXPECT_EQ(ntohs(from.sin_port), LocalPort(a));
     EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
-    EXPECT_EQ(tv.tv_sec, 1); // the caller's value is unchanged
+    EXPECT_EQ(tv.tv_sec, 30); // the caller's value is unchanged
 
     timeval zero{0, 0};
     EXPECT_EQ(simpleSocketReceiveFrom_udp(b, nullptr, &from, buffer.data(), buffer.size(), &zero), 0);
@@ -86,7 +86,7 @@ TEST(SocketLayer, TcpConnectReadAndClose)
     const std::uint16_t port = LocalPort(listener);
 
     int c = simpleSocketCreate_tcp();
-    timeval tv{1, 0};
+    timeval tv{30, 0}; // only a hang reaches it
     ASSERT_EQ(simpleSocketConnect_internet(c, "127.0.0.1", port, &tv), 0);
     EXPECT_EQ(fcntl(c, F_GETFL) & O_NONBLOCK, 0);
     int s = simpleSocketAccept_internet(listener, "127.0.0.1", port, 0);

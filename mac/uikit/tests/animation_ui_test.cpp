@@ -54,12 +54,21 @@ TEST_F(AnimationTest, OneLoopShowsEveryFrameInOrder)
     AddFrames(11, 60);
     const auto start = std::chrono::steady_clock::now();
     view->runAnimateForTimes(1);
-    EXPECT_TRUE(view->isAnimating());
+    const bool running = view->isAnimating();
+    const auto read = std::chrono::steady_clock::now() - start;
+    // The run lasts its 660 ms at least: a read within them tells a run that
+    // never started from one that did; a read after them (a stalled thread
+    // on a busy machine) cannot, since the run may be over.
+    if (read < std::chrono::milliseconds(660)) {
+        EXPECT_TRUE(running);
+    }
     ASSERT_TRUE(WaitEnd());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     Drain();
     EXPECT_EQ(shown, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(view->image(), pictures[10]);
+    // A lower bound on the frames' own times: a busy machine only makes the
+    // run longer.
     EXPECT_GE(elapsed, std::chrono::milliseconds(660));
 }
 
@@ -81,9 +90,13 @@ TEST_F(AnimationTest, LoopsAndZero)
 
 TEST_F(AnimationTest, RunWhileRunningAndStop)
 {
-    AddFrames(5, 200);
+    // Many short frames: a step ends soon after the stop, while a loop lasts
+    // 30 s, longer than any stall between the start and the checks below
+    // (the remainder counts down at a loop's end).
+    AddFrames(150, 200);
     NSLogCapture log;
     view->runAnimateForTimes(3);
+    EXPECT_TRUE(view->isAnimating());
     view->runAnimateForTimes(1);
     EXPECT_TRUE(log.contains("Animation is already running"));
     EXPECT_EQ(view->remainedAnimateLoop(), 3u);
@@ -108,8 +121,14 @@ TEST_F(AnimationTest, StopThenRunAtOncePlaysTheNewRun)
     ASSERT_TRUE(Spin([&] { return shown.size() >= 2; }));
     view->stopAnimate();
     shown.clear();
+    const auto start = std::chrono::steady_clock::now();
     view->runAnimateForTimes(1);
-    EXPECT_TRUE(view->isAnimating());
+    const bool running = view->isAnimating();
+    // The new run lasts its 200 ms at least: only a read within them can
+    // tell that it started (a stalled thread may read after its end).
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+        EXPECT_TRUE(running);
+    }
     ASSERT_TRUE(WaitEnd());
     Drain();
     EXPECT_EQ(shown, (std::vector<std::uint64_t>{0, 1, 2, 3}));

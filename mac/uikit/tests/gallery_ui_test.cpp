@@ -33,8 +33,9 @@ protected:
         window->close();
     }
     // The display's fence: every event injected before it has been handled
-    // and the windows painted and presented after it.
-    void Settle() { ASSERT_TRUE(corvex::loop::Loop::Settle(std::chrono::seconds(10))); }
+    // and the windows painted and presented after it (the limit only ends a
+    // hang).
+    void Settle() { ASSERT_TRUE(corvex::loop::Loop::Settle(std::chrono::seconds(30))); }
     NSPoint Middle(const NSViewRef &v)
     {
         return v->convertPointToView(NSMakePoint(NSMidX(v->bounds()), NSMidY(v->bounds())), nullptr);

@@ -109,10 +109,10 @@ inline NSString Char(unichar c)
 }
 
 // Turns the calling thread's run loop until the predicate holds; false at
-// the deadline. A state that another thread changes wakes no loop, so the
-// predicate is also checked every few milliseconds.
+// the deadline, which only ends a hang. A state that another thread changes
+// wakes no loop, so the predicate is also checked every few milliseconds.
 template <class P>
-bool Spin(P done, double seconds = 10)
+bool Spin(P done, double seconds = 30)
 {
     const auto deadline = corvex::loop::Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     auto &loop = corvex::loop::Loop::Current();

@@ -164,13 +164,14 @@ TEST(SdlClipboard, AnswersThroughTheSeamAndCrossesToAnotherXClient) {
     // (as the display loop does), here on this thread until the reader is done.
     std::optional<std::string> read;
     std::atomic<bool> done{false};
+    // The limits only end a hang; the pump outlasts the reader's.
     std::thread reader([&] {
-        read = peer.Read(Clock::now() + 20s);
+        read = peer.Read(Clock::now() + 30s);
         done = true;
         sdl->Wake();
     });
     corvex::display::Event event;
-    for (auto end = Clock::now() + 30s; !done && Clock::now() < end;) sdl->WaitEvent(event, 200);
+    for (auto end = Clock::now() + 60s; !done && Clock::now() < end;) sdl->WaitEvent(event, 200);
     reader.join();
     EXPECT_EQ(read, mine);
 

@@ -121,11 +121,11 @@ protected:
         wm_.reset();
     }
 
-    // Pumps the display's events until `done` holds or 20 s pass; `seen`
-    // gets every event.
+    // Pumps the display's events until `done` holds or 30 s pass (the limit
+    // only ends a hang); `seen` gets every event.
     template <class Pred>
     bool Await(Pred done, std::vector<display::Event> *seen = nullptr) {
-        for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+        for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
             if (done()) return true;
             display::Event e;
             if (display_->WaitEvent(e, 50) && seen) seen->push_back(e);
@@ -158,10 +158,11 @@ protected:
         ::Window child = 0;
         return XTranslateCoordinates(*other, w, DefaultRootWindow(*other), 0, 0, &x, &y, &child) != 0;
     }
-    // Every event queued before a fence has been taken.
+    // Every event queued before a fence has been taken (the limit only ends
+    // a hang).
     bool Fenced(std::uint64_t token) {
         if (!display_->InjectFence(token)) return false;
-        for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+        for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
             display::Event e;
             if (display_->WaitEvent(e, 50) && e.type == display::EventType::Fence && e.fence == token) return true;
         }
@@ -467,7 +468,7 @@ TEST_P(SdlGoneWindows, EventsPumpedOutsideTheLoopsPollAreTakenAtOnce) {
     while (display_->WaitEvent(e, 200)) {
     }
     auto closeRequest = [&] {
-        for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+        for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
             if (!display_->WaitEvent(e, 30000)) return false;  // a wait with the request still queued: the fault
             if (e.type == display::EventType::CloseRequest && e.window == b->Id()) return true;
         }
@@ -477,18 +478,20 @@ TEST_P(SdlGoneWindows, EventsPumpedOutsideTheLoopsPollAreTakenAtOnce) {
     ASSERT_TRUE(closeRequest());
     // Another, pumped by SDL outside the loop's poll: it lands behind that marker.
     xtest::AskToClose(bx);
-    for (auto end = Clock::now() + std::chrono::seconds(20); !SDL_HasEvent(SDL_WINDOWEVENT) && Clock::now() < end;)
+    for (auto end = Clock::now() + std::chrono::seconds(30); !SDL_HasEvent(SDL_WINDOWEVENT) && Clock::now() < end;)
         SDL_PumpEvents();
     ASSERT_TRUE(SDL_HasEvent(SDL_WINDOWEVENT)) << "the close request never reached SDL";
     // The loop waits without a limit: only a watchdog, long after, would
-    // wake it where it waited with the request still queued.
+    // wake it where it waited with the request still queued. The request is
+    // taken at once where nothing is wrong: the watchdog's limit only ends a
+    // hang, and no stall of a busy machine reaches it.
     std::mutex m;
     std::condition_variable cv;
     bool taken = false;
     std::atomic<bool> woke{false};
     std::thread watchdog([&] {
         std::unique_lock lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return taken; })) {
+        if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return taken; })) {
             woke = true;
             display_->Wake();
         }
@@ -691,7 +694,7 @@ TEST(SdlXErrors, TheProcessEndsWhileAWindowHasJustGone) {
             if (c.then == Then::kShapeThenOwnEnd || c.then == Then::kCameBackThenDoubleFree) {
                 // The loop takes the destruction, and the window comes back.
                 bool back = false;
-                for (auto end = Clock::now() + std::chrono::seconds(20); !back && Clock::now() < end;) {
+                for (auto end = Clock::now() + std::chrono::seconds(30); !back && Clock::now() < end;) {
                     display::Event e;
                     d.WaitEvent(e, 50);
                     const ::Window again = other.Named("ends-with-error");
@@ -710,7 +713,9 @@ TEST(SdlXErrors, TheProcessEndsWhileAWindowHasJustGone) {
         }
         int status = 0;
         pid_t done = 0;
-        for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && done == 0;) {
+        // The limit only ends a hang: it covers the child's start and its
+        // window made again, and outlasts the child's own wait.
+        for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end && done == 0;) {
             done = waitpid(child, &status, WNOHANG);
             if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -62,10 +62,11 @@ protected:
         if (display_) keys_.SetLayout("us");
     }
 
-    // Pumps the display's events until `done` holds or 10 s pass.
+    // Pumps the display's events until `done` holds or 30 s pass (the limit
+    // only ends a hang).
     template <class Pred>
     bool Await(Pred done) {
-        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+        for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
             if (done()) return true;
             display::Event e;
             if (!display_->WaitEvent(e, 50)) continue;

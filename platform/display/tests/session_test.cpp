@@ -134,9 +134,24 @@ TEST(SessionEndDeathTest, AProgramThatDoesNotEndAfterTheSignalEndsWithStatusZero
     EXPECT_EXIT(
         {
             setenv("CORVEX_DISPLAY", "headless", 1);
+            unsetenv("CORVEX_END_GRACE");
             if (!OpenProgramDisplay("stuck")) _exit(3);
             raise(SIGTERM);
             for (;;) pause();  // takes no event
         },
         ::testing::ExitedWithCode(0), "^stuck: still running 10 s after the signal; ended\n$");
+}
+
+// The grace that the environment gives.
+TEST(SessionEndDeathTest, TheGraceComesFromTheEnvironmentWhereItIsGiven) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("CORVEX_DISPLAY", "headless", 1);
+            setenv("CORVEX_END_GRACE", "2", 1);
+            if (!OpenProgramDisplay("stuck")) _exit(3);
+            raise(SIGTERM);
+            for (;;) pause();
+        },
+        ::testing::ExitedWithCode(0), "^stuck: still running 2 s after the signal; ended\n$");
 }

@@ -109,14 +109,12 @@ WindowManager::WindowManager(const char *display) {
     if (posix_spawnp(&pid_, "openbox", &files, nullptr, argv, envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
     if (pid_ < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The limit only ends a hang: it covers starting a process on a busy
+    // machine and the manager's first window framed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        if (Running(name_.c_str()) && Manages()) {
+        if (Ended()) return;
+        if (Running(name_.c_str()) && Manages(deadline)) {
             running_ = true;
             return;
         }
@@ -124,24 +122,38 @@ WindowManager::WindowManager(const char *display) {
     }
 }
 
+bool WindowManager::Ended() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+    return pid_ < 0;
+}
+
 // Whether the manager takes a new window now: it names its check window
-// before it has finished starting. A probe window is mapped and must come
-// back framed (reparented).
-bool WindowManager::Manages() const {
+// before it has finished starting, and a map request that reaches it then
+// may be dropped. A probe window is mapped and must come back framed
+// (reparented); while it does not, its map is asked for again every 250 ms.
+// It is waited for until the deadline or the manager's end, never dropped
+// for a new probe: a busy machine may take long over the first frame.
+bool WindowManager::Manages(std::chrono::steady_clock::time_point deadline) {
     Conn c(name_);
     if (!c) return false;
     Display *dpy = *c;
     const Window root = DefaultRootWindow(dpy);
     const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 8, 8, 0, 0, 0);
-    XMapWindow(dpy, probe);
     bool framed = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-         !framed && std::chrono::steady_clock::now() < end;) {
+    auto ask = std::chrono::steady_clock::now();
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= ask) {
+            XMapWindow(dpy, probe);  // none while it is mapped or managed already
+            XSync(dpy, False);
+            ask = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        }
         Window r = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (XQueryTree(dpy, probe, &r, &parent, &children, &count)) framed = parent != root;
         if (children) XFree(children);
-        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (framed || Ended() || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     XDestroyWindow(dpy, probe);
     XSync(dpy, False);
@@ -304,7 +316,8 @@ bool WindowManager::Fence() const {
     XSync(*c, False);
     AskManager(name_, probe, "_NET_REQUEST_FRAME_EXTENTS", {});
     bool answered = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The limit only ends a hang (a manager that never answers).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!answered) {
         while (!answered && XPending(*c)) {
             XEvent e;

@@ -4,6 +4,7 @@
 // and what it tells of the windows it manages. Test code only.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -12,8 +13,9 @@ namespace corvex::xtest {
 
 class WindowManager {
 public:
-    // Starts openbox on the X server named (default: DISPLAY) and waits up
-    // to 20 s until it manages the screen; Ok() tells whether it does.
+    // Starts openbox on the X server named (default: DISPLAY) and waits
+    // until it manages the screen (the limit, 60 s, only ends a hang); Ok()
+    // tells whether it does.
     explicit WindowManager(const char *display = nullptr);
     ~WindowManager();  // stops it, paused or not (windows it managed stay mapped)
     WindowManager(const WindowManager &) = delete;
@@ -62,7 +64,9 @@ public:
     void Pause(bool paused) const;
 
 private:
-    bool Manages() const;
+    // Whether openbox has ended (it is then reaped and pid_ is -1).
+    bool Ended();
+    bool Manages(std::chrono::steady_clock::time_point deadline);
 
     std::string name_;
     std::string configDir_;

@@ -34,20 +34,21 @@ TEST(LoopOverSdl, PostWakesTheDisplayWaitAndSettleCrossesSdlsQueue) {
     l.ClaimDisplay(display.get());
     bool ran = false;
     std::thread poster([&] { l.Post([&] { ran = true; }); });
-    EXPECT_TRUE(l.RunUntil([&] { return ran; }, Clock::now() + 20s));
+    // The limits only end a hang.
+    EXPECT_TRUE(l.RunUntil([&] { return ran; }, Clock::now() + 30s));
     poster.join();
 
     // The waiter's fence comes through SDL's queue while this thread pumps;
     // the waiter posts its answer back.
     bool answered = false, settled = false;
     std::thread waiter([&] {
-        bool ok = Loop::Settle(20s);
+        bool ok = Loop::Settle(30s);
         l.Post([&, ok] {
             answered = true;
             settled = ok;
         });
     });
-    EXPECT_TRUE(l.RunUntil([&] { return answered; }, Clock::now() + 30s));
+    EXPECT_TRUE(l.RunUntil([&] { return answered; }, Clock::now() + 60s));  // outlasts the waiter's
     waiter.join();
     EXPECT_TRUE(settled);
     l.ReleaseDisplay();

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kPatience = 20s;  // generous: the machine is shared
+constexpr auto kPatience = 30s;  // only ends a hang: the machine is shared
 
 // A thread that runs a loop until the object goes.
 class LoopThread {
@@ -105,7 +105,8 @@ TEST(Loop, TimersFireInDueOrderAndCancelHolds) {
     ASSERT_TRUE(l.RunUntil([&] { return fired.size() == 3; }, Clock::now() + kPatience));
     EXPECT_EQ(fired, (std::vector<std::string>{"a", "b", "c"}));
 
-    // A timer waits its delay at least.
+    // A timer waits its delay at least (a lower bound: a busy machine only
+    // makes the wait longer).
     auto start = Clock::now();
     bool done = false;
     l.AddTimer(50ms, [&] { done = true; });
@@ -179,7 +180,8 @@ TEST(Loop, QuitUnwindsNestedRunsThenEndsRun) {
     EXPECT_EQ(l.Run(), 7);
     EXPECT_FALSE(nested);
     EXPECT_FALSE(l.Quitting());
-    // A deadline ends a nested run too.
+    // A deadline ends a nested run too (the run's own limit is the subject:
+    // a predicate that never holds, so a busy machine only makes it later).
     EXPECT_FALSE(l.RunUntil([] { return false; }, Clock::now() + 20ms));
 }
 
@@ -321,6 +323,8 @@ TEST_F(DisplayLoopFixture, NestedRunOnTheDisplayLoopHandlesEventsAndSettleFromIt
 TEST_F(DisplayLoopFixture, SettleGivesUpAtTheDeadlineWhenNobodyPumps) {
     Loop::Current().ClaimDisplay(screen.get());
     bool result = true;
+    // Settle's own deadline is the subject: nobody pumps, so no answer can
+    // come however long the machine takes.
     std::thread([&] { result = Loop::Settle(Clock::now() + 50ms); }).join();
     EXPECT_FALSE(result);
     Loop::Current().ReleaseDisplay();

@@ -78,7 +78,8 @@ TEST(Shell, OpenerGetsTheAddressAsItsOneArgumentAndNoneOfOurDescriptors) {
     config.command = script;
     const std::string url = "http://h.test/a;touch${IFS}pwned&b=$(id)|c`x`";
     ASSERT_EQ(OpenUrl(config, url), OpenResult::Opened);
-    auto until = std::chrono::steady_clock::now() + 20s;
+    // The opener is a process of its own: the limit only ends a hang.
+    auto until = std::chrono::steady_clock::now() + 60s;
     while (!fs::exists(done) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(ReadAll(out), "1\n[" + url + "]\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));

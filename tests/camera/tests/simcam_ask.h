@@ -20,6 +20,10 @@ inline KeslKey Key()
     return *key;
 }
 
+// How long a test here waits for a datagram that the camera sends: it comes
+// as soon as the camera has read the request, so this only ends a hang.
+inline constexpr std::chrono::seconds kAnswerWait{30};
+
 struct Answer {
     UdpProbe::Datagram d;
     int replyInfo() const { return KeslReplyInfo(d.bytes.data(), d.bytes.size()); }
@@ -27,9 +31,13 @@ struct Answer {
 };
 
 // Sends one request and takes the first datagram back (payload decrypted).
+// For a request that is answered: the wait ends with the answer and its
+// limit only ends a hang. That a request gets NO answer is not asked here
+// (nullopt after the wait proves nothing on a busy machine): see AskAll's
+// fence in simcam_state_test.cpp.
 inline std::optional<Answer> Ask(const std::string &address, std::uint8_t type, std::uint8_t sub,
                                  const std::string &payload,
-                                 std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
+                                 std::chrono::milliseconds wait = kAnswerWait)
 {
     UdpProbe probe;
     probe.Send(KeslBuildRequest(type, sub, payload, Key()), address);

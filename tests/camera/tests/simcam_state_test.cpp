@@ -41,7 +41,7 @@ std::vector<Answer> AskAll(const std::string &address, std::uint8_t type, std::u
     fence.pktId = kFencePktId;
     probe.Send(KeslBuildDatagram(fence, "", Key()), fenceAt.empty() ? address : fenceAt);
     std::vector<Answer> out;
-    while (auto d = probe.Receive(10s)) {
+    while (auto d = probe.Receive(test::kAnswerWait)) {
         if (IsFenceAnswer(*d)) return out;
         KeslDecryptPayload(d->bytes.data(), d->bytes.size(), Key());
         out.push_back(Answer{std::move(*d)});
@@ -75,7 +75,7 @@ std::pair<std::string, std::string> Search()
 {
     UdpProbe probe;
     probe.Send(KeslBuildSearchRequest(Key()), "255.255.255.255");
-    auto d = probe.Receive(2s);
+    auto d = probe.Receive(test::kAnswerWait);
     if (!d) return {};
     KeslDecryptPayload(d->bytes.data(), d->bytes.size(), Key());
     return {KeslReplyText(d->bytes.data(), d->bytes.size()), d->from};
@@ -260,7 +260,7 @@ reply wifi_scan delay=100
 
     UdpProbe probe;
     probe.Send(KeslBuildSearchRequest(Key()), "255.255.255.255");
-    auto d = probe.Receive(2s);
+    auto d = probe.Receive(test::kAnswerWait);
     ASSERT_TRUE(d);
     EXPECT_GT(d->size, KESL_HEADER_SIZE); // a payload is there ...
     EXPECT_EQ(KeslPktLength(d->bytes.data(), d->bytes.size()), 0u); // ... but the header says none

@@ -31,7 +31,7 @@ std::vector<UdpProbe::Datagram> AnswersBeforeFence(UdpProbe &probe, const std::s
 {
     probe.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_INTERNET_STATUS, "", Key()), address);
     std::vector<UdpProbe::Datagram> got;
-    while (auto d = probe.Receive(5s)) {
+    while (auto d = probe.Receive(kAnswerWait)) {
         if (d->from == address && d->size >= KESL_HEADER_SIZE && d->bytes[10] == KESL_SUB_INTERNET_STATUS) return got;
         got.push_back(std::move(*d));
     }
@@ -51,7 +51,7 @@ reply cloud_bind info=0 text="1006 already bound"
     const std::string bind = "BIND\nUSERNAME:ana\nPASSWORD:pw\nDEVICENAME:Hall\n";
     UdpProbe probe;
     probe.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_CLOUD, bind, Key()), "198.18.0.10");
-    auto d = probe.Receive(2s);
+    auto d = probe.Receive(kAnswerWait);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->from, "198.18.0.10");
     EXPECT_EQ(d->fromPort, KESL_CAMERA_PORT);
@@ -107,6 +107,8 @@ reply login info=0 delay=300
         auto late = AskConfig("198.18.0.10", KESL_SUB_LOGIN, "x\ry");
         ASSERT_TRUE(late);
         EXPECT_EQ(late->replyInfo(), 0);
+        // The scripted delay is a floor: a busy machine only makes the answer
+        // later, never earlier (no upper bound: load would break it).
         EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
     }
 }
@@ -137,7 +139,7 @@ password s3cret
     // The search answer shows the new name and the binding.
     UdpProbe probe;
     probe.Send(KeslBuildSearchRequest(Key()), "255.255.255.255");
-    auto d = probe.Receive(2s);
+    auto d = probe.Receive(kAnswerWait);
     ASSERT_TRUE(d);
     EXPECT_EQ(KeslPktId(d->bytes.data(), d->bytes.size()), KESL_SEARCH_PKTID);
     KeslDecryptPayload(d->bytes.data(), d->bytes.size(), Key());
@@ -188,7 +190,7 @@ TEST(SimCamera, ReportsMalformedRequestsAndDoesNotAnswerThem)
     }
     // The good request still works, and is the only one answered.
     EXPECT_TRUE(probe.Send(good, "198.18.0.10"));
-    auto reply = probe.Receive(2s);
+    auto reply = probe.Receive(kAnswerWait);
     ASSERT_TRUE(reply);
     EXPECT_EQ(KeslReplyInfo(reply->bytes.data(), reply->bytes.size()), 0);
     EXPECT_TRUE(AnswersBeforeFence(probe, "198.18.0.10").empty());
@@ -251,7 +253,7 @@ reply wifi_scan pktid=3 info=9 pktlength=4096 text=hello
     UdpProbe probe;
     auto next = [&] {
         probe.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_WIFI_SCAN, "", Key()), "198.18.0.10");
-        auto d = probe.Receive(2s);
+        auto d = probe.Receive(kAnswerWait);
         if (!d) throw std::runtime_error("no reply");
         return *d;
     };

@@ -128,16 +128,20 @@ TEST(SimcamStream, CurlDigestLogin)
         ASSERT_GE(fd, 0);
         close(fd);
         const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/stream/getvideo";
-        EXPECT_EQ(0, Spawn({"curl", "-s", "--max-time", "20", "--digest", "-u", "kelpo:" + StreamServer::Secret("kelpo"),
+        // --max-time only ends a hang: the two frames come as soon as curl
+        // has logged in.
+        EXPECT_EQ(0, Spawn({"curl", "-s", "--max-time", "60", "--digest", "-u", "kelpo:" + StreamServer::Secret("kelpo"),
                           "-o", path, url}));
         std::ifstream in(path, std::ios::binary);
         std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::remove(path);
         EXPECT_EQ(body.rfind("--myboundary\r\n", 0), 0u);
         EXPECT_NE(body.find("\r\n\r\n\xff\xd8"), std::string::npos);
-        // The plain password is not the secret: refused.
-        EXPECT_NE(0, Spawn({"curl", "-s", "-f", "--max-time", "20", "--digest", "-u", "kelpo:kelpo", "-o", "/dev/null",
-                          url}));
+        // The plain password is not the secret: refused, by the server's
+        // answer (-f: status 22), not by curl's time-out, which only ends a
+        // hang.
+        EXPECT_EQ(22, Spawn({"curl", "-s", "-f", "--max-time", "60", "--digest", "-u", "kelpo:kelpo", "-o", "/dev/null",
+                           url}));
         server.Stop();
         ASSERT_GE(events.size(), 4u);
         EXPECT_EQ(events[1], "stream-request:ok");

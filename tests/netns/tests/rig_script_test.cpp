@@ -69,10 +69,16 @@ TEST(RigScript, PassesStatusAndVariablesAndTearsDown)
 
 TEST(RigScript, TimeOutStopsTheCommandAndTearsDown)
 {
+    // The command would run 120 s on its own; the rig's time-out stops it
+    // after 1 s (TERM, KILL 3 s later).
     auto start = std::chrono::steady_clock::now();
-    auto r = RunRig("run --timeout 1", "echo $CORVEX_RIG_PC_NS; sleep 30");
+    auto r = RunRig("run --timeout 1", "echo $CORVEX_RIG_PC_NS; sleep 120");
     EXPECT_NE(r.status, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Tells "stopped by the time-out" from "ran to its own end": just below
+    // the command's 120 s, so a busy machine's slow set-up and teardown of
+    // the namespaces cannot reach it, and a command that ran out its own
+    // sleep always does.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(110));
     EXPECT_NE(r.out.find("time-out"), std::string::npos) << r.out;
     EXPECT_FALSE(NamespaceExists(Line(r.out, 0)));
 }

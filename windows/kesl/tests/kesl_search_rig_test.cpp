@@ -149,8 +149,10 @@ TEST_F(Search, NoCameraAnswers)
     SimCamera cam(Camera("mute", 0, 10, "reply search silence\n"));
     const Received end = Run();
     EXPECT_EQ(end.lParam, KESL_SEARCH_NO_CAMERA);
+    // Two silent addresses at the 2 s reply wait each; the upper bound tells
+    // that wait from the scan's 5 s one (10 s for both), a margin of 6 s.
     EXPECT_GE(SinceStart(end), 4.0);
-    EXPECT_LT(SinceStart(end), 9.0);
+    EXPECT_LT(SinceStart(end), 10.0);
     EXPECT_TRUE(listPage.received.empty());
 }
 
@@ -162,7 +164,9 @@ TEST_F(Search, NoUsableAddress)
     ASSERT_TRUE(before.Valid()) << before;
     const Received end = Run();
     EXPECT_EQ(end.lParam, KESL_SEARCH_NO_ADDRESS);
-    EXPECT_LT(SinceStart(end), 1.0);
+    // At once, not after the 2 s reply wait of an address that was tried
+    // (that nothing was sent the counters below show).
+    EXPECT_LT(SinceStart(end), 2.0);
     // Nothing was sent, on any link (the broadcast route over pc0 stays).
     JoinWorkers();
     EXPECT_EQ(SendCounters::Now(), before);

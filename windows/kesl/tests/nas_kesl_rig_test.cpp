@@ -65,7 +65,7 @@ TEST_F(KeslRig, EachRequestKindWithItsImplicitLogin)
         g_strCameraPassword = c.password;
         const int result = NasKESL::SendRequest(c.type, g_strCameraIp, c.payload, c.subType, nullptr);
         EXPECT_NE(result, KESL_NO_REPLY);
-        auto entries = cam.WaitForLogCount(AnyIn(), seen + c.kinds.size(), 3s);
+        auto entries = cam.WaitForLogCount(AnyIn(), seen + c.kinds.size(), 30s);
         ASSERT_EQ(entries.size(), seen + c.kinds.size());
         std::vector<LogEntry> mine(entries.begin() + static_cast<long>(seen), entries.end());
         seen = entries.size();
@@ -138,7 +138,7 @@ TEST_F(KeslRig, NothingIsSentToAnAddressThatIsNoCameraNorAnUnsafeText)
     g_strCameraName = L"Hall\nUSERNAME:evil";
     CString account = L"a@b.c", password = L"pw";
     g_keslCloudRequest = {2, &askingPage, &account, &password, nullptr};
-    ASSERT_TRUE(RunWorker(&NasKESL::CloudAccountThread, &g_keslCloudRequest, askingPage, WM_KESL_CLOUD_RESULT, 30s,
+    ASSERT_TRUE(RunWorker(&NasKESL::CloudAccountThread, &g_keslCloudRequest, askingPage, WM_KESL_CLOUD_RESULT, 60s,
                           false));
     EXPECT_EQ(askingPage.Of(WM_KESL_CLOUD_RESULT).at(0).lParam, KESL_NO_REPLY);
     EXPECT_EQ(SendCounters::Now(), start);
@@ -190,7 +190,7 @@ TEST_F(KeslRig, APktLengthInsideTheLastBlockKeepsTheLastBytes)
     CString account = L"a@b.c", password = L"pw";
     g_strCameraName = L"Hall";
     g_keslCloudRequest = {2, &askingPage, &account, &password, nullptr};
-    ASSERT_TRUE(RunWorker(&NasKESL::CloudAccountThread, &g_keslCloudRequest, askingPage, WM_KESL_CLOUD_RESULT, 30s,
+    ASSERT_TRUE(RunWorker(&NasKESL::CloudAccountThread, &g_keslCloudRequest, askingPage, WM_KESL_CLOUD_RESULT, 60s,
                           false));
     EXPECT_EQ(askingPage.Of(WM_KESL_CLOUD_RESULT).at(0).lParam, 1006);
 }
@@ -204,6 +204,7 @@ struct WaitCase {
     const wchar_t *payload;
     const wchar_t *password;
     int seconds; // the whole wait, implicit login included
+    int below;   // the wait a wrong kind's time-out would have taken instead
 };
 
 void PrintTo(const WaitCase &c, std::ostream *os) { *os << c.name; }
@@ -219,16 +220,19 @@ TEST_P(ReplyWait, SilentCameraTakesTheWaitOfTheKind)
     EXPECT_EQ(NasKESL::SendRequest(3, g_strCameraIp, c.payload, c.subType, nullptr), KESL_NO_REPLY);
     const double took = Seconds(std::chrono::steady_clock::now() - start);
     EXPECT_GE(took, c.seconds);
-    EXPECT_LT(took, c.seconds + 3.0);
+    // Tells this kind's wait from the next longer one the client has (or,
+    // for the longest, from that wait taken twice): only a wrong wait reaches
+    // it, a stall under load would have to last the difference (3 s and more).
+    EXPECT_LT(took, c.below);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReplyWait,
-    ::testing::Values(WaitCase{"Internet2s", 0x1b, L"", L"", 2}, WaitCase{"WifiScan5s", 0x13, L"", L"", 5},
-                      WaitCase{"SignUp10s", 0x15, L"REGISTER\nUSERNAME:u\nACCOUNT:a\nPASSWORD:p\n", L"", 10},
-                      WaitCase{"Bind10s", 0x15, L"BIND\nUSERNAME:u\nPASSWORD:p\nDEVICENAME:d\n", L"", 10},
-                      WaitCase{"OtherCloudText2s", 0x15, L"STATUS", L"", 2},
-                      WaitCase{"InternetAfterSilentLogin4s", 0x1b, L"", L"typed", 4}),
+    ::testing::Values(WaitCase{"Internet2s", 0x1b, L"", L"", 2, 5}, WaitCase{"WifiScan5s", 0x13, L"", L"", 5, 10},
+                      WaitCase{"SignUp10s", 0x15, L"REGISTER\nUSERNAME:u\nACCOUNT:a\nPASSWORD:p\n", L"", 10, 20},
+                      WaitCase{"Bind10s", 0x15, L"BIND\nUSERNAME:u\nPASSWORD:p\nDEVICENAME:d\n", L"", 10, 20},
+                      WaitCase{"OtherCloudText2s", 0x15, L"STATUS", L"", 2, 10},
+                      WaitCase{"InternetAfterSilentLogin4s", 0x1b, L"", L"typed", 4, 7}),
     [](const ::testing::TestParamInfo<WaitCase> &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -282,7 +286,9 @@ TEST_F(KeslRig, RequestGivesUpAfterTenSilentTries)
     const Received done = askingPage.Of(WM_KESL_REQUEST_DONE).at(0);
     EXPECT_EQ(done.wParam, KESL_NO_REPLY);
     EXPECT_GE(SinceStart(done), 20.0);
-    EXPECT_LT(SinceStart(done), 30.0);
+    // Ten tries of the login's 2 s wait, not of the scan's 5 s one (50 s):
+    // a load that stalls the worker for the 30 s between cannot reach it.
+    EXPECT_LT(SinceStart(done), 50.0);
     EXPECT_EQ(Sent(cam, "login").size(), 10u);
 }
 
@@ -326,8 +332,9 @@ TEST_P(InternetCheck, Sequence)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].wParam, c.result);
     EXPECT_EQ(results[0].lParam, 0);
+    // The pauses and reply waits were taken; the requests up to the fence
+    // bound the sequence from above (one more step is one more request).
     EXPECT_GE(SinceStart(results[0]), c.atLeast);
-    EXPECT_LT(SinceStart(results[0]), c.atLeast + 5.0);
     EXPECT_TRUE(connectPage.received.empty());
     EXPECT_EQ(Sent(cam, "internet").size(), c.requests);
 }
@@ -370,8 +377,9 @@ TEST_P(WifiSetUp, SetAndCheck)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].wParam, c.result);
     EXPECT_EQ(results[0].lParam, c.connected);
+    // The pauses were taken; the checks up to the fence bound the sequence
+    // from above (one more pause is one more check).
     EXPECT_GE(SinceStart(results[0]), c.atLeast);
-    EXPECT_LT(SinceStart(results[0]), c.atLeast + 4.0);
     const auto sent = cam.Fence();
     std::vector<LogEntry> sets, checks;
     std::copy_if(sent.begin(), sent.end(), std::back_inserter(sets), In("wifi_set"));

@@ -106,7 +106,7 @@ protected:
     void TearDown() override
     {
         for (HANDLE thread : workers) {
-            EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+            EXPECT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
             CloseHandle(thread);
         }
         corvex::win::testing::SetTickOffset(0);
@@ -131,25 +131,29 @@ TEST_F(RequestWorker, ReportsNoSoonerThan300msAfterTheTick)
         ASSERT_TRUE(done);
         EXPECT_EQ(done->wParam, KESL_NO_REPLY);
         EXPECT_GE(static_cast<DWORD>(done->tick - ticked), 300u) << "wrap " << wrap;
-        EXPECT_LT(static_cast<DWORD>(done->tick - ticked), 5000u) << "wrap " << wrap;
-        ASSERT_TRUE(TestPage::PumpUntil([] { return g_hKeslWorker.load() == nullptr; }, std::chrono::seconds(5)));
+        // Tells the floor from a wait the counter's wrap would make endless:
+        // no load stalls the worker for 30 s.
+        EXPECT_LT(static_cast<DWORD>(done->tick - ticked), 30000u) << "wrap " << wrap;
+        ASSERT_TRUE(TestPage::PumpUntil([] { return g_hKeslWorker.load() == nullptr; }, std::chrono::seconds(30)));
         EXPECT_EQ(g_dwLoginTick.load(), 0u);
     }
 
-    // Without a new tick the next result comes at once.
+    // Without a new tick the next result comes at once: the worker pauses
+    // for no floor (told by what it asked of Sleep, which load does not
+    // change, where its time would be).
     page.received.clear();
-    const DWORD start = GetTickCount();
+    const std::uint64_t slept = corvex::win::testing::SleptMilliseconds();
     ASSERT_TRUE(Start());
     const auto *done = page.WaitFor(WM_KESL_REQUEST_DONE);
     ASSERT_TRUE(done);
-    EXPECT_LT(static_cast<DWORD>(done->tick - start), 300u);
+    EXPECT_EQ(corvex::win::testing::SleptMilliseconds() - slept, 0u);
 }
 
 TEST_F(RequestWorker, ClearsTheBusyMarkOnlyWhileItIsItsOwn)
 {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(page.WaitFor(WM_KESL_REQUEST_DONE));
-    ASSERT_TRUE(TestPage::PumpUntil([] { return g_hKeslWorker.load() == nullptr; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestPage::PumpUntil([] { return g_hKeslWorker.load() == nullptr; }, std::chrono::seconds(30)));
 
     // A worker whose mark was replaced (a later worker) leaves the new mark.
     g_dwLoginTick = GetTickCount(); // holds the worker for 300 ms
@@ -159,7 +163,7 @@ TEST_F(RequestWorker, ClearsTheBusyMarkOnlyWhileItIsItsOwn)
     HANDLE other = reinterpret_cast<HANDLE>(0x7777);
     g_hKeslWorker = other;
     ASSERT_TRUE(page.WaitFor(WM_KESL_REQUEST_DONE));
-    EXPECT_EQ(WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(first, 30000), WAIT_OBJECT_0);
     EXPECT_EQ(g_hKeslWorker.load(), other);
 }
 

@@ -19,10 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The open dialog box of the given kind (the Save dialog has edt1, a message
-// box has not), waiting up to ten seconds.
+// box has not), waiting up to 30 seconds (only a hang takes that long).
 HWND WaitDialog(bool saveDialog, HWND not_ = nullptr)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
         for (HWND w : corvex::win::TopLevelWindows()) {
             WCHAR cls[32] = {};
@@ -44,7 +44,7 @@ void Answer(HWND box, int id)
 {
     ASSERT_NE(box, nullptr);
     Press(box, id);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (IsWindow(box) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

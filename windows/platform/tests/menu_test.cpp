@@ -123,9 +123,21 @@ HWND MakeOwner() {
                            nullptr);
 }
 
+// Polls from another thread until `done` holds or 30 s have passed (only a
+// hang takes that long).
+template <typename Done> bool PollUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 // The pop-up window while a menu is up (looked for from another thread).
 HWND WaitForPopup() {
-    for (int i = 0; i < 2000; ++i) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
         for (HWND h : corvex::win::TopLevelWindows()) {
             wchar_t cls[16] = {};
             GetClassNameW(h, cls, 16);
@@ -193,7 +205,7 @@ TEST(PopupMenus, MouseChoosesPostsTheCommandAndAPressOutsideCancels) {
         EXPECT_EQ(rc.top, 60);
         width = rc.right - rc.left;
         int lastY = rc.bottom - rc.top - 2 - 15;
-        for (int i = 0; i < 1000 && g_owner.paints == 0; ++i) std::this_thread::sleep_for(5ms);  // drawn first
+        EXPECT_TRUE(PollUntil([] { return g_owner.paints > 0; }));  // drawn first
         PostMessageW(popup, WM_MOUSEMOVE, 0, MAKELPARAM(10, static_cast<WORD>(lastY)));
         PostMessageW(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, static_cast<WORD>(lastY)));
         PostMessageW(popup, WM_LBUTTONUP, 0, MAKELPARAM(10, static_cast<WORD>(lastY)));
@@ -272,7 +284,7 @@ TEST(PopupMenus, ClassLibraryHandsOwnerDrawnItemsToTheMenuObject) {
         RECT rc{};
         GetWindowRect(popup, &rc);
         height = rc.bottom - rc.top;
-        for (int i = 0; i < 1000 && menu.paints == 0; ++i) std::this_thread::sleep_for(5ms);  // drawn first
+        EXPECT_TRUE(PollUntil([&] { return menu.paints > 0; }));  // drawn first
         PostMessageW(owner.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, &owner), 0);

@@ -58,9 +58,10 @@ protected:
     }
     // Handles this thread's messages (the display's events with them), the
     // mouse moves relayed to the tool tip as its owner relays them, until
-    // `done` holds or 10 s have passed; a timer wakes the wait to ask again.
+    // `done` holds or 30 s have passed (only a hang takes that long); a timer
+    // wakes the wait to ask again.
     template <typename Done> bool PumpUntil(Done done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         constexpr UINT_PTR kAsk = 77;
         SetTimer(host_, kAsk, 10, nullptr);
         bool held = done();

@@ -115,7 +115,7 @@ TEST(ToolTip, ShowsTheToolsTextAfterARestAndHidesOnAClick) {
 
     MSG move{host, WM_MOUSEMOVE, 0, MAKELPARAM(20, 15), 0, {}};
     tip.RelayEvent(&move);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30); // only a hang takes that long
     while (!tip.IsWindowVisible() && std::chrono::steady_clock::now() < until) {
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

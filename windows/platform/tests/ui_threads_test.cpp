@@ -114,7 +114,7 @@ TEST(UiThreads, InputGoesToEachWindowsThreadAndTheDisplayPassesOnWhenItsDriverHa
     DWORD workerThread = 0;
 
     std::vector<Click> whileBothShown, afterFrontClosed;
-    bool settledBoth = false, settledAfter = false;
+    bool settledBoth = false, settledAfter = false, frontClosed = false;
     std::shared_ptr<corvex::loop::Loop> driverWhileBoth, driverAfter;
     std::thread driver([&] {
         std::tie(dialog, workerThread) = dialogFuture.get();
@@ -126,7 +126,9 @@ TEST(UiThreads, InputGoesToEachWindowsThreadAndTheDisplayPassesOnWhenItsDriverHa
         // The main thread ends its loop and waits for this thread without
         // pumping anything: the worker has to drive the display now.
         PostMessageW(front, WM_CLOSE, 0, 0);
-        while (IsWindow(front)) std::this_thread::sleep_for(1ms);
+        const auto closing = std::chrono::steady_clock::now() + 30s; // only a hang takes that long
+        while (IsWindow(front) && std::chrono::steady_clock::now() < closing) std::this_thread::sleep_for(1ms);
+        frontClosed = !IsWindow(front);
         click(dialog);
         settledAfter = corvex::win::SettleInput(30s);
         afterFrontClosed = Clicks();
@@ -144,6 +146,7 @@ TEST(UiThreads, InputGoesToEachWindowsThreadAndTheDisplayPassesOnWhenItsDriverHa
     for (const Click &c : whileBothShown)
         EXPECT_EQ(c.thread, c.hwnd == front ? mainThread : workerThread) << "input handled off its window's thread";
 
+    ASSERT_TRUE(frontClosed);
     ASSERT_TRUE(settledAfter);
     EXPECT_NE(driverAfter, mainLoop);
     ASSERT_EQ(afterFrontClosed.size(), 3u);

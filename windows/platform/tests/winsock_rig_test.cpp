@@ -86,7 +86,7 @@ TEST(WinsockRig, BroadcastLeavesOnTheInterfaceOfTheBoundAddress)
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
         pollfd p{receiver, POLLIN, 0};
-        ASSERT_EQ(::poll(&p, 1, 2000), 1) << "no broadcast from link " << k;
+        ASSERT_EQ(::poll(&p, 1, 30000), 1) << "no broadcast from link " << k;
         ASSERT_EQ(::recvmsg(receiver, &msg, 0), 6);
         EXPECT_EQ(from.sin_addr.s_addr, local.sin_addr.s_addr);
         unsigned arrived = 0;

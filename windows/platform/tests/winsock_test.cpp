@@ -1,10 +1,14 @@
 // Winsock over BSD sockets, on loopback only.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +47,22 @@ TEST(Winsock, StartupNegotiatesTheVersion)
     EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
     EXPECT_EQ(WSACleanup(), 0);
     corvex::winsock::SetHighestVersion(MAKEWORD(2, 2));
+}
+
+// Whether the thread `tid` of this process sits in the recvfrom system call
+// (the kernel's record of it), asked until the deadline.
+bool BlockedInRecvFrom(const std::atomic<pid_t> &tid, std::chrono::steady_clock::time_point deadline)
+{
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const pid_t id = tid.load()) {
+            std::ifstream in("/proc/self/task/" + std::to_string(id) + "/syscall");
+            long number = -1;
+            if (in >> number && number == SYS_recvfrom)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 class Loopback : public ::testing::Test {
@@ -101,13 +121,15 @@ TEST_F(Loopback, SelectIgnoresItsFirstArgument)
     timeval tv{0, 200000};
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(select(0, &set, nullptr, nullptr, &tv), 0);
+    // A lower bound only: the time-out is waited out in full, however busy
+    // the machine (a late wake-up only adds to it).
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_FALSE(FD_ISSET(r, &set));
 
     ASSERT_EQ(sendto(s, "x", 1, 0, reinterpret_cast<sockaddr *>(&ra), sizeof ra), 1);
     FD_ZERO(&set);
     FD_SET(r, &set);
-    tv = {2, 0};
+    tv = {30, 0}; // the datagram is there already: the limit only ends a hang
     EXPECT_EQ(select(0, &set, nullptr, nullptr, &tv), 1);
     EXPECT_TRUE(FD_ISSET(r, &set));
 
@@ -121,11 +143,14 @@ TEST_F(Loopback, ShutdownWakesAWaitingReader)
     sockaddr_in ra;
     SOCKET r = Bound(ra);
     int result = 1;
+    std::atomic<pid_t> readerTid{0};
     std::thread reader([&] {
+        readerTid = static_cast<pid_t>(::syscall(SYS_gettid));
         char buf[16];
         result = recv(r, buf, sizeof buf, 0);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The shutdown comes once the reader waits inside its receive call.
+    EXPECT_TRUE(BlockedInRecvFrom(readerTid, std::chrono::steady_clock::now() + std::chrono::seconds(30)));
     EXPECT_EQ(shutdown(r, SD_BOTH), 0);
     reader.join();
     EXPECT_EQ(result, 0);
@@ -169,6 +194,7 @@ TEST(Winsock, ReceiveTimeOutTakesMilliseconds)
     char buf[8];
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    // A lower bound only: the time-out is waited out in full, whatever the load.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
     EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&ms), 2), SOCKET_ERROR);
     closesocket(s);

@@ -54,6 +54,7 @@ TEST_F(LiveAudio, PlaysAtTheSoundsRateAndSetsTheVolume)
     for (int i = 0; i < 16; ++i)
         ASSERT_EQ(Feed(live.m_pAudioReceiver, chunk), S_OK);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    // A lower bound only: the sound's own time, which load can only lengthen.
     EXPECT_GE(ms, 2048 - 128 - 200 - 128);
     EXPECT_EQ(live.StopAudio(), S_OK);
 }
@@ -66,8 +67,12 @@ TEST_F(LiveAudio, StopEndsADeliveryThatWaits)
         while (Feed(live.m_pAudioReceiver, chunk) == S_OK)
             ++delivered;
     });
-    while (delivered < 3)
+    // The renderer takes at most 200 ms ahead: from here on the feeder waits
+    // in its chunks (30 s: only a hang keeps the first three from going).
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (delivered < 3 && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(delivered, 3);
     EXPECT_EQ(live.StopAudio(), S_OK);
     feeder.join(); // returns once the stopped renderer refuses the samples
     EXPECT_EQ(live.m_bAudioRunning, 0);

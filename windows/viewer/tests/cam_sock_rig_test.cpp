@@ -94,7 +94,8 @@ TEST_P(CamSockRigRefusal, StateAndRestart)
     EXPECT_EQ(sock.GetStreamState(), c.state);
     sock.StopDelivery();
     sock.StopReceive();
-    notify.WaitFor([&] { return notify.Count(WM_VIEWER_RESTART_VIDEO) > 0; }, 2);
+    // The stop joined the receive thread: what it posted is in the queue.
+    notify.WaitFor([&] { return notify.Count(WM_VIEWER_RESTART_VIDEO) > 0; });
     EXPECT_EQ(notify.Count(WM_VIEWER_RESTART_VIDEO), 1);
     // The state stays until the next connection attempt.
     EXPECT_EQ(sock.GetStreamState(), c.state);

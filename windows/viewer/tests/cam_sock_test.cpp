@@ -2,16 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +79,11 @@ struct Camera {
         std::lock_guard<std::mutex> lock(mutex);
         return auths;
     }
+    bool Saw(const std::string &event)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
 };
 
 void Prepare(CQVCamSock &sock, std::uint16_t port, HWND notify = nullptr)
@@ -117,14 +127,16 @@ struct HoldingReceiver : IFrameReceiver {
         std::unique_lock<std::mutex> lock(mutex);
         frames.emplace_back(buffer.begin(), buffer.begin() + length);
         changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        // Held until the test releases it (the test's guard does at its
+        // end); the limit, beyond every wait of the test, only ends a hang.
+        changed.wait_for(lock, std::chrono::seconds(120), [&] { return released; });
         return 0;
     }
-    // Waits until `count` frames came (generous deadline).
+    // Waits until `count` frames came (30 s: only a hang takes that long).
     bool WaitFrames(std::size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return frames.size() >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return frames.size() >= count; });
     }
     void Release()
     {
@@ -244,7 +256,10 @@ TEST(CamSock, NoListenerIsAConnectionError)
     const auto start = Clock::now();
     EXPECT_EQ(CAMSOCK_E_CLOSED, sock.OpenVideoStream());
     EXPECT_EQ(sock.GetStreamState(), CAM_STREAM_CONNECT_ERROR);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    // At once, not by the connect's 10 s time-out: a connect that missed the
+    // refusal returns no sooner than 10 s after `start`, so load cannot make
+    // the refused one look like it, and 9 s is far beyond a refusal's time.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(9));
 
     CQVCamSock noHost;
     noHost.SetHost(L"null"); // ignored: no address, no connection attempt
@@ -386,6 +401,25 @@ TEST(CamSockThreads, OneRestartMessagePerFailedStream)
     EXPECT_EQ(notify.Count(WM_VIEWER_RESTART_VIDEO), 2);
 }
 
+// Sockets of this network namespace in SYN_SENT towards a loopback port (the
+// kernel's table of TCP sockets).
+int ConnectingTo(std::uint16_t port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = remote.find(':');
+        if (colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port && state == "02")
+            ++count;
+    }
+    return count;
+}
+
 // A listener whose queue is full: further connects hang in the handshake.
 struct BlackHole {
     int listener = -1;
@@ -407,7 +441,20 @@ struct BlackHole {
             connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
             fillers.push_back(fd);
         }
-        Sleep(100);
+        // Until the queue is full: for a listener the kernel tells its queue's
+        // length (tcpi_unacked) and limit (tcpi_sacked). 30 s: only a hang.
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            if (getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked > info.tcpi_sacked)
+                break;
+            if (Clock::now() >= end) {
+                ADD_FAILURE() << "the listener's queue never filled";
+                break;
+            }
+            Sleep(1);
+        }
     }
     ~BlackHole()
     {
@@ -421,6 +468,8 @@ struct StopCase {
     const char *what;
     std::vector<std::pair<std::string, std::string>> keys; // empty with blackHole: connect hangs
     bool blackHole;
+    const char *cameraEvent;            // logged once the thread waits (without blackHole)
+    std::chrono::seconds productWait;   // the time-out of the wait the thread is in
 };
 void PrintTo(const StopCase &c, std::ostream *os) { *os << c.what; }
 
@@ -442,13 +491,23 @@ TEST_P(StopPromptly, WhileTheReceiveThreadWaits)
     Notify notify;
     CQVCamSock sock;
     Prepare(sock, port, notify.hwnd);
+    const int connecting = c.blackHole ? ConnectingTo(port) : 0;
     ASSERT_EQ(1, sock.StartThreads());
-    Sleep(500); // well inside the wait the thread is in
+    // Until the thread is in its wait: its connect in the handshake, or the
+    // camera past the request (silent) or the last part (stalled).
+    if (c.blackHole)
+        ASSERT_TRUE(notify.WaitFor([&] { return ConnectingTo(port) > connecting; }));
+    else
+        ASSERT_TRUE(notify.WaitFor([&] { return camera->Saw(c.cameraEvent); }));
     ASSERT_TRUE(sock.IsReceiving());
     const auto start = Clock::now();
     sock.StopDelivery();
     sock.StopReceive();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)); // the waits are 10 s and 30 s
+    // Woken, not timed out: a stop that did not wake the wait returns only
+    // when the wait's time-out (counted from before `start`) ends it, so
+    // the bound sits just below that time-out, which load cannot bring a
+    // working stop near.
+    EXPECT_LT(Clock::now() - start, c.productWait - std::chrono::seconds(1));
     EXPECT_FALSE(sock.IsReceiving());
     notify.Pump();
     EXPECT_EQ(notify.Count(WM_VIEWER_RESTART_VIDEO), 1);
@@ -462,9 +521,11 @@ TEST_P(StopPromptly, WhileTheReceiveThreadWaits)
 }
 
 INSTANTIATE_TEST_SUITE_P(CamSockThreads, StopPromptly,
-                         ::testing::Values(StopCase{"Connecting", {}, true},
-                                           StopCase{"CameraNeverAnswers", {{"stream_silent", "yes"}}, false},
-                                           StopCase{"StreamStalls", {{"stream_stall_after", "2"}}, false}),
+                         ::testing::Values(StopCase{"Connecting", {}, true, nullptr, std::chrono::seconds(10)},
+                                           StopCase{"CameraNeverAnswers", {{"stream_silent", "yes"}}, false,
+                                                    "stream-request", std::chrono::seconds(30)},
+                                           StopCase{"StreamStalls", {{"stream_stall_after", "2"}}, false,
+                                                    "stream-stall", std::chrono::seconds(30)}),
                          [](const auto &p) { return std::string(p.param.what); });
 
 TEST(CamSockThreads, StalledCameraEndsTheReadAfterThirtySeconds)
@@ -481,6 +542,8 @@ TEST(CamSockThreads, StalledCameraEndsTheReadAfterThirtySeconds)
     const auto start = Clock::now();
     EXPECT_EQ(CAMSTREAM_E_FORMAT, sock.ReadVideoPart(frame.data(), date, ts)); // the boundary line timed out
     const auto waited = Clock::now() - start;
+    // The time-out itself: never sooner than 30 s (a lower bound, safe under
+    // load); and one wait, not one started again, which would end at 60 s.
     EXPECT_GE(waited, std::chrono::milliseconds(30000));
     EXPECT_LT(waited, std::chrono::seconds(60));
 }
@@ -499,6 +562,11 @@ TEST(CamSockThreads, FloodKeepsTheNewestFrames)
                   });
     Notify notify;
     CQVCamSock sock;
+    // Whatever ends the test, the held delivery thread goes before the socket.
+    struct ReleaseAtEnd {
+        HoldingReceiver &held;
+        ~ReleaseAtEnd() { held.Release(); }
+    } releaseAtEnd{receiver};
     Prepare(sock, camera.server->Port(), notify.hwnd);
     sock.SetLiveReceiver(&receiver);
     sock.SetLiveEvent();

@@ -49,7 +49,9 @@ address 198.18.0.10
         return corvex::viewertest::ShowsCameraPicture(corvex::viewertest::PreviewPicture(*display), 320, 240);
     };
     bool shown = false;
-    for (auto end = Clock::now() + std::chrono::seconds(30); !shown && Clock::now() < end;) {
+    // Connection, login and the first pictures: several round trips, so
+    // 60 s, which only a hang reaches.
+    for (auto end = Clock::now() + std::chrono::seconds(60); !shown && Clock::now() < end;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);

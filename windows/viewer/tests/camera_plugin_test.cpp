@@ -42,13 +42,25 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 constexpr char kCredential[] = "kelpo"; // the simulated camera's factory default
 constexpr int kWidth = 320, kHeight = 240;
 
+// Limits of the waits: each only ends a hang. A step of the product alone;
+// the first picture (connection, login, stream, decoding: several round
+// trips); a status line or the next attempt, which come with a tick of the
+// 5 s check timer; the next stream, which also waits for the one before to end.
+constexpr auto kStep = 30s;
+constexpr auto kFirstPicture = 60s;
+constexpr auto kStatus = 5s + 60s;
+constexpr auto kNextAttempt = 5s + 30s;
+constexpr auto kNextStream = 2s + 5s + 60s;
+
 // The preview window's own procedure: counts what reaches it.
 struct PreviewLog {
     int messages = 0;
 };
 PreviewLog g_previewLog;
-// When the test's message loop took the check timer's ticks.
-std::vector<std::chrono::steady_clock::time_point> g_checkTicks;
+// When the test's message loop took the check timer's ticks: g_checkTicks
+// just after the call that returned the tick, g_checkTickCalls just before it
+// (no later than the time the layer set the timer's next tick from).
+std::vector<std::chrono::steady_clock::time_point> g_checkTicks, g_checkTickCalls;
 // The video restarts the test's message loop handed on (each restart of the
 // stream posts one; its handler starts the next attempt).
 int g_restarts = 0;
@@ -159,9 +171,11 @@ protected:
     static void Pump()
     {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_TIMER && msg.wParam == CCameraPlugin::TIMER_CHECK)
+        for (auto called = Clock::now(); PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); called = Clock::now()) {
+            if (msg.message == WM_TIMER && msg.wParam == CCameraPlugin::TIMER_CHECK) {
                 g_checkTicks.push_back(Clock::now());
+                g_checkTickCalls.push_back(called);
+            }
             if (msg.message == WM_VIEWER_RESTART_VIDEO)
                 ++g_restarts;
             DispatchMessageW(&msg);
@@ -180,10 +194,6 @@ protected:
         Pump();
         return done();
     }
-    static void PumpFor(std::chrono::milliseconds time)
-    {
-        PumpUntil([] { return false; }, time);
-    }
     // Runs the message loop until the check timer has ticked n more times,
     // however late, and what each tick queued (a restart, a paint) has been
     // handled.
@@ -191,7 +201,7 @@ protected:
     {
         const std::size_t until = g_checkTicks.size() + n;
         return PumpUntil([&] { return g_checkTicks.size() >= until; },
-                         std::chrono::milliseconds(CCameraPlugin::CHECK_PERIOD_MS) * n + 20s);
+                         std::chrono::milliseconds(CCameraPlugin::CHECK_PERIOD_MS) * n + 30s);
     }
     // Runs the message loop until a timer of the test's own, set now on the
     // preview window with the check timer's period, has fired. Timers due
@@ -204,7 +214,7 @@ protected:
         if (!SetTimer(preview, kPeriodTimer, CCameraPlugin::CHECK_PERIOD_MS, &PeriodTimerProc))
             return false;
         const bool fired = PumpUntil([] { return g_periodTimerFired; },
-                                     std::chrono::milliseconds(CCameraPlugin::CHECK_PERIOD_MS) + 20s);
+                                     std::chrono::milliseconds(CCameraPlugin::CHECK_PERIOD_MS) + 30s);
         KillTimer(preview, kPeriodTimer);
         return fired;
     }
@@ -262,7 +272,7 @@ TEST_F(ViewerTest, AGoodStreamShowsTheCameraPictureInThePreviewWindow)
 {
     Camera camera;
     Start(camera.Port());
-    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, kFirstPicture));
     ASSERT_NE(g_pCameraPlugin->m_pLiveGraph, nullptr);
     EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph->m_nFrameWidth, 320);
     EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph->m_bVideoRunning, 1);
@@ -345,13 +355,13 @@ TEST_P(ViewerStatus, FailingStreamShowsItsStateInRedOnBlack)
     }
     Start(port, c.password);
     HWND viewer = g_pCameraPlugin->m_hViewerWnd;
-    EXPECT_TRUE(PumpUntil([&] { return ShowsStatus(Picture(), viewer, c.text); }, 25s)) << c.name;
+    EXPECT_TRUE(PumpUntil([&] { return ShowsStatus(Picture(), viewer, c.text); }, kStatus)) << c.name;
     EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph, nullptr);
     EXPECT_EQ(g_pCameraPlugin->StopVideo(), 0);
     // Still trying after the stop that stopped nothing.
     if (c.listening) {
         const std::size_t before = camera.Attempts().size();
-        EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() > before; }, 12s));
+        EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() > before; }, kNextAttempt));
     }
 }
 
@@ -376,15 +386,21 @@ TEST_F(ViewerTest, FailingStreamIsRetriedEveryFiveSeconds)
     Camera camera;
     Start(camera.Port(), "wrong");
     g_checkTicks.clear();
-    PumpFor(16s);
-    ASSERT_GE(g_checkTicks.size(), 2u);
-    for (std::size_t i = 1; i < g_checkTicks.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(g_checkTicks[i] - g_checkTicks[i - 1]);
-        EXPECT_GE(gap.count(), 5000) << "tick " << i;
-        EXPECT_LE(gap.count(), 9000) << "tick " << i;
-    }
+    g_checkTickCalls.clear();
+    ASSERT_TRUE(PumpTicks(3));
+    // Never sooner: from before the call that took a tick (the time the next
+    // one is set from, or earlier) to after the call that took the next. A
+    // lower bound, which a late loop only makes longer.
+    for (std::size_t i = 1; i < g_checkTicks.size(); ++i)
+        EXPECT_GE(g_checkTicks[i] - g_checkTickCalls[i - 1], 5000ms) << "tick " << i;
+    // Never later: a timer of the test's own with the same period, set after
+    // the latest tick, finds the check timer ticked again when it fires (of
+    // two timers due, the one set first comes first), however late it fires.
+    const std::size_t ticked = g_checkTicks.size();
+    ASSERT_TRUE(PumpThroughACheckPeriod());
+    EXPECT_GT(g_checkTicks.size(), ticked) << "no tick within 5 s";
     // The first attempt, then one after each tick.
-    EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= g_checkTicks.size() + 1; }, 5s));
+    EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= g_checkTicks.size() + 1; }, kStep));
     const std::vector<Clock::time_point> attempts = camera.Attempts();
     for (std::size_t i = 0; i < g_checkTicks.size() && i + 1 < attempts.size(); ++i)
         EXPECT_GT(attempts[i + 1], g_checkTicks[i]) << "attempt " << i + 1;
@@ -396,7 +412,7 @@ TEST_F(ViewerTest, StopVideoEndsTheRestartsAndASecondStopIsHarmless)
 {
     Camera camera(Keys{{"stream_frames", "20"}}); // each stream ends after 20 pictures
     Start(camera.Port());
-    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, kFirstPicture));
     EXPECT_EQ(g_pCameraPlugin->StopVideo(), 1);
     EXPECT_EQ(g_pCameraPlugin->m_pLiveGraph->m_bVideoRunning, 0);
     EXPECT_FALSE(g_pCameraPlugin->m_pVideoSock->IsReceiving());
@@ -418,25 +434,26 @@ TEST_F(ViewerTest, SameSizeRestartReusesTheGraphAnotherSizeRebuildsIt)
     Camera camera(Keys{{"stream_size", "320x240,320x240,160x120"}, {"stream_frames", "50"}});
     Start(camera.Port());
     ASSERT_TRUE(PumpUntil(
-        [&] { return g_pCameraPlugin->m_pLiveGraph && g_pCameraPlugin->m_pLiveGraph->m_nFrameWidth == 320; }, 20s));
+        [&] { return g_pCameraPlugin->m_pLiveGraph && g_pCameraPlugin->m_pLiveGraph->m_nFrameWidth == 320; },
+        kFirstPicture));
     CLiveGraph *live = g_pCameraPlugin->m_pLiveGraph;
     ASSERT_EQ(camera.Attempts().size(), 1u);
     EXPECT_EQ(live->m_bVideoRebuild, 1); // the first build
-    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 10s));
+    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, kStep));
     const CGraphControl *graph = live->m_pVideoGraph;
     const CFilterNetReceiver *receiver = live->m_pVideoReceiver;
 
     // Second stream, same size.
-    ASSERT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= 2 && live->m_bVideoRebuild == 0; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= 2 && live->m_bVideoRebuild == 0; }, kNextStream));
     EXPECT_EQ(live->m_pVideoGraph, graph);
     EXPECT_EQ(live->m_pVideoReceiver, receiver);
     EXPECT_EQ(live->m_nFrameWidth, 320);
 
     // Third stream, 160 x 120.
-    ASSERT_TRUE(PumpUntil([&] { return live->m_nFrameWidth == 160; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return live->m_nFrameWidth == 160; }, kNextStream));
     EXPECT_EQ(live->m_bVideoRebuild, 1);
     EXPECT_EQ(live->m_nFrameHeight, 120);
-    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 10s));
+    EXPECT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, kStep));
 }
 
 LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
@@ -456,7 +473,7 @@ TEST_F(ViewerTest, FullScreenAndTheFocusWhileTheStreamFails)
                                  nullptr, nullptr, nullptr);
     Camera camera;
     Start(camera.Port());
-    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return ShowsCameraPicture(Picture(), kWidth, kHeight); }, kFirstPicture));
     CGraphControl *graph = g_pCameraPlugin->m_pLiveGraph->m_pVideoGraph;
     HWND viewer = g_pCameraPlugin->m_hViewerWnd;
 
@@ -482,7 +499,7 @@ TEST_F(ViewerTest, FullScreenAndTheFocusWhileTheStreamFails)
     g_pCameraPlugin->SetFullScreen(1);
     SetFocus(field);
     camera.server->Stop();
-    ASSERT_TRUE(PumpUntil([&] { return ShowsStatus(Picture(), viewer, L"Connection Error"); }, 25s));
+    ASSERT_TRUE(PumpUntil([&] { return ShowsStatus(Picture(), viewer, L"Connection Error"); }, kStatus));
     EXPECT_EQ(graph->m_bFullScreen, 0);
     EXPECT_EQ(GetFocus(), preview);
     LONG visible = OATRUE;
@@ -505,7 +522,7 @@ TEST_F(ViewerTest, AfterShutTheCheckTimerNoLongerFires)
     Camera camera;
     Start(camera.Port(), "wrong");
     ASSERT_TRUE(PumpTicks(1)); // a restart
-    EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= 2; }, 10s));
+    EXPECT_TRUE(PumpUntil([&] { return camera.Attempts().size() >= 2; }, kStep));
     Release();
     g_previewLog = {};
     const std::size_t ticks = g_checkTicks.size(), attempts = camera.Attempts().size();

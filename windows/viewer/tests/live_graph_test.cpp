@@ -2,6 +2,7 @@
 // frames from the receiver to the renderer, snapshots, volume.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -400,7 +401,8 @@ TEST(LiveGraph, CameraFramesShowInTheWindow)
             return Near(c.r, rgb[0], 24) && Near(c.g, rgb[1], 24) && Near(c.b, rgb[2], 24);
         };
         bool shown = false;
-        for (int i = 0; i < 1500 && !shown; ++i) { // wide slack: shared machines
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30); // only a hang takes that long
+        while (!shown && std::chrono::steady_clock::now() < until) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&msg);

@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -337,6 +338,20 @@ TEST(RecordFile, UnwritablePathFailsTheRun)
     EXPECT_EQ(rg.IsRunning(), 0);
 }
 
+// Hands frames on to another receiver and counts those it handed on.
+struct CountingReceiver : IFrameReceiver {
+    explicit CountingReceiver(IFrameReceiver *to) : next(to) {}
+    int AcquireFrameBuffer(BYTE **data) override { return next->AcquireFrameBuffer(data); }
+    HRESULT DeliverFrame(int length) override
+    {
+        const HRESULT hr = next->DeliverFrame(length);
+        ++delivered;
+        return hr;
+    }
+    IFrameReceiver *next;
+    std::atomic<int> delivered{0};
+};
+
 // The simulated camera's stream through the socket's record delivery into a
 // re-encoded recording with the time overlay on.
 TEST(RecordFile, CameraStreamThroughTheSocket)
@@ -374,9 +389,12 @@ TEST(RecordFile, CameraStreamThroughTheSocket)
     rg.SetTimeOverlay(1, 4, 4, RGB(255, 255, 255), 10);
     sock.SetRecordFilePath(file.Wide().c_str());
     sock.SetRecordTimeOverlay(rg.m_pTimeOverlay);
-    sock.SetRecordReceiver(rg.m_pVideoReceiver);
+    CountingReceiver counting(rg.m_pVideoReceiver);
+    sock.SetRecordReceiver(&counting);
     sock.StartRecordDelivery();
-    Sleep(1500);
+    // Until five frames went through the graph (the receiver streams on the
+    // delivering thread), with a limit that only a hang reaches.
+    EXPECT_TRUE(notify.WaitFor([&] { return counting.delivered >= 5; }));
     sock.StopRecordDelivery();
     EXPECT_EQ(rg.Stop(), S_OK);
     sock.SetRestartFlag(0);

@@ -28,6 +28,7 @@
 #include "windows/platform/commdlg.h"
 #include "windows/platform/stringapiset.h"
 #include "windows/platform/synchapi.h"
+#include "windows/platform/tests/settle_pump.h"
 #include "windows/platform/winuser_ui.h"
 #include "windows/viewer/camera_plugin.h"
 #include "windows/viewer/record_graph.h"
@@ -69,12 +70,13 @@ struct Camera {
     }
 };
 
-// The Save dialog a viewer's worker shows, or null after ten seconds. It
+// The Save dialog a viewer's worker shows, or null after 30 seconds (only a
+// hang takes that long). It
 // answers the messages of the calling thread meanwhile: the dialog's thread
 // sends some to its owner, the preview window.
 HWND WaitSaveDialog()
 {
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + 30s;
     MSG msg;
     while (Clock::now() < end) {
         for (HWND w : corvex::win::TopLevelWindows())
@@ -157,9 +159,10 @@ protected:
         if (port) {
             ASSERT_TRUE(host->Set("port", V(port)));
             ASSERT_EQ(host->Call("PlayVideo").value, V(true));
+            // Connection, login and the graph: several round trips.
             ASSERT_TRUE(PumpUntil([&] { return viewer->m_pLiveGraph && viewer->m_pLiveGraph->m_bVideoRunning; },
-                                  20s));
-            ASSERT_TRUE(PumpUntil([&] { return viewer->m_pLiveGraph->CopyCurrentFrame() == 0; }, 10s));
+                                  60s));
+            ASSERT_TRUE(PumpUntil([&] { return viewer->m_pLiveGraph->CopyCurrentFrame() == 0; }, 30s));
         }
     }
 
@@ -199,10 +202,11 @@ protected:
         return done();
     }
 
-    // The calls a callback got, once it got `count` of them.
+    // The calls a callback got, once it got `count` of them (30 s: only a
+    // hang takes that long).
     std::vector<std::vector<ScriptValue>> WaitCalls(NPObject *callback, std::size_t count)
     {
-        PumpUntil([&] { return NpTestHost::Calls(callback).size() >= count; }, 20s);
+        PumpUntil([&] { return NpTestHost::Calls(callback).size() >= count; }, 30s);
         return NpTestHost::Calls(callback);
     }
 
@@ -529,18 +533,9 @@ TEST_F(ScriptTest, ClicksOnThePictureToggleRegionsInEditMode)
         display->Inject(e);
         e.type = corvex::display::EventType::MouseUp;
         display->Inject(e);
-        // The display's input is gathered while the thread's queue waits: a
-        // thread timer keeps GetMessage coming back.
-        const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr);
-        const auto end = Clock::now() + 5s;
-        int after = 0;
-        MSG msg;
-        while (Clock::now() < end && after < 10 && GetMessageW(&msg, nullptr, 0, 0)) {
-            DispatchMessageW(&msg);
-            if (display->CursorPosition() == corvex::gfx::Point{x, y})
-                ++after; // a few more rounds for the button messages
-        }
-        KillTimer(nullptr, tick);
+        // Until the display's fence comes back: the press and release have
+        // been handled by then.
+        corvex::win::testing::PumpUntilSettled(preview);
     };
     click(200, 130); // edit mode off: nothing
     EXPECT_EQ(host->Call("GetMotionDetectionRegionOn", {V(14)}).value, V(0));
@@ -764,7 +759,7 @@ TEST_F(ScriptTest, AudioPlaysWithItsVolumeAndStops)
     Start(camera.server->Port());
     ASSERT_TRUE(host->Call("SetAudioVolume", {V(50)}).ok); // kept for the audio graph to come
     EXPECT_EQ(host->Call("PlayAudio").value, V(true));
-    ASSERT_TRUE(PumpUntil([&] { return viewer->m_pLiveGraph->m_bAudioRunning == 1; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return viewer->m_pLiveGraph->m_bAudioRunning == 1; }, 60s)); // round trips
     EXPECT_EQ(viewer->m_pAudioSock->GetStreamType(), CQVCamSock::STREAM_AUDIO);
     auto volume = [&] {
         LONG v = 1;

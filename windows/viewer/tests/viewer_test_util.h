@@ -53,8 +53,9 @@ struct Notify {
             DispatchMessageW(&msg);
     }
     int Count(UINT message) const { return static_cast<int>(std::count(messages.begin(), messages.end(), message)); }
-    // Pumps until the predicate holds or the time is up.
-    bool WaitFor(const std::function<bool()> &done, int seconds = 20)
+    // Pumps until the predicate holds or the time is up (the default: only
+    // a hang takes that long).
+    bool WaitFor(const std::function<bool()> &done, int seconds = 30)
     {
         const auto end = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < end) {

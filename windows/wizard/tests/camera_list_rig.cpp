@@ -82,7 +82,7 @@ protected:
                     type = w_.BoxTypeHere();
                     return picture == want.picture && type == want.type;
                 },
-                40s))
+                60s))  // "not reachable" comes after ten silent tries of 2 s each
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "wanted message picture " << want.picture << " of type " << want.type
                                              << ", shown: picture " << picture << " of type " << type;
@@ -155,14 +155,14 @@ TEST_P(LoginResults, AsTheTableSays) {
             EXPECT_EQ(std::string(CStringA(g_strCameraIp).GetString()), address);
             EXPECT_EQ(g_strCameraPassword, L"kelpo");
         });
-        auto logins = cam_->WaitForLogCount(Login(), 1);
+        auto logins = cam_->WaitForLogCount(Login(), 1, 30s);
         ASSERT_EQ(logins.size(), 1u);
         EXPECT_EQ(Payload(logins[0]), "kelpo\rkelpo");
         Next();
         if (c.kind == Kind::ProbeOkCable) {
             EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 271u; }));
         } else {
-            EXPECT_TRUE(cam_->WaitForLog(Internet(), 10s));
+            EXPECT_TRUE(cam_->WaitForLog(Internet(), 30s));
         }
         break;
     }
@@ -176,15 +176,15 @@ TEST_P(LoginResults, AsTheTableSays) {
             EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 271u; }));
             w_.OnUi([&] { EXPECT_EQ(g_strCameraPassword, L"s3cret"); });
         } else if (c.kind == Kind::TypedOkWifi) {
-            EXPECT_TRUE(cam_->WaitForLog(Internet(), 10s)) << "the internet check starts without another Next";
+            EXPECT_TRUE(cam_->WaitForLog(Internet(), 30s)) << "the internet check starts without another Next";
             // The connection page routes the answer: internet reached, no account yet.
-            EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 263u; }));
+            EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 263u; }, 60s));
         } else {
             EXPECT_TRUE(WrongPasswordShown());
             w_.OnUi([&] { EXPECT_TRUE(w_.Page().IsPasswordArea()); });
         }
         // (The internet check logs in first, with the password now in use.)
-        auto logins = cam_->WaitForLogCount(Login(), 2);
+        auto logins = cam_->WaitForLogCount(Login(), 2, 30s);
         ASSERT_GE(logins.size(), 2u);
         EXPECT_EQ(Payload(logins[1]), c.kind == Kind::TypedRefused ? "kelpo\rnope" : "kelpo\rs3cret");
         break;
@@ -257,7 +257,7 @@ TEST_F(CameraListRig, AnAddressWithAPortCanBeChosenAnotherSubnetCannot) {
     Tick(0);
     ASSERT_TRUE(LoggedIn());
     w_.OnUi([&] { EXPECT_EQ(g_strCameraIp, L"198.18.0.10"); });
-    auto logins = cam_->WaitForLogCount(Login(), 1);
+    auto logins = cam_->WaitForLogCount(Login(), 1, 30s);
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].dst, "198.18.0.10");
 

@@ -120,7 +120,7 @@ TEST_F(CameraList, ScrollingThreeCamerasByBarAndWheel) {
     e.y = 220;
     e.wheel = -1;
     w.display_->Inject(e);
-    EXPECT_TRUE(w.WaitUntil([&] { return w.Page().GetFirstRow() == 1; }, 5s));
+    EXPECT_TRUE(w.WaitUntil([&] { return w.Page().GetFirstRow() == 1; }, 30s));
 }
 
 TEST_F(CameraList, TwoCamerasNoBarOneCameraOneRow) {

@@ -77,7 +77,8 @@ protected:
         std::lock_guard lock(g_switchLock);
         return g_switches;
     }
-    bool WaitForSwitch(UINT page, WPARAM code, std::chrono::milliseconds limit = 40s) {
+    // A switch can wait for a Wi-Fi set-up, its checks and an internet check.
+    bool WaitForSwitch(UINT page, WPARAM code, std::chrono::milliseconds limit = 60s) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             for (auto s : Switches())
@@ -146,7 +147,7 @@ TEST_F(ConnectPage, WiredWalkChecksTheInternetAndLeadsToTheCloudPage) {
     w_.Key(display::key::kReturn);  // Enter acts as Next
     ASSERT_TRUE(WaitForSwitch(263, 1));
     EXPECT_TRUE(Idle());
-    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "internet"); }, 1s).has_value());
+    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "internet"); }, 30s).has_value());
     const auto sent = cam.Fence();
     EXPECT_EQ(Requests(sent, "wifi_scan") + Requests(sent, "wifi_set"), 0u);
     w_.Sync([&] { EXPECT_EQ(g_bShowUnplugPage, 0); });
@@ -211,7 +212,7 @@ TEST_F(ConnectPage, WirelessScanShowsTheListThenPicksRuleThePassword) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Requests(cam.Fence(), "wifi_scan"), 1u);
     ClickRescan();
-    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2, 5s).size(), 2u);
+    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2, 30s).size(), 2u);
     ASSERT_TRUE(Idle());
 }
 
@@ -223,7 +224,7 @@ TEST_F(ConnectPage, SecuredNetworkSendsNameAndPasswordAndLeadsOnWithTheUnplugPag
     w_.Sync([&] { page_->m_editPassword.SetWindowText(L"se cret"); });
     ClickNext();
     ASSERT_TRUE(WaitForSwitch(263, 1));  // confirmed on the third check, internet reached
-    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 1s);
+    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 30s);
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(set->Text(), "Home\rse cret");
     EXPECT_TRUE(Idle());
@@ -239,7 +240,7 @@ TEST_F(ConnectPage, OpenNetworkSendsTheNameAndAnEmptyPassword) {
     ClickNext();
     // No internet, wireless: the unplug page with code 3.
     ASSERT_TRUE(WaitForSwitch(385, 3));
-    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 1s);
+    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 30s);
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(set->Text(), "Cafe\r");
 }
@@ -287,7 +288,7 @@ TEST_F(ConnectPage, ScanRefusedShowsWirelessDisabled) {
 TEST_F(ConnectPage, ScanSilentShowsCameraNotReachable) {
     SimCamera cam(Scenario("reply wifi_scan silence\n"));
     ClickWireless();
-    EXPECT_EQ(CloseMessage(90s), 388u);
+    EXPECT_EQ(CloseMessage(120s), 388u);  // ten silent tries of the scan's 5 s wait come first
     ASSERT_TRUE(Idle());
     w_.Sync([&] { EXPECT_EQ(page_->m_listWifi.GetCount(), 0); });
 }

@@ -211,12 +211,12 @@ TEST(TrayMenu, OwnerDrawnPopupOfMenu234) {
     EXPECT_GE(item, 24);
     auto pixel = [&](int x, int y) { return w.Snapshot(menu).ColorAt(x, y); };
     auto waitFor = [&](int x, int y, corvex::gfx::Color want) {
-        for (int i = 0; i < 500; ++i) {
+        for (auto end = std::chrono::steady_clock::now() + 30s;;) {
             corvex::gfx::Color c = pixel(x, y);
             if (c.r == want.r && c.g == want.g && c.b == want.b) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
             std::this_thread::sleep_for(20ms);
         }
-        return false;
     };
     // The icon column and the face; then the highlight under the mouse.
     EXPECT_TRUE(waitFor(6, 2 + item / 2, {240, 242, 245, 255}));
@@ -287,8 +287,7 @@ TEST(TrayMenu, CommandsAndNotificationThroughTheFrame) {
 
     // "EXit" ends the message loop, and with it the program.
     ::PostMessageW(w.Frame(), WM_COMMAND, ID_TRAY_EXIT, 0);
-    for (int i = 0; i < 1000 && !w.Done(); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(w.Done());
+    EXPECT_TRUE(w.WaitForEnd(30s));
     EXPECT_EQ(w.ExitCode(), 0);
 }
 

@@ -356,9 +356,7 @@ TEST_P(FinishMatrix, WritesOpensAndEnds) {
     }
     CPoint p = center(page->m_btnFinish);
     w.Click(page->m_hWnd, p.x, p.y);
-    auto end = std::chrono::steady_clock::now() + 10s;
-    while (!w.Done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(w.Done());
+    ASSERT_TRUE(w.WaitForEnd(60s));  // Finish starts the opener before the frame closes
     EXPECT_EQ(g_pCameraPlugin, nullptr);
     EXPECT_EQ(fs::exists(box.Shortcut()), m.file);
     if (m.file) {

@@ -19,6 +19,19 @@ namespace {
 const char kCamera[] = "camera a\naddress 198.18.0.10\nname Hall\n";
 const char kMute[] = "camera mute\naddress 198.18.0.10\nreply search silence\n";
 
+// A camera that keeps a search going for about 10 s and is found all the
+// same by nobody: to the first broadcast it sends 19 answers that the
+// worker drops (ReplyInfo 1), half a second apart, so that no silent spell
+// of 2 s ends the search before them; the other broadcasts it does not
+// answer. The test has time for its input while the search surely runs, a
+// loaded machine's too.
+std::string SlowlyRefusing() {
+    std::string s = "camera slow\naddress 198.18.0.10\n";
+    for (int i = 1; i <= 19; ++i)
+        s += "reply search info=1 delay=" + std::to_string(500 * i) + (i > 1 ? " also\n" : "\n");
+    return s + "reply search silence\n";
+}
+
 bool IsSearch(const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }
 
 std::size_t Searches(const std::vector<LogEntry> &log) {
@@ -94,7 +107,7 @@ TEST_F(HardwarePage, NoCameraShowsTheMessageOnceAndNextWorksAgain) {
 }
 
 TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
-    SimCamera cam(kMute);
+    SimCamera cam(SlowlyRefusing());
     ClickNext();
     ASSERT_TRUE(w_.WaitUntil([&] { return g_bFrameDimmed && g_hKeslWorker.load(); }));
     // The dead page and the frame's buttons first, while the search surely
@@ -109,7 +122,7 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     });
     // The frame's minimise button (666, 1) still works.
     w_.Click(w_.Frame(), 680, 8);
-    EXPECT_TRUE(w_.WaitUntil([&] { return ::IsIconic(w_.Frame()) != 0; }, 5s));
+    EXPECT_TRUE(w_.WaitUntil([&] { return ::IsIconic(w_.Frame()) != 0; }, 30s));
     w_.Sync([&] { ::ShowWindow(w_.Frame(), SW_RESTORE); });
     EXPECT_TRUE(SpinnerShown());
     // The spinner turns: its pixels change from one moment to the next.
@@ -124,7 +137,7 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     };
     // Waits for the next picture of the spinner, however long a loaded machine takes.
     gfx::Surface b;
-    auto end = std::chrono::steady_clock::now() + 20s;
+    auto end = std::chrono::steady_clock::now() + 30s;
     do {
         std::this_thread::sleep_for(20ms);
         b = w_.Snapshot(w_.Frame());

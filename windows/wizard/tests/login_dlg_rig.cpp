@@ -89,8 +89,8 @@ protected:
 TEST_F(CloudRig, SignInBindsTheCameraAndShowsTheCompletionPage) {
     SimCamera cam(Scenario(""));
     Start(false);
-    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }, 30s));
-    auto log = cam.WaitForLogCount(IsCloud, 1, 2s);
+    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }, 60s));
+    auto log = cam.WaitForLogCount(IsCloud, 1, 30s);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].Text().rfind("BIND", 0), 0u) << log[0].Text();
     EXPECT_NE(log[0].Text().find("Ann.Lee"), std::string::npos);
@@ -103,8 +103,8 @@ TEST_F(CloudRig, SignInBindsTheCameraAndShowsTheCompletionPage) {
 TEST_F(CloudRig, SignUpRegistersThenBindsAndGoesToTheUnplugPage) {
     SimCamera cam(Scenario(""));
     Start(true, true);
-    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 385; }, 30s));
-    auto log = cam.WaitForLogCount(IsCloud, 2, 2s);
+    ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 385; }, 60s));
+    auto log = cam.WaitForLogCount(IsCloud, 2, 30s);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].Text().rfind("REGISTER", 0), 0u) << log[0].Text();
     EXPECT_EQ(log[1].Text().rfind("BIND", 0), 0u) << log[1].Text();
@@ -117,7 +117,7 @@ TEST_F(CloudRig, SignUpRegistersThenBindsAndGoesToTheUnplugPage) {
 TEST_F(CloudRig, Status1006LeadsOn) {
     SimCamera cam(Scenario("reply cloud_bind text=1006\n"));
     Start(false);
-    EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }, 30s));
+    EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }, 60s));
 }
 
 TEST_F(CloudRig, CameraRefusalIsAFailure) {
@@ -144,7 +144,7 @@ TEST_F(CloudRig, TakenEmailOnSignUpShowsItsPictureWithoutBinding) {
 TEST_F(CloudRig, UnknownStatusShowsNothingAndLiftsTheDimming) {
     SimCamera cam(Scenario("reply cloud_bind text=2\n"));
     Start(false);
-    ASSERT_TRUE(w_.WaitUntil([] { return g_hKeslWorker.load() == nullptr && !g_bFrameDimmed; }, 30s));
+    ASSERT_TRUE(w_.WaitUntil([] { return g_hKeslWorker.load() == nullptr && !g_bFrameDimmed; }, 60s));
     w_.Settle();  // what the worker posted last is handled
     w_.Sync([&] {
         EXPECT_EQ(g_pActiveMsgBox, nullptr);
@@ -179,7 +179,7 @@ TEST_F(CloudRig, KeysWorkAgainAfterThePopupsCloseByTheirButton) {
     }
     EXPECT_EQ(cam.Fence().size(), 0u);
     w_.Key(display::key::kReturn);
-    auto log = cam.WaitForLogCount(IsCloud, 1, 20s);
+    auto log = cam.WaitForLogCount(IsCloud, 1, 30s);
     ASSERT_GE(log.size(), 1u) << "Enter did not reach the page's Next";
     EXPECT_EQ(log[0].Text().rfind("REGISTER", 0), 0u) << log[0].Text();
 }

@@ -92,7 +92,7 @@ TEST_F(CloudPage, SignUpRulesInOrderWithTheirHintAndFocus) {
         Fill(c.email, c.user, c.password, c.confirm);
         w_.Sync([&] { page_->m_btnNext.SetFocus(); });
         ClickNext();
-        ASSERT_TRUE(w_.WaitUntil([&] { return ::IsWindowVisible(page_->m_hint.m_hWnd) && Text(page_->m_hint) == c.hint; }, 5s))
+        ASSERT_TRUE(w_.WaitUntil([&] { return ::IsWindowVisible(page_->m_hint.m_hWnd) && Text(page_->m_hint) == c.hint; }, 30s))
             ;
         w_.Sync([&] {
             if (c.focus) {

@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(sdl->Name(), "sdl");
         w_ = std::make_unique<corvex::testing::WizardRun>(std::make_unique<walk::DrivenDisplay>(std::move(sdl)));
         ASSERT_TRUE(w_->Await([] { return g_pMainFrame && ::IsWindowVisible(g_pMainFrame->m_hWnd); }));
-        ASSERT_TRUE(w_->Await([&] { return wm_->Stacking().size() == 1; }, 10s)) << "the manager has no frame";
+        ASSERT_TRUE(w_->Await([&] { return wm_->Stacking().size() == 1; }, 30s)) << "the manager has no frame";
         frameX_ = wm_->Stacking().front();
         // Where the manager put the frame, also in the layer, before any
         // click is placed.
@@ -95,7 +95,7 @@ TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
             boxX = stack.size() == 2 ? stack.back() : 0;
             return boxX != 0 && boxX != frameX_;
         },
-        10s))
+        30s))
         << "the manager shows no box above the wizard";
     w_->Settle();
     EXPECT_EQ(wm_->TransientFor(boxX), frameX_);
@@ -112,7 +112,7 @@ TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
         SCOPED_TRACE(at.x);
         kb_.Click(fx + at.x, fy + at.y);
         w_->Settle();
-        EXPECT_TRUE(w_->Await([&] { return Level(boxX) > Level(frameX_) && wm_->Active() == boxX; }, 10s))
+        EXPECT_TRUE(w_->Await([&] { return Level(boxX) > Level(frameX_) && wm_->Active() == boxX; }, 30s))
             << "the box is at level " << Level(boxX) << ", the wizard at " << Level(frameX_) << "; active "
             << wm_->Active() << " (box " << boxX << ")";
         HWND active = nullptr;
@@ -120,7 +120,7 @@ TEST_F(WizardManaged, NoCameraBoxStaysAboveTheWizardMovedAndClicked) {
         EXPECT_EQ(active, box);
     }
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    EXPECT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+    EXPECT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 30s)) << "Escape did not close the box";
 }
 
 // Another X client destroys the "No camera found" box while it shows (any
@@ -151,12 +151,12 @@ TEST_F(WizardManaged, TheNoCameraBoxDestroyedByAnotherClientComesBackAndTheWizar
             again = stack.size() == 2 && stack.back() != frameX_ ? stack.back() : 0;
             return again != 0 && again != boxX && wm_->Modal(again) && wm_->TransientFor(again) == frameX_;
         },
-        10s))
+        30s))
         << "the destroyed box did not come back above the wizard";
-    EXPECT_TRUE(w_->Await([&] { return wm_->Active() == again; }, 10s));
+    EXPECT_TRUE(w_->Await([&] { return wm_->Active() == again; }, 30s));
     w_->Settle();
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 30s)) << "Escape did not close the box";
 
     Click(g_pMainFrame->m_pageHardware.m_btnNext);
     unsigned long second = 0;
@@ -198,11 +198,11 @@ TEST_F(WizardManaged, AltF4ClosesTheNoCameraBoxAndReturnSearchesAgain) {
     wm_->Pause(true);
     int gx = 0, gy = 0;
     const auto closed =
-        w_->Await([&] { return !BoxHere() && !g_bFrameDimmed && !wm_->ContentOrigin(boxX, gx, gy); }, 20s);
+        w_->Await([&] { return !BoxHere() && !g_bFrameDimmed && !wm_->ContentOrigin(boxX, gx, gy); }, 30s);
     kb_.Hold(XK_Alt_L, false);
     wm_->Pause(false);
     ASSERT_TRUE(closed) << "Alt+F4 did not close the box";
-    ASSERT_TRUE(w_->Await([&] { return wm_->Active() == frameX_; }, 10s)) << "the wizard is not active again";
+    ASSERT_TRUE(w_->Await([&] { return wm_->Active() == frameX_; }, 30s)) << "the wizard is not active again";
     w_->Settle();
     ASSERT_TRUE(kb_.Key(XK_Return));
     EXPECT_TRUE(boxActive()) << "Return after Alt+F4 did not search again";

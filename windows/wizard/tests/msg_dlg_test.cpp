@@ -239,7 +239,7 @@ TEST(PictureEx, DisposalRestoresWhatLayUnderTheFrameAndEachRoundStartsCleared) {
         // (read together, as one state of the animation); false at once on
         // a state with red and blue together, which never comes.
         auto waitFor = [&](COLORREF left, COLORREF right) {
-            auto end = std::chrono::steady_clock::now() + 10s;
+            auto end = std::chrono::steady_clock::now() + 30s;
             while (std::chrono::steady_clock::now() < end) {
                 COLORREF l = 0, r = 0;
                 s.pic.WithMemoryDC([&](HDC dc) {

@@ -151,17 +151,21 @@ TEST(QvStatic, NoHandOverADimmedPageButOnTheMessageBox) {
             if (info.visible && info.rect.width == 728) return info.cursor;
         return display::Cursor::Wait;
     };
-    // Moves onto the label; waits (a while) for the cursor expected.
+    // Moves onto the label; the cursor once the move is handled and
+    // presented (the display's fence: a hand the move would show is there by
+    // then), waiting for a hand that is expected.
     auto cursorAfterMoveTo = [&](int x, display::Cursor expect) {
         w.Mouse(l.label.m_hWnd, display::EventType::MouseMove, x, 5, 0);
-        auto end = std::chrono::steady_clock::now() + (expect == display::Cursor::Hand ? 10s : 1s);
-        while (cursor() != expect && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
         w.Settle();
+        if (expect == display::Cursor::Hand) {
+            auto end = std::chrono::steady_clock::now() + 30s;
+            while (cursor() != expect && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+        }
         return cursor();
     };
     auto offTheLabel = [&] {
         w.Mouse(w.Frame(), display::EventType::MouseMove, 5, 5, 0);
-        auto end = std::chrono::steady_clock::now() + 10s;
+        auto end = std::chrono::steady_clock::now() + 30s;
         while (cursor() != display::Cursor::Arrow && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(20ms);
     };

@@ -39,7 +39,7 @@ TEST(WizardScreen, RealWindowShowsTheWelcomePage) {
         done = true;
     });
     bool shown = false;
-    for (int i = 0; i < 500 && !shown; ++i) {
+    for (auto end = std::chrono::steady_clock::now() + 60s; !shown && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(20ms);
         if (HWND f = frame.Get())
             corvex::win::RunOnWindowThread(f, [&] {

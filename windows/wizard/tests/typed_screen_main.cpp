@@ -70,9 +70,9 @@ protected:
         w_->Settle();
         if (Managed()) {
             // The manager reparents the frame into its decoration and focuses it.
-            w_->WaitUntil([&] { return (frameX_ = wm_->ClientNamed("MERIVANE.VELMORA")) != 0; }, 10s);
+            w_->WaitUntil([&] { return (frameX_ = wm_->ClientNamed("MERIVANE.VELMORA")) != 0; }, 30s);
             ASSERT_NE(frameX_, 0u) << "the window manager does not manage the frame";
-            EXPECT_TRUE(w_->Await([&] { return kb_.FocusWindow() == frameX_; }, 10s));
+            EXPECT_TRUE(w_->Await([&] { return kb_.FocusWindow() == frameX_; }, 30s));
             // Where the manager put the frame, also in the layer, before a
             // click through the display is placed.
             ASSERT_TRUE(w_->AwaitPlaced(w_->Frame(), [&](int &x, int &y) { return wm_->ContentOrigin(frameX_, x, y); }))
@@ -97,7 +97,7 @@ protected:
                 x = kb_.TopLevelAt(r.left, r.top, r.right - r.left, r.bottom - r.top);
                 return x != 0;
             },
-            10s);
+            30s);
         return x;
     }
     std::wstring TextOf(const CWnd &field) {
@@ -112,7 +112,7 @@ protected:
     void TypeAndExpect(const CWnd &field, const std::string &typed, const std::wstring &shown) {
         std::string error;
         ASSERT_TRUE(kb_.Type(typed, &error)) << error;
-        w_->WaitUntil([&] { return TextHere(field) == shown; }, 10s);
+        w_->WaitUntil([&] { return TextHere(field) == shown; }, 30s);
         EXPECT_EQ(TextOf(field), shown) << "typed: " << typed;
     }
     // A click through the display seam at the middle of a control.
@@ -128,7 +128,7 @@ protected:
         kb_.Click(p.x, p.y);
     }
     ::testing::AssertionResult FocusIs(const CWnd &wnd) {
-        return w_->Await([&] { return ::GetFocus() == wnd.m_hWnd; }, 10s);
+        return w_->Await([&] { return ::GetFocus() == wnd.m_hWnd; }, 30s);
     }
     // From the welcome page through the hardware page's search to the camera
     // list, the first camera ticked; the camera refuses the default password,
@@ -167,7 +167,7 @@ protected:
                 focus = ::GetFocus();
                 return focus && ::IsChild(page.m_hWnd, focus) && ::IsWindowVisible(focus);
             },
-            10s);
+            30s);
         return focus && ::IsChild(page.m_hWnd, focus) ? focus : nullptr;
     }
     // The connection page, its Wireless button clicked (through the display
@@ -218,7 +218,7 @@ protected:
                 page.m_pToolTip->GetText(text, &page.m_listWifi);
                 return text == CString(name);
             },
-            10s);
+            30s);
         return shown ? tip : nullptr;
     }
     // The message box, once it shows and has settled; its picture.
@@ -259,7 +259,7 @@ protected:
             if (r.tabFirst) {
                 ASSERT_TRUE(kb_.Key(XK_Tab));
                 HWND after = nullptr;
-                EXPECT_TRUE(w_->Await([&] { return (after = ControlWithFocus(page)) && after != before; }, 10s))
+                EXPECT_TRUE(w_->Await([&] { return (after = ControlWithFocus(page)) && after != before; }, 30s))
                     << "Tab did not move the focus (" << Where() << ")";
             }
             ASSERT_TRUE(kb_.Key(XK_Return));
@@ -268,7 +268,7 @@ protected:
                 << "Enter started no search (" << Where() << ")";
             EXPECT_EQ(WaitForBox(), 349u);  // no camera found
             ASSERT_TRUE(kb_.Key(r.close));
-            ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
+            ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 30s))
                 << "the box did not close";
             w_->Settle();
             EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u);
@@ -342,7 +342,7 @@ TEST_F(WizardTyped, CameraPasswordTakesWhatUsAndGermanKeyboardsType) {
                              XK_KP_Add, XK_KP_Subtract, XK_KP_Multiply, XK_KP_Divide})
         ASSERT_TRUE(kb_.Key(ks));
     const std::wstring keys = L"@Q0123456789+-*/";
-    w_->WaitUntil([&] { return TextHere(field) == keys; }, 10s);
+    w_->WaitUntil([&] { return TextHere(field) == keys; }, 30s);
     EXPECT_EQ(TextOf(field), keys);
     ASSERT_TRUE(kb_.SetNumLock(false));
 
@@ -350,7 +350,7 @@ TEST_F(WizardTyped, CameraPasswordTakesWhatUsAndGermanKeyboardsType) {
     Clear(field);
     TypeAndExpect(field, "Güäß-.x@", L"Güäß-.x@");
     ASSERT_TRUE(kb_.Key(XK_Return));
-    auto logins = cam.WaitForLogCount(In("login"), 2, 20s);
+    auto logins = cam.WaitForLogCount(In("login"), 2, 30s);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rGüäß-.x@");
     EXPECT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 271; }, 40s));
@@ -376,7 +376,7 @@ TEST_F(WizardTyped, RenameFieldKeepsTheNameCharactersTyped) {
     // The whole old name is selected: the first letter replaces it.
     TypeAndExpect(page.m_editName, "Porch!  2#-x.y_z'a@b(c)", L"Porch 2-x.y_z'a@bc");
     ASSERT_TRUE(kb_.Key(XK_Return));
-    auto rename = cam.WaitForLog(In("rename"), 20s);
+    auto rename = cam.WaitForLog(In("rename"), 30s);
     ASSERT_TRUE(rename.has_value());
     EXPECT_EQ(rename->Text(), "dev_name Porch 2-x.y_z'a@bc");
 }
@@ -414,7 +414,7 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
             focus = ::GetFocus();
             return focusX == frameX_ && focus == before;
         },
-        10s);
+        30s);
     EXPECT_NE(focusX, tipX) << "the tooltip keeps the X focus";
     EXPECT_EQ(focusX, frameX_);
     EXPECT_NE(focus, tip) << "the tooltip has the keyboard focus";
@@ -429,7 +429,7 @@ TEST_F(WizardTyped, TooltipOverTheWifiListLeavesTheKeysToThePasswordField) {
         return !::IsWindowVisible(page.m_listWifi.m_hWnd) && ::IsWindowVisible(page.m_editPassword.m_hWnd) &&
                !::IsWindowVisible(tip);
     }));
-    EXPECT_TRUE(w_->Await([&] { return kb_.FocusWindow() == frameX_; }, 10s));
+    EXPECT_TRUE(w_->Await([&] { return kb_.FocusWindow() == frameX_; }, 30s));
     ClickX(page.m_editPassword, 20, 7);
     ASSERT_TRUE(FocusIs(page.m_editPassword));
     ASSERT_TRUE(kb_.Key(XK_End));  // after the password kept
@@ -459,7 +459,7 @@ TEST_F(WizardTyped, MessageBoxClosedByEscapeGivesTheKeysBack) {
     w_->Settle();
     ASSERT_EQ(kb_.FocusWindow(), boxX) << "the message box has no X focus for its Escape";
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 10s)) << "Escape did not close the box";
+    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 30s)) << "Escape did not close the box";
     w_->Settle();
     EXPECT_EQ(kb_.FocusWindow(), frameX_) << "the X focus did not come back to the frame";
 
@@ -468,7 +468,7 @@ TEST_F(WizardTyped, MessageBoxClosedByEscapeGivesTheKeysBack) {
     CEdit &field = g_pMainFrame->m_pageCameraList.m_editPassword;
     TypeAndExpect(field, "s3-cr.t", L"s3-cr.t");
     ASSERT_TRUE(kb_.Key(XK_Return));
-    auto logins = cam.WaitForLogCount(In("login"), 2, 20s);
+    auto logins = cam.WaitForLogCount(In("login"), 2, 30s);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rs3-cr.t");
 }
@@ -552,7 +552,7 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
         ASSERT_EQ(set.size(), sets) << "Return sent nothing";
         EXPECT_EQ(WaitForBox(), 389u);  // wireless connection failed
         ASSERT_TRUE(kb_.Key(r.close));
-        ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 20s))
+        ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed && !g_hKeslWorker.load(); }, 30s))
             << "the box did not close";
         EXPECT_TRUE(FocusIs(page.m_editPassword)) << "the password field has not the keyboard again";
         ASSERT_TRUE(kb_.Key(XK_BackSpace));
@@ -565,7 +565,7 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
     EXPECT_NE(set.back().Text().find("Home\rwronx"), std::string::npos) << set.back().Text();
     EXPECT_EQ(WaitForBox(), 389u);
     ASSERT_TRUE(kb_.Key(XK_Escape));
-    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 20s));
+    ASSERT_TRUE(w_->Await([] { return !BoxHere() && !g_bFrameDimmed; }, 30s));
     ASSERT_TRUE(FocusIs(page.m_editPassword));
     ASSERT_TRUE(kb_.Key(XK_Tab));
     HWND next = nullptr;
@@ -574,6 +574,6 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
             next = ::GetFocus();
             return next != page.m_editPassword.m_hWnd && ::IsChild(page.m_hWnd, next) && ::IsWindowVisible(next);
         },
-        10s))
+        30s))
         << "Tab did not move the focus to another control of the page";
 }

@@ -23,6 +23,24 @@
 
 using namespace corvex;
 
+namespace {
+
+// A top-level window's latest picture as the X server can show it: the
+// pixels its window region cuts away (the frame's rounded corners) show the
+// screen behind it there, so they are left out of the comparison
+// (transparent pixels are not compared).
+gfx::Surface ShowablePicture(HWND top) {
+    gfx::Surface picture = corvex::win::PictureOf(top);
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    if (picture.Valid() && ::GetWindowRgn(top, region) != ERROR)
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                if (!::PtInRegion(region, x, y)) picture.SetPixel(x, y, 0);
+    ::DeleteObject(region);
+    return picture;
+}
+
+} // namespace
 
 TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (xvfb-run)";
@@ -43,7 +61,8 @@ TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
         done = true;
     });
     HWND frame = nullptr;
-    for (int i = 0; i < 2000 && !frame && !done; ++i) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !frame && !done && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (CMainFrame *f = g_pMainFrame; f && ::IsWindowVisible(f->m_hWnd)) frame = f->m_hWnd;
     }
@@ -60,9 +79,9 @@ TEST(WizardScreen, WalkInARealWindowShowsEveryPage) {
         // animates (the live picture) paints anew meanwhile, so each look
         // compares with the window's latest picture.
         bool shown = false;
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); !shown;) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); !shown;) {
             auto look = std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
-            display::GrabScreenOnceShown(corvex::win::PictureOf(frame), r.left, r.top, look, &shown);
+            display::GrabScreenOnceShown(ShowablePicture(frame), r.left, r.top, look, &shown);
             if (look == end) break;
         }
         gfx::Surface screen = display::GrabScreen();

@@ -96,7 +96,7 @@ public:
         // ends, so a second run in one process meets the first copy's.
         static int runs = 0;
         const bool again = ++runs > 1;
-        EXPECT_TRUE(WaitUntil([&] { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262; }))
+        EXPECT_TRUE(WaitUntil([&] { return g_pMainFrame && g_pMainFrame->CurrentPage() == 262; }, 60s))
             << (again ? "one wizard run per process: run this test alone (ctest does, or --gtest_filter)" : "");
         Sync([&] { runner_.CreateEx(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr); });
     }
@@ -104,7 +104,7 @@ public:
         corvex::harness::WaitForKeslWorker();
         if (!done_ && Frame()) Sync([&] { runner_.DestroyWindow(); });
         // A message box still open ends with its owner's loop.
-        for (auto end = std::chrono::steady_clock::now() + 5s; !done_ && std::chrono::steady_clock::now() < end;) {
+        for (auto end = std::chrono::steady_clock::now() + 30s; !done_ && std::chrono::steady_clock::now() < end;) {
             if (HWND f = Frame()) ::PostMessageW(f, WM_CLOSE, 100, 0);
             if (HWND box = ActiveBox()) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
             std::this_thread::sleep_for(20ms);
@@ -153,7 +153,7 @@ public:
     // through the seam is placed by the layer's rectangles, so a manager's
     // placement or move must have reached them first.
     ::testing::AssertionResult AwaitPlaced(HWND top, const std::function<bool(int &x, int &y)> &origin,
-                                           std::chrono::milliseconds limit = 10s) {
+                                           std::chrono::milliseconds limit = 30s) {
         int x = 0, y = 0;
         RECT r{};
         auto placed = Await(

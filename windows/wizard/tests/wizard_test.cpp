@@ -137,7 +137,7 @@ TEST(WizardShell, DimmingDarkensTheFrameTo230Of255) {
     });
     // Wait until the repaint shows (the machine may be busy), then check the strip.
     gfx::Surface after = w.Snapshot();
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
         w.Settle();
         after = w.Snapshot();
         if (after.ColorAt(10, 480).r != before.ColorAt(10, 480).r) break;

@@ -94,7 +94,7 @@ ProgramRun Start(const Home &home, std::vector<std::string> args, std::vector<st
 
 ProgramRun Walk(const Home &home, const std::vector<std::string> &args)
 {
-    std::vector<std::string> all{CORVEXMAC_WALK, "--search-limit", "20"};
+    std::vector<std::string> all{CORVEXMAC_WALK, "--search-limit", "60"};
     all.insert(all.end(), args.begin(), args.end());
     return Start(home, all, home.Environment(), 200s);
 }
@@ -110,10 +110,12 @@ bool PreviewIsTheCamerasPicture(const ProgramRun &run)
     return near(1, 200) && near(2, 30) && near(3, 30) && near(4, 30) && near(5, 30) && near(6, 200);
 }
 
+// The camera's requests of this kind, behind the camera's fence: once the
+// program has ended, all it sent is in the log.
 std::size_t CountIn(const SimCamera &cam, const std::string &kind)
 {
     std::size_t n = 0;
-    for (const LogEntry &e : cam.Log()) n += e.dir == "in" && e.kind == kind;
+    for (const LogEntry &e : cam.Fence()) n += e.dir == "in" && e.kind == kind;
     return n;
 }
 
@@ -125,9 +127,10 @@ bool Renamed(const SimCamera &cam, const std::string &name)
     return false;
 }
 
+// The opener is a program of its own: the limit only ends a hang.
 bool WaitForLines(const Home &home, std::size_t count)
 {
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (home.OpenedLines().size() < count) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(20ms);
@@ -160,7 +163,7 @@ TEST(FinalWalkRig, PreviewRenameAndShortcutThenTheLauncherRunsFromTheDesktop)
     // The copy runs from there: the portal once more, and no window.
     std::vector<std::string> env = home.Environment();
     env.push_back("CORVEX_DISPLAY=headless");
-    const ProgramRun launched = Start(home, {launcher.string()}, env, 30s);
+    const ProgramRun launched = Start(home, {launcher.string()}, env, 60s);
     EXPECT_EQ(launched.status, 0) << launched.out;
     ASSERT_TRUE(WaitForLines(home, 2));
     EXPECT_EQ(home.OpenedLines(), (std::vector<std::string>{Portal(), Portal()}));
@@ -250,7 +253,7 @@ TEST_P(FinalWalkDesktop, FolderMadeOrNamed)
     Home home;
     const corvex::testing::DesktopPlace place(GetParam(), home.dir);
     SimCamera cam(CameraScenario("wifi yes\ncloud yes\n"));
-    const ProgramRun run = Start(home, place.Command({CORVEXMAC_WALK, "--search-limit", "20", "--setup", "wired", "--finish"}),
+    const ProgramRun run = Start(home, place.Command({CORVEXMAC_WALK, "--search-limit", "60", "--setup", "wired", "--finish"}),
                                  place.Environment(home.Environment()), 200s);
     EXPECT_TRUE(run.Says("shortcut on")) << run.out;
     place.Check(run.status, run.out, fs::path(CORVEXMAC_WALK).filename().string(), kShortcut);
@@ -276,7 +279,7 @@ TEST(FinalWalkRig, RealWindowFromWelcomeToFinish)
     fs::remove_all(dir);
     const ProgramRun run = Start(home,
                                  {XVFB_RUN, "-a", "-s", "-screen 0 1280x800x24", CORVEXMAC_WALK, "--window", "--shots",
-                                  dir.string(), "--search-limit", "20", "--setup", "wifi", "--wifi-password", "s3cretpw", "--finish", "--rename",
+                                  dir.string(), "--search-limit", "60", "--setup", "wifi", "--wifi-password", "s3cretpw", "--finish", "--rename",
                                   "Garden Cam"},
                                  home.Environment(), 300s);
     EXPECT_EQ(run.status, 0) << run.out;

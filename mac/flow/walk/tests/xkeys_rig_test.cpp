@@ -155,9 +155,10 @@ protected:
         if (delegate && delegate->window()) delegate->window()->close();
     }
 
-    // Turns the wizard's loop (this is its main thread) until pred holds.
+    // Turns the wizard's loop (this is its main thread) until pred holds; the
+    // limit only ends a hang.
     template <class P>
-    bool Until(P pred, std::chrono::milliseconds limit = 10s)
+    bool Until(P pred, std::chrono::milliseconds limit = 30s)
     {
         return corvex::loop::Loop::Current().RunUntil(pred, corvex::loop::Clock::now() + limit);
     }
@@ -683,7 +684,7 @@ protected:
                     std::to_string(at.y);
             return kb.TopLevelAt(x, y, width, height) != 0;
         };
-        if (Until(under, 5s)) return ::testing::AssertionSuccess();
+        if (Until(under)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << where;
     }
     // The manager moves the window (its content to x, y), as a drag of its

@@ -41,7 +41,8 @@ void Inject(const NSWindowRef &w, EventType type, int x = 0, int y = 0) {
     Headless().Inject(e);
 }
 
-void Settle() { ASSERT_TRUE(corvex::loop::Loop::Settle(std::chrono::seconds(20))); }
+// The display's fence; its limit only ends a hang.
+void Settle() { ASSERT_TRUE(corvex::loop::Loop::Settle(std::chrono::seconds(30))); }
 
 class Closer : public NSObject, public NSWindowDelegate {
 public:

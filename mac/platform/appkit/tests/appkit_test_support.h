@@ -39,9 +39,10 @@ inline void Drain() {
     for (int i = 0; i < 4; ++i) loop.RunOnce(std::chrono::milliseconds(0));
 }
 
-// Turns the loop until the predicate holds (false at the generous deadline).
+// Turns the loop until the predicate holds (false at the deadline, which
+// only ends a hang).
 template <class F>
-bool RunUntil(F done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool RunUntil(F done, std::chrono::seconds limit = std::chrono::seconds(30)) {
     return corvex::loop::Loop::Current().RunUntil(done, corvex::loop::Clock::now() + limit);
 }
 
