@@ -30,9 +30,6 @@ std::string Camera(const std::string &more = "", const char *address = kCam)
 
 using cloudrig::Client;
 
-// A wait for the camera's log: long enough that only a hang reaches it.
-constexpr auto kLogWait = 30s;
-
 auto In(const std::string &kind)
 {
     return [kind](const LogEntry &e) { return e.dir == "in" && e.kind == kind; };
@@ -76,7 +73,7 @@ TEST(CameraToolsRig, ATextWithoutAnAddressIsNeverSent)
     // Over the one link the camera gets datagrams in the order they were
     // sent: once this login is in its log, one sent before would be too.
     ASSERT_TRUE(qvipc::SendText(*kesl, kCam, "fence\rfence", qvipc::kTypeConfig, qvipc::kSubLogin));
-    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; }, kLogWait));
+    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; }));
     const auto logins = cam.Log();
     for (const LogEntry &e : logins) {
         if (e.dir == "in" && e.kind == "login") {
@@ -141,7 +138,7 @@ TEST(CameraFinderRig, LogsInWithTheCredentials)
         }
         EXPECT_EQ(Count(cam.Fence(), "login"), c.logins);
         if (c.sent) {
-            auto login = cam.WaitForLog(In("login"), kLogWait);
+            auto login = cam.WaitForLog(In("login"));
             ASSERT_TRUE(login);
             EXPECT_EQ(login->Text(), c.sent);
             EXPECT_EQ(login->dst, kCam);
@@ -278,14 +275,13 @@ TEST(CameraFinderRig, FollowsTheCameraToItsNewAddress)
     ASSERT_TRUE(before);
     EXPECT_TRUE(before->deviceIp().isEqualToString(kCam));
     ASSERT_TRUE(cam.WaitForLog(
-        [](const LogEntry &e) { return e.dir == "state" && e.fields.count("change") && e.fields.at("change") == "address"; },
-        kLogWait));
+        [](const LogEntry &e) { return e.dir == "state" && e.fields.count("change") && e.fields.at("change") == "address"; }));
     QVIpcCameraExistanceTool again(kesl);
     again.setUsernamePassword("kelpo", "kelpo");
     auto after = again.deviceInfoWithMacAddress(kMac);
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->deviceIp().isEqualToString("198.18.0.20"));
-    auto login = cam.WaitForLog(In("login"), kLogWait);
+    auto login = cam.WaitForLog(In("login"));
     ASSERT_TRUE(login);
     EXPECT_EQ(login->dst, "198.18.0.20");
     EXPECT_TRUE(before->deviceIp().isEqualToString(kCam)); // the tool does not change earlier records
@@ -412,7 +408,7 @@ TEST(CameraRenameRig, AnswersAndTheSearchDecide)
         QVIpcCameraNameConfig tool(Client(), record);
         EXPECT_EQ(tool.setCameraName("Front door"), c.result);
         EXPECT_TRUE(record->deviceName().isEqualToString(c.nameAfter)) << record->deviceName().UTF8String();
-        auto rename = cam.WaitForLog(In("rename"), kLogWait);
+        auto rename = cam.WaitForLog(In("rename"));
         ASSERT_TRUE(rename);
         EXPECT_EQ(rename->Text(), "dev_name Front door");
         EXPECT_EQ(rename->type, 1);
@@ -439,7 +435,7 @@ TEST(CameraRenameRig, TheFirstSearchMovesTheRecordToTheCamerasNewAddress)
     auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Old name", kCam, "02:C0:00:00:00:0A");
     QVIpcCameraNameConfig tool(Client(), record);
     EXPECT_TRUE(tool.setCameraName("K\xC3\xBC" "che"));
-    auto rename = cam.WaitForLog(In("rename"), kLogWait);
+    auto rename = cam.WaitForLog(In("rename"));
     ASSERT_TRUE(rename);
     EXPECT_EQ(rename->dst, "198.18.0.20");
     EXPECT_EQ(rename->Text(), "dev_name K\xC3\xBC" "che"); // UTF-8, every byte
@@ -477,7 +473,7 @@ TEST(CameraRenameRig, NamesThatAreNeverSent)
         SimCamera cam(Camera());
         auto record = QVKeslDeviceInfo::infoWithCNameIpMac("Porch", kCam, "02:C0:00:00:00:0A");
         EXPECT_TRUE(QVIpcCameraNameConfig(Client(), record).setCameraName(sixtyThree));
-        auto rename = cam.WaitForLog(In("rename"), kLogWait);
+        auto rename = cam.WaitForLog(In("rename"));
         ASSERT_TRUE(rename);
         EXPECT_EQ(rename->Text(), "dev_name " + std::string(63, 'n'));
     }

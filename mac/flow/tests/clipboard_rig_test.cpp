@@ -151,7 +151,7 @@ TEST(ClipboardRig, PastedWifiPasswordReachesTheCamera)
     EXPECT_EQ(keys.CopyOut(display::kCtrl, false), Keyboard::kHeld);
 
     page->actionNextClicked(nullptr);
-    const auto set = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; }, 30s);
+    const auto set = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; });
     ASSERT_TRUE(set);
     EXPECT_EQ(set->Text(), "Home\r" + kWifiPassword);
     // The camera took it: the page goes on to the cloud.

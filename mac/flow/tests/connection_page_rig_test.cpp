@@ -118,7 +118,7 @@ TEST(ConnectionPageRig, WirelessSetUpWithScannedNetwork)
     EXPECT_TRUE(s.NextEnabled());
     EXPECT_EQ(s.Next(), "QVIpcConnectionConfigViewMessage_ToMerivane");
     EXPECT_TRUE(s.Marked());
-    auto set = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; }, 30s);
+    auto set = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; });
     ASSERT_TRUE(set);
     EXPECT_EQ(set->Text(), "Home\rs3cretpw");
     EXPECT_EQ(Count(cam, "in", "wifi_check"), 2u);

@@ -21,9 +21,6 @@ using namespace pagerig;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A wait for the camera's log: long enough that only a hang reaches it.
-constexpr auto kLogWait = 30s;
-
 TEST(WifiScanRig, ListInTheCamerasOrder)
 {
     SimCamera cam(Camera("wifi_list Home\\nWPA2-PSK\\rCafe\\nNone\\rHome\\nWPA2-PSK\\rNoLineFeed\n"));
@@ -34,7 +31,7 @@ TEST(WifiScanRig, ListInTheCamerasOrder)
     EXPECT_TRUE(pass.networks[0].name.isEqualToString("Home"));
     EXPECT_TRUE(pass.networks[1].security.isEqualToString("None"));
     EXPECT_TRUE(pass.networks[2].name.isEqualToString("Home"));
-    auto in = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_scan"; }, kLogWait);
+    auto in = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_scan"; });
     ASSERT_TRUE(in);
     EXPECT_EQ(in->verdict, "ok");
 }
@@ -82,7 +79,7 @@ TEST(WifiSetRig, AcceptedAndRefusedByPassword)
     r = QVIpcSendWifiSettings(*kesl, kCam, "Corvex-Home", "s3cretpw");
     ASSERT_EQ(r.status, QVKeslStatusSuccess);
     EXPECT_TRUE(QVIpcAnswerSaysYes(r.answer));
-    auto in = cam.WaitForLogCount([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; }, 2, kLogWait);
+    auto in = cam.WaitForLogCount([](const LogEntry &e) { return e.dir == "in" && e.kind == "wifi_set"; }, 2);
     ASSERT_EQ(in.size(), 2u);
     EXPECT_EQ(in[1].Text(), "Corvex-Home\rs3cretpw");
 }

@@ -16,9 +16,6 @@ using namespace pagerig;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A wait for the camera's log: long enough that only a hang reaches it.
-constexpr auto kLogWait = 30s;
-
 auto Kind(const std::string &dir, const std::string &kind)
 {
     return [=](const LogEntry &e) { return e.dir == dir && e.kind == kind; };
@@ -33,7 +30,7 @@ TEST(LoginProbeRig, DefaultPairAcceptedAtOnce)
     EXPECT_FALSE(f.timedOut);
     EXPECT_TRUE(f.accepted);
     EXPECT_FALSE(full);
-    auto in = cam.WaitForLog(Kind("in", "login"), kLogWait);
+    auto in = cam.WaitForLog(Kind("in", "login"));
     ASSERT_TRUE(in);
     EXPECT_EQ(in->Text(), "kelpo\rkelpo");
     EXPECT_EQ(in->verdict, "ok");
@@ -81,7 +78,7 @@ TEST(LoginProbeRig, SilentCameraTimesOutAfterElevenExchanges)
     EXPECT_TRUE(f.timedOut);
     EXPECT_FALSE(f.accepted);
     EXPECT_EQ(full, 1);
-    EXPECT_EQ(cam.WaitForLogCount(Kind("in", "login"), 11, kLogWait).size(), 11u);
+    EXPECT_EQ(cam.WaitForLogCount(Kind("in", "login"), 11).size(), 11u);
 }
 
 // The login as the page runs it, with the real finder to find the camera
@@ -107,7 +104,7 @@ TEST(LoginRunRig, TypedLoginAcceptedBetweenTwoSearches)
     for (const LogEntry &e : log)
         if (e.dir == "in" && (kinds.empty() || kinds.back() != e.kind)) kinds.push_back(e.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"search", "login", "search"}));
-    auto in = cam.WaitForLog(Kind("in", "login"), kLogWait);
+    auto in = cam.WaitForLog(Kind("in", "login"));
     ASSERT_TRUE(in);
     EXPECT_EQ(in->Text(), "admin\rpä55wörd");
 }

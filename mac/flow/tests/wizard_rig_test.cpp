@@ -126,7 +126,7 @@ TEST(WizardRig, ClosingTheWindowDuringTheSearchEndsTheProgram) {
     EXPECT_FALSE(run.Has("ERROR")) << run.out;
     // It had begun to search, and ended before the search did (a whole
     // search sends 17 broadcasts).
-    EXPECT_TRUE(cam.WaitForLog(IsSearch, 30s));
+    EXPECT_TRUE(cam.WaitForLog(IsSearch));
     std::size_t searches = 0;
     for (const LogEntry &e : cam.Fence()) searches += IsSearch(e); // every broadcast it sent
     EXPECT_LT(searches, 17u);

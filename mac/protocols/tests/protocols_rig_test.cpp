@@ -29,7 +29,6 @@ constexpr char kCam[] = "198.18.0.10";
 // A wait for an answer the camera sends at once: long enough that only a
 // hang reaches it; it ends when the answer comes.
 constexpr std::int64_t kReplyWaitMs = 30000;
-constexpr std::chrono::seconds kLogWait{30};
 
 std::shared_ptr<QVKesl> Client()
 {
@@ -47,7 +46,7 @@ std::string Camera(const std::string &replies = "", const std::string &extra = "
 // The camera's log entry of the request of this kind.
 LogEntry Request(const SimCamera &cam, const std::string &kind)
 {
-    auto e = cam.WaitForLog([&](const LogEntry &l) { return l.dir == "in" && l.kind == kind; }, kLogWait);
+    auto e = cam.WaitForLog([&](const LogEntry &l) { return l.dir == "in" && l.kind == kind; });
     EXPECT_TRUE(e) << "the camera saw no " << kind;
     return e.value_or(LogEntry{});
 }
@@ -91,7 +90,7 @@ TEST(QVKeslRig, SearchBroadcastAndReply)
     const auto port = kesl->client().sin_port;
     kesl->sendSearchRequestTo(kCam);
     EXPECT_EQ(kesl->client().sin_port, port);
-    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "search"; }, 2, kLogWait)
+    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "search"; }, 2)
                   .back()
                   .dst,
               kCam);
@@ -111,7 +110,7 @@ TEST(QVKeslRig, PaddingAndPktLength)
         Send(*kesl, kCam, c.payload, 3, 0x13);
         EXPECT_EQ(kesl->status(), QVKeslStatusSuccess);
         auto entries = cam.WaitForLogCount([](const LogEntry &l) { return l.dir == "in" && l.kind == "wifi_scan"; },
-                                           static_cast<std::size_t>(++n), kLogWait);
+                                           static_cast<std::size_t>(++n));
         ASSERT_EQ(entries.size(), static_cast<std::size_t>(n));
         EXPECT_EQ(entries.back().pktLength, c.pktLength);
         EXPECT_EQ(entries.back().length, c.length);

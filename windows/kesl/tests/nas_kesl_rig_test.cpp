@@ -65,7 +65,7 @@ TEST_F(KeslRig, EachRequestKindWithItsImplicitLogin)
         g_strCameraPassword = c.password;
         const int result = NasKESL::SendRequest(c.type, g_strCameraIp, c.payload, c.subType, nullptr);
         EXPECT_NE(result, KESL_NO_REPLY);
-        auto entries = cam.WaitForLogCount(AnyIn(), seen + c.kinds.size(), 30s);
+        auto entries = cam.WaitForLogCount(AnyIn(), seen + c.kinds.size());
         ASSERT_EQ(entries.size(), seen + c.kinds.size());
         std::vector<LogEntry> mine(entries.begin() + static_cast<long>(seen), entries.end());
         seen = entries.size();

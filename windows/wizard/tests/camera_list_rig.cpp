@@ -155,14 +155,14 @@ TEST_P(LoginResults, AsTheTableSays) {
             EXPECT_EQ(std::string(CStringA(g_strCameraIp).GetString()), address);
             EXPECT_EQ(g_strCameraPassword, L"kelpo");
         });
-        auto logins = cam_->WaitForLogCount(Login(), 1, 30s);
+        auto logins = cam_->WaitForLogCount(Login(), 1);
         ASSERT_EQ(logins.size(), 1u);
         EXPECT_EQ(Payload(logins[0]), "kelpo\rkelpo");
         Next();
         if (c.kind == Kind::ProbeOkCable) {
             EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 271u; }));
         } else {
-            EXPECT_TRUE(cam_->WaitForLog(Internet(), 30s));
+            EXPECT_TRUE(cam_->WaitForLog(Internet()));
         }
         break;
     }
@@ -176,7 +176,7 @@ TEST_P(LoginResults, AsTheTableSays) {
             EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 271u; }));
             w_.OnUi([&] { EXPECT_EQ(g_strCameraPassword, L"s3cret"); });
         } else if (c.kind == Kind::TypedOkWifi) {
-            EXPECT_TRUE(cam_->WaitForLog(Internet(), 30s)) << "the internet check starts without another Next";
+            EXPECT_TRUE(cam_->WaitForLog(Internet())) << "the internet check starts without another Next";
             // The connection page routes the answer: internet reached, no account yet.
             EXPECT_TRUE(w_.WaitUntil([&] { return g_pMainFrame->CurrentPage() == 263u; }, 60s));
         } else {
@@ -184,7 +184,7 @@ TEST_P(LoginResults, AsTheTableSays) {
             w_.OnUi([&] { EXPECT_TRUE(w_.Page().IsPasswordArea()); });
         }
         // (The internet check logs in first, with the password now in use.)
-        auto logins = cam_->WaitForLogCount(Login(), 2, 30s);
+        auto logins = cam_->WaitForLogCount(Login(), 2);
         ASSERT_GE(logins.size(), 2u);
         EXPECT_EQ(Payload(logins[1]), c.kind == Kind::TypedRefused ? "kelpo\rnope" : "kelpo\rs3cret");
         break;
@@ -257,7 +257,7 @@ TEST_F(CameraListRig, AnAddressWithAPortCanBeChosenAnotherSubnetCannot) {
     Tick(0);
     ASSERT_TRUE(LoggedIn());
     w_.OnUi([&] { EXPECT_EQ(g_strCameraIp, L"198.18.0.10"); });
-    auto logins = cam_->WaitForLogCount(Login(), 1, 30s);
+    auto logins = cam_->WaitForLogCount(Login(), 1);
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].dst, "198.18.0.10");
 

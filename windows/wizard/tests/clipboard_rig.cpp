@@ -97,7 +97,7 @@ TEST_F(ClipboardRig, CameraPasswordPastedWithItsSpaceLogsIn) {
     Paste();
     w_.Key(key::kReturn);
     EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 271u; }, 40s));
-    auto logins = cam.WaitForLogCount(In("login"), 2, 30s);
+    auto logins = cam.WaitForLogCount(In("login"), 2);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rs3 cr3t!");
     EXPECT_EQ(Clipboard(), "s3 cr3t!\r\n");
@@ -112,7 +112,7 @@ TEST_F(ClipboardRig, CameraPasswordFieldCopiesAndCutsNothing) {
     EXPECT_EQ(Clipboard(), "kept");
     // Nothing was cut: the camera gets the whole typed password.
     w_.Key(key::kReturn);
-    auto logins = cam.WaitForLogCount(In("login"), 2, 30s);
+    auto logins = cam.WaitForLogCount(In("login"), 2);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rtyped-s3cret");
     EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 271u; }, 40s));
@@ -146,7 +146,7 @@ TEST_F(ClipboardRig, WifiPasswordPastedWithItsSpacesReachesTheCamera) {
     TryToCopyAndCut();
     EXPECT_EQ(Clipboard(), "kept");
     w_.Click(page->m_hWnd, 584 + 45, 347 + 16);  // Next
-    auto set = cam.WaitForLog(In("wifi_set"), 30s);
+    auto set = cam.WaitForLog(In("wifi_set"));
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(set->Text(), "Home\rmy wi fi");
     EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 263u && !g_hKeslWorker.load(); }, 60s));
@@ -175,7 +175,7 @@ TEST_F(ClipboardRig, CloudNameTakesAPastedSpaceNotATypedOne) {
     SetClipboard("pass word!");
     Paste();
     w_.Click(page->m_hWnd, 584 + 45, 347 + 16);  // Next: sign in
-    auto bind = cam.WaitForLog(In("cloud"), 30s);
+    auto bind = cam.WaitForLog(In("cloud"));
     ASSERT_TRUE(bind.has_value());
     EXPECT_EQ(bind->Text(), "BIND\nUSERNAME:Ann Lee\nPASSWORD:pass word!\nDEVICENAME:Hall\n");
     EXPECT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281u; }, 40s));

@@ -147,7 +147,7 @@ TEST_F(ConnectPage, WiredWalkChecksTheInternetAndLeadsToTheCloudPage) {
     w_.Key(display::key::kReturn);  // Enter acts as Next
     ASSERT_TRUE(WaitForSwitch(263, 1));
     EXPECT_TRUE(Idle());
-    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "internet"); }, 30s).has_value());
+    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return Is(e, "internet"); }).has_value());
     const auto sent = cam.Fence();
     EXPECT_EQ(Requests(sent, "wifi_scan") + Requests(sent, "wifi_set"), 0u);
     w_.Sync([&] { EXPECT_EQ(g_bShowUnplugPage, 0); });
@@ -212,7 +212,7 @@ TEST_F(ConnectPage, WirelessScanShowsTheListThenPicksRuleThePassword) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Requests(cam.Fence(), "wifi_scan"), 1u);
     ClickRescan();
-    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2, 30s).size(), 2u);
+    EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "wifi_scan"); }, 2).size(), 2u);
     ASSERT_TRUE(Idle());
 }
 
@@ -224,7 +224,7 @@ TEST_F(ConnectPage, SecuredNetworkSendsNameAndPasswordAndLeadsOnWithTheUnplugPag
     w_.Sync([&] { page_->m_editPassword.SetWindowText(L"se cret"); });
     ClickNext();
     ASSERT_TRUE(WaitForSwitch(263, 1));  // confirmed on the third check, internet reached
-    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 30s);
+    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); });
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(set->Text(), "Home\rse cret");
     EXPECT_TRUE(Idle());
@@ -240,7 +240,7 @@ TEST_F(ConnectPage, OpenNetworkSendsTheNameAndAnEmptyPassword) {
     ClickNext();
     // No internet, wireless: the unplug page with code 3.
     ASSERT_TRUE(WaitForSwitch(385, 3));
-    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 30s);
+    auto set = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); });
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(set->Text(), "Cafe\r");
 }

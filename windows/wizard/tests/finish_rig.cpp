@@ -161,23 +161,23 @@ TEST_F(Walk, CabledCameraToWifiAndANewAccount) {
     EXPECT_EQ(CodeOf(385), 1);
     EXPECT_EQ(CodeOf(281), 1);
 
-    auto logins = cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "login"); }, 2, 30s);
+    auto logins = cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "login"); }, 2);
     ASSERT_GE(logins.size(), 2u);
     EXPECT_EQ(logins[0].Text(), "kelpo\rkelpo");
     EXPECT_EQ(logins[1].Text(), "kelpo\rs3cret");
-    auto wifi = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); }, 30s);
+    auto wifi = cam.WaitForLog([](const LogEntry &e) { return Is(e, "wifi_set"); });
     ASSERT_TRUE(wifi);
     EXPECT_EQ(wifi->Text(), "Corvex-Home\rhome-wifi-1");
-    auto cloud = cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "cloud"); }, 2, 30s);
+    auto cloud = cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "cloud"); }, 2);
     ASSERT_EQ(cloud.size(), 2u);
     EXPECT_EQ(cloud[0].Text().rfind("REGISTER", 0), 0u);
     EXPECT_EQ(cloud[1].Text().rfind("BIND", 0), 0u);
-    auto rename = cam.WaitForLog([](const LogEntry &e) { return Is(e, "rename"); }, 30s);
+    auto rename = cam.WaitForLog([](const LogEntry &e) { return Is(e, "rename"); });
     ASSERT_TRUE(rename);
     EXPECT_EQ(rename->Text(), "dev_name Hall Camera");
     EXPECT_EQ(rename->type, 1);
     EXPECT_EQ(rename->subType, 0x00);
-    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "out" && e.kind == "rename" && e.replyInfo == 0; }, 30s));
+    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "out" && e.kind == "rename" && e.replyInfo == 0; }));
 
     EXPECT_TRUE(fs::exists(box_.Shortcut()));
     EXPECT_EQ(box_.Opened(), "http://cloud.velmora.example\n");
@@ -191,7 +191,7 @@ TEST_F(Walk, TypedPasswordRefusedStopsOnTheCameraList) {
     EXPECT_FALSE(Run(TypedToWifi("s3cret-not"), true));
     EXPECT_EQ(error_, "the camera refused the typed password") << AllLines();
     EXPECT_FALSE(Said("  the camera took the typed password")) << AllLines();
-    auto logins = cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "login"); }, 2, 30s);
+    auto logins = cam.WaitForLogCount([](const LogEntry &e) { return Is(e, "login"); }, 2);
     ASSERT_GE(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rs3cret-not");
     EXPECT_FALSE(SentWifiOrCloud(cam));
@@ -286,7 +286,7 @@ TEST_F(FinishRig, RenameTheCameraAccepts) {
     SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n");
     Show(1);
     Rename("Porch ");
-    auto e = cam.WaitForLog([](const LogEntry &l) { return Is(l, "rename"); }, 30s);
+    auto e = cam.WaitForLog([](const LogEntry &l) { return Is(l, "rename"); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Text(), "dev_name Porch");  // the trailing space goes
     ASSERT_TRUE(w_.WaitUntil([] { return !g_bFrameDimmed && !g_hKeslWorker.load(); }));
@@ -302,7 +302,7 @@ TEST_F(FinishRig, RenameByEnterTakesTheKeyboardOffTheHiddenField) {
     SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\n");
     Show(1);
     auto renamed = [&](std::size_t n) {
-        EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return Is(l, "rename"); }, n, 30s).size(), n);
+        EXPECT_EQ(cam.WaitForLogCount([](const LogEntry &l) { return Is(l, "rename"); }, n).size(), n);
         EXPECT_TRUE(w_.WaitUntil([] { return !g_bFrameDimmed && !g_hKeslWorker.load(); }));
         w_.Settle();
     };
@@ -354,7 +354,7 @@ TEST_F(FinishRig, RefusedRenamePutsTheOldNameBack) {
     SimCamera cam("camera a\naddress 198.18.0.10\nname Hall\nreply rename info=1\n");
     Show(1);
     Rename("Porch");
-    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &l) { return Is(l, "rename"); }, 30s));
+    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &l) { return Is(l, "rename"); }));
     ASSERT_TRUE(w_.WaitUntil([] { return !g_bFrameDimmed && !g_hKeslWorker.load(); }));
     EXPECT_EQ(LabelText(), L"Hall");
     w_.Sync([&] {
@@ -404,7 +404,7 @@ TEST_F(FinishRig, ResetLinkClosedStaysAndEnterGoesBackToTheList) {
     w_.Key(display::key::kReturn);
     ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 162; }));
     w_.Sync([&] { EXPECT_EQ(g_pCameraPlugin, nullptr); });
-    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &l) { return Is(l, "search"); }, 30s));
+    EXPECT_TRUE(cam.WaitForLog([](const LogEntry &l) { return Is(l, "search"); }));
     // Shown again, the page makes one viewer afresh.
     ASSERT_TRUE(w_.WaitUntil([] { return !g_hKeslWorker.load() && !g_bFrameDimmed; }, 30s));
     Show(2);

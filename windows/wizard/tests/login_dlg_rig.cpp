@@ -90,7 +90,7 @@ TEST_F(CloudRig, SignInBindsTheCameraAndShowsTheCompletionPage) {
     SimCamera cam(Scenario(""));
     Start(false);
     ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 281; }, 60s));
-    auto log = cam.WaitForLogCount(IsCloud, 1, 30s);
+    auto log = cam.WaitForLogCount(IsCloud, 1);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].Text().rfind("BIND", 0), 0u) << log[0].Text();
     EXPECT_NE(log[0].Text().find("Ann.Lee"), std::string::npos);
@@ -104,7 +104,7 @@ TEST_F(CloudRig, SignUpRegistersThenBindsAndGoesToTheUnplugPage) {
     SimCamera cam(Scenario(""));
     Start(true, true);
     ASSERT_TRUE(w_.WaitUntil([] { return g_pMainFrame->CurrentPage() == 385; }, 60s));
-    auto log = cam.WaitForLogCount(IsCloud, 2, 30s);
+    auto log = cam.WaitForLogCount(IsCloud, 2);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].Text().rfind("REGISTER", 0), 0u) << log[0].Text();
     EXPECT_EQ(log[1].Text().rfind("BIND", 0), 0u) << log[1].Text();
@@ -179,7 +179,7 @@ TEST_F(CloudRig, KeysWorkAgainAfterThePopupsCloseByTheirButton) {
     }
     EXPECT_EQ(cam.Fence().size(), 0u);
     w_.Key(display::key::kReturn);
-    auto log = cam.WaitForLogCount(IsCloud, 1, 30s);
+    auto log = cam.WaitForLogCount(IsCloud, 1);
     ASSERT_GE(log.size(), 1u) << "Enter did not reach the page's Next";
     EXPECT_EQ(log[0].Text().rfind("REGISTER", 0), 0u) << log[0].Text();
 }

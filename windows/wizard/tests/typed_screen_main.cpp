@@ -264,7 +264,7 @@ protected:
             }
             ASSERT_TRUE(kb_.Key(XK_Return));
             searches += 10;  // one search: ten broadcasts
-            EXPECT_EQ(cam.WaitForLogCount(IsSearch, searches, 30s).size(), searches)
+            EXPECT_EQ(cam.WaitForLogCount(IsSearch, searches).size(), searches)
                 << "Enter started no search (" << Where() << ")";
             EXPECT_EQ(WaitForBox(), 349u);  // no camera found
             ASSERT_TRUE(kb_.Key(r.close));
@@ -350,7 +350,7 @@ TEST_F(WizardTyped, CameraPasswordTakesWhatUsAndGermanKeyboardsType) {
     Clear(field);
     TypeAndExpect(field, "Güäß-.x@", L"Güäß-.x@");
     ASSERT_TRUE(kb_.Key(XK_Return));
-    auto logins = cam.WaitForLogCount(In("login"), 2, 30s);
+    auto logins = cam.WaitForLogCount(In("login"), 2);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rGüäß-.x@");
     EXPECT_TRUE(w_->Await([] { return g_pMainFrame->CurrentPage() == 271; }, 40s));
@@ -376,7 +376,7 @@ TEST_F(WizardTyped, RenameFieldKeepsTheNameCharactersTyped) {
     // The whole old name is selected: the first letter replaces it.
     TypeAndExpect(page.m_editName, "Porch!  2#-x.y_z'a@b(c)", L"Porch 2-x.y_z'a@bc");
     ASSERT_TRUE(kb_.Key(XK_Return));
-    auto rename = cam.WaitForLog(In("rename"), 30s);
+    auto rename = cam.WaitForLog(In("rename"));
     ASSERT_TRUE(rename.has_value());
     EXPECT_EQ(rename->Text(), "dev_name Porch 2-x.y_z'a@bc");
 }
@@ -468,7 +468,7 @@ TEST_F(WizardTyped, MessageBoxClosedByEscapeGivesTheKeysBack) {
     CEdit &field = g_pMainFrame->m_pageCameraList.m_editPassword;
     TypeAndExpect(field, "s3-cr.t", L"s3-cr.t");
     ASSERT_TRUE(kb_.Key(XK_Return));
-    auto logins = cam.WaitForLogCount(In("login"), 2, 30s);
+    auto logins = cam.WaitForLogCount(In("login"), 2);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].Text(), "kelpo\rs3-cr.t");
 }
@@ -548,7 +548,7 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
     for (const Round &r : rounds) {
         SCOPED_TRACE(r.how);
         ASSERT_TRUE(kb_.Key(XK_Return));  // Next
-        auto set = cam.WaitForLogCount(isSet, ++sets, 30s);
+        auto set = cam.WaitForLogCount(isSet, ++sets);
         ASSERT_EQ(set.size(), sets) << "Return sent nothing";
         EXPECT_EQ(WaitForBox(), 389u);  // wireless connection failed
         ASSERT_TRUE(kb_.Key(r.close));
@@ -560,7 +560,7 @@ TEST_F(WizardTyped, WifiPasswordTakesTheKeysAfterTheFailedConnectionBox) {
         TypeAndExpect(page.m_editPassword, r.typed, r.shown);
     }
     ASSERT_TRUE(kb_.Key(XK_Return));
-    auto set = cam.WaitForLogCount(isSet, ++sets, 30s);
+    auto set = cam.WaitForLogCount(isSet, ++sets);
     ASSERT_EQ(set.size(), sets);
     EXPECT_NE(set.back().Text().find("Home\rwronx"), std::string::npos) << set.back().Text();
     EXPECT_EQ(WaitForBox(), 389u);

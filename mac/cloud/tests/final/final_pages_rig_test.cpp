@@ -83,7 +83,7 @@ TEST_P(RemoveCableCheckRig, EndsWithItsResult)
     EXPECT_TRUE(overlay->buttonNext()->isEnabled());
     EXPECT_EQ(stage.hub->record->deviceIp().UTF8String(), std::string(c.addressAfter));
     // Every round logged in with the page's credentials.
-    auto login = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; }, 30s);
+    auto login = cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "login"; });
     ASSERT_TRUE(login);
     EXPECT_EQ(login->Text(), "kelpo\rkelpo");
     stage.Drop(page);
@@ -127,7 +127,7 @@ TEST(RemoveCableCheckRig, TakingTheOverlayAwayEndsTheCheckWithoutAResult)
     overlay->startCheckCameraConnection();
     const std::shared_ptr<NSThread> check = overlay->checkCameraConnectionThread();
     ASSERT_TRUE(check);
-    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }, 30s));
+    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }));
     EXPECT_FALSE(overlay->buttonNext()->isEnabled());
     overlay->actionPrev(nullptr);
     EXPECT_FALSE(page->isRemoveCableShown());
