@@ -285,16 +285,52 @@ SOCKET CameraUdp(const char *address, u_short port)
     return s;
 }
 
-bool ReceiveText(SOCKET s, const std::string &text)
+// The punch toward a camera driven by hand, in a session of its own that is
+// closed at the end: a test that fails half-way ends there, and does not sit
+// out the punch's wait in the future's destructor.
+struct HandPunch {
+    int session = RelayOpenSession(kService, "punch");
+    std::future<int> punch;
+    ~HandPunch()
+    {
+        RelayCloseSession(session);
+        if (punch.valid()) punch.wait();
+        RelayFreeSession(session);
+    }
+};
+
+// The next datagram at s is text with its NUL (for ASSERT_TRUE), the texts
+// of skip aside: by default the probe "p-7", which the punch sends again
+// every other silent second, and which comes first when the test took more
+// than a second over a step. A punch that never sends text goes on probing
+// for its whole wait, so kHang bounds the whole search, not each datagram.
+::testing::AssertionResult ReceiveText(SOCKET s, const std::string &text,
+                                       const std::vector<std::string> &skip = {"p-7"})
 {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(static_cast<int>(s), &set);
-    timeval tv{static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(kHang).count()), 0};
-    if (select(0, &set, nullptr, nullptr, &tv) != 1) return false;
-    char buffer[512];
-    const int n = recv(s, buffer, sizeof buffer, 0);
-    return n == static_cast<int>(text.size()) + 1 && std::memcmp(buffer, text.c_str(), text.size() + 1) == 0;
+    const std::string expected(text.c_str(), text.size() + 1);
+    int skipped = 0;
+    for (const auto end = Clock::now() + kHang;;) {
+        const auto left = std::chrono::ceil<std::chrono::microseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return ::testing::AssertionFailure() << "no \"" << text << "\" in " << kHang.count() << " ms, "
+                                                 << skipped << " skipped before";
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(static_cast<int>(s), &set);
+        timeval tv{static_cast<long>(left / 1000000), static_cast<long>(left % 1000000)};
+        if (select(0, &set, nullptr, nullptr, &tv) != 1) continue;
+        char buffer[512];
+        const int n = recv(s, buffer, sizeof buffer, 0);
+        if (n < 0) return ::testing::AssertionFailure() << "receive failed";
+        const std::string got(buffer, static_cast<size_t>(n));
+        if (got == expected) return ::testing::AssertionSuccess();
+        bool known = false;
+        for (const auto &t : skip) known = known || got == std::string(t.c_str(), t.size() + 1);
+        if (!known)
+            return ::testing::AssertionFailure() << "came " << ::testing::PrintToString(got) << " after " << skipped
+                                                 << " skipped";
+        ++skipped;
+    }
 }
 
 TEST(RelayRig, PrivateAddressTakesOverFromThePublicOne)
@@ -317,10 +353,14 @@ TEST(RelayRig, PrivateAddressTakesOverFromThePublicOne)
     inet_pton(AF_INET, "192.168.77.2", &peers.privateAddress);
     peers.publicPort = peers.privatePort = port;
     sockaddr_in camera{};
-    auto punch = std::async(std::launch::async, [&] { return RelayPunchHole(viewer, peers, "p-7", kLongWait, -1, &camera); });
+    HandPunch run;
+    ASSERT_GE(run.session, 0);
+    run.punch = std::async(std::launch::async,
+                           [&] { return RelayPunchHole(viewer, peers, "p-7", kLongWait, run.session, &camera); });
+    auto &punch = run.punch;
     // Equal ports, different addresses: both get the first probe.
-    EXPECT_TRUE(ReceiveText(privateSide, "p-7"));
-    EXPECT_TRUE(ReceiveText(publicSide, "p-7"));
+    ASSERT_TRUE(ReceiveText(privateSide, "p-7"));
+    ASSERT_TRUE(ReceiveText(publicSide, "p-7"));
 
     auto send = [&](SOCKET from, const char *text) {
         sendto(from, text, static_cast<int>(std::strlen(text)) + 1, 0, reinterpret_cast<sockaddr *>(&v),
@@ -328,15 +368,27 @@ TEST(RelayRig, PrivateAddressTakesOverFromThePublicOne)
     };
     // The public probe fixes the camera there; the private one takes over.
     send(publicSide, "p-7");
-    EXPECT_TRUE(ReceiveText(publicSide, "q-7"));
+    ASSERT_TRUE(ReceiveText(publicSide, "q-7"));
     send(privateSide, "p-7");
-    EXPECT_TRUE(ReceiveText(privateSide, "q-7"));
+    ASSERT_TRUE(ReceiveText(privateSide, "q-7"));
+    // While it had the camera on the public address the punch sent the
+    // answer form there again every other silent second; all of that came
+    // before a datagram of our own sent now, and is dropped, so that only an
+    // answer to the probe below can pass the check below.
+    SOCKET fence = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in publicAddress{};
+    publicAddress.sin_family = AF_INET;
+    publicAddress.sin_port = htons(port);
+    publicAddress.sin_addr = peers.publicAddress;
+    sendto(fence, "fence", 6, 0, reinterpret_cast<sockaddr *>(&publicAddress), static_cast<int>(sizeof publicAddress));
+    ASSERT_TRUE(ReceiveText(publicSide, "fence", {"p-7", "q-7"}));
+    closesocket(fence);
     // Now an answer from the public address does not end the punch: a probe
     // sent behind it from there is still answered. One from the private
     // address does end it.
     send(publicSide, "q-7");
     send(publicSide, "p-7");
-    EXPECT_TRUE(ReceiveText(publicSide, "q-7"));
+    ASSERT_TRUE(ReceiveText(publicSide, "q-7"));
     EXPECT_EQ(punch.wait_for(0ms), std::future_status::timeout);
     send(privateSide, "q-7");
     ASSERT_EQ(punch.wait_for(kHang), std::future_status::ready);

@@ -411,16 +411,31 @@ struct PunchRun {
             return RelayPunchHole(viewer, peers, "probe", wait, session, &result);
         });
     }
-    // The camera's next datagram from the viewer is these bytes. The probe
-    // set that the punch sends again every other silent second may come
-    // first, when the camera took more than a second to speak.
-    void ExpectAtCamera(const std::string &bytes)
+    // The camera's next datagram from the viewer is these bytes (for
+    // ASSERT_TRUE). The probe set that the punch sends again every other
+    // silent second may come first, when the camera took more than a second
+    // to speak; those are skipped and counted in *probes. A punch that never
+    // sends these bytes goes on probing for its whole wait, so kHang bounds
+    // the whole search, not each datagram.
+    ::testing::AssertionResult CameraGets(const std::string &bytes, int *probes = nullptr)
     {
-        std::optional<Datagram> d;
-        while ((d = Receive(camera, kHang)) && d->bytes != bytes && d->bytes == WithNul("probe")) {
+        const auto end = Clock::now() + kHang;
+        int skipped = 0;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            std::optional<Datagram> d;
+            if (left > 0ms) d = Receive(camera, left);
+            if (!d)
+                return ::testing::AssertionFailure() << "no " << ::testing::PrintToString(bytes) << " in "
+                                                     << kHang.count() << " ms, " << skipped << " probe(s) before";
+            if (d->bytes == bytes) break;
+            if (d->bytes != WithNul("probe"))
+                return ::testing::AssertionFailure() << "came " << ::testing::PrintToString(d->bytes)
+                                                     << " after " << skipped << " probe(s)";
+            ++skipped;
         }
-        ASSERT_TRUE(d);
-        EXPECT_EQ(d->bytes, bytes);
+        if (probes) *probes = skipped;
+        return ::testing::AssertionSuccess();
     }
     void CameraSends(const std::string &bytes) { SendTo(camera, bytes, viewerAddress); }
     // The punch ended well with this camera port (and left its socket open).
@@ -445,10 +460,10 @@ TEST(RelayPunch, ProbeAndAnswerFormsEndThePunchAtTheCamera)
     PunchRun run;
     run.Start();
     // The viewer's first probe set reaches the reported public port.
-    run.ExpectAtCamera(WithNul("probe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("probe")));
     // Our probe fixes the camera's address and is answered with the answer form.
     run.CameraSends(WithNul("probe"));
-    run.ExpectAtCamera(WithNul("qrobe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("qrobe")));
     // The answer form from the fixed (public) address ends it.
     run.CameraSends(WithNul("qrobe"));
     run.ExpectPunched(PortOf(run.camera));
@@ -458,18 +473,18 @@ TEST(RelayPunch, UdtHandshakeFromTheFixedAddressEndsThePunch)
 {
     PunchRun run;
     run.Start();
-    run.ExpectAtCamera(WithNul("probe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("probe")));
     const std::string udt = std::string("\x80\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x04", 20) + std::string(28, '\0');
     // Before the camera's address is fixed a UDT handshake counts for
     // nothing: the punch goes on to the answer form sent behind it, which
     // fixes the address (and is answered); then the handshake ends it.
     run.CameraSends(udt);
     run.CameraSends(WithNul("qrobe"));
-    run.ExpectAtCamera(WithNul("qrobe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("qrobe")));
     // The answer form that fixed the address did not end it: a probe sent
     // behind it is still answered.
     run.CameraSends(WithNul("probe"));
-    run.ExpectAtCamera(WithNul("qrobe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("qrobe")));
     run.CameraSends(udt);
     run.ExpectPunched(PortOf(run.camera));
 }
@@ -478,7 +493,7 @@ TEST(RelayPunch, SendersTheServiceDidNotReportAreIgnored)
 {
     PunchRun run;
     run.Start();
-    run.ExpectAtCamera(WithNul("probe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("probe")));
     SOCKET stranger = UdpOn("127.0.0.9");
     SendTo(stranger, WithNul("probe"), run.viewerAddress);
     SendTo(stranger, WithNul("qrobe"), run.viewerAddress);
@@ -486,11 +501,11 @@ TEST(RelayPunch, SendersTheServiceDidNotReportAreIgnored)
     // stranger's datagrams, is answered (the punch had read those by then,
     // and answered none) and then ends it.
     run.CameraSends(WithNul("qrobe"));
-    run.ExpectAtCamera(WithNul("qrobe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("qrobe")));
     EXPECT_FALSE(Receive(stranger, 0ms)); // no answer to a stranger
     // Nor did that answer form end it: a probe sent behind it is answered.
     run.CameraSends(WithNul("probe"));
-    run.ExpectAtCamera(WithNul("qrobe"));
+    ASSERT_TRUE(run.CameraGets(WithNul("qrobe")));
     run.CameraSends(WithNul("qrobe"));
     run.ExpectPunched(PortOf(run.camera));
     closesocket(stranger);
@@ -530,40 +545,69 @@ TEST(RelayPunch, ZeroWaitIsStillBounded)
 
 TEST(RelayPunch, RunOfPublicPortsWidensAtTheSeventhSilentSecond)
 {
-    // The camera's port is 13 above the reported one: only the widened run reaches it.
+    // The camera listens at the reported port p and at p + 13, which only the
+    // widened run reaches.
     PunchRun run;
     closesocket(run.camera);
     run.camera = INVALID_SOCKET;
+    SOCKET atReported = INVALID_SOCKET;
     std::uint16_t reported = 0;
     for (int tries = 0; tries < 50 && run.camera == INVALID_SOCKET; ++tries) {
         reported = static_cast<std::uint16_t>(30000 + (getpid() * 17 + tries * 131) % 20000);
-        SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = Addr(CameraAddress(), static_cast<std::uint16_t>(reported + 13));
-        if (bind(s, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)) == 0)
-            run.camera = s;
-        else
-            closesocket(s);
+        SOCKET low = socket(AF_INET, SOCK_DGRAM, 0), high = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = Addr(CameraAddress(), reported);
+        sockaddr_in b = Addr(CameraAddress(), static_cast<std::uint16_t>(reported + 13));
+        if (bind(low, reinterpret_cast<sockaddr *>(&a), static_cast<int>(sizeof a)) == 0 &&
+            bind(high, reinterpret_cast<sockaddr *>(&b), static_cast<int>(sizeof b)) == 0) {
+            atReported = low;
+            run.camera = high;
+        } else {
+            closesocket(low);
+            closesocket(high);
+        }
     }
     ASSERT_NE(run.camera, INVALID_SOCKET);
     const auto start = Clock::now();
     run.Start(kLongWait, reported);
-    // Widened at the seventh silent second, sent at the eighth.
-    auto d = Receive(run.camera, 8s + kHang);
-    ASSERT_TRUE(d);
-    // A lower bound: a slow machine only makes the silent seconds longer.
-    EXPECT_GE(Clock::now() - start, 7s);
-    EXPECT_EQ(d->bytes, WithNul("probe"));
+    // Nothing reaches the punch before the camera speaks, so every one-second
+    // slice of its wait is silent until then.
+    auto first = Receive(run.camera, 8s + kHang);
+    ASSERT_TRUE(first) << "no probe reached p + 13";
+    EXPECT_EQ(first->bytes, WithNul("probe"));
+    // Widened at the seventh silent second, first sent at the eighth: a
+    // lower bound, which a slow machine only lengthens, that says the
+    // slices are whole seconds. The count below says which slice it was.
+    EXPECT_GE(Clock::now() - start, 8s);
+    // The camera's answer form fixes it at p + 13; from then on the punch
+    // sends it the answer form and no probe set.
     run.CameraSends(WithNul("qrobe"));
-    run.ExpectAtCamera(WithNul("qrobe"));
+    int laterAtCamera = 0;
+    ASSERT_TRUE(run.CameraGets(WithNul("qrobe"), &laterAtCamera));
     run.CameraSends(WithNul("qrobe"));
     run.ExpectPunched(static_cast<std::uint16_t>(reported + 13));
+    // Every probe set reached p, the widened ones p + 13 as well.
+    // So what p got before a datagram of our own, sent after the punch's
+    // end, less what p + 13 got, is the number of sets sent before the
+    // widening, however long the machine took over them: the first one and
+    // those of the second, fourth and sixth silent seconds.
+    SOCKET fence = UdpOn("127.0.0.1");
+    SendTo(fence, "fence", Addr(CameraAddress(), reported));
+    int probesAtReported = 0;
+    std::optional<Datagram> d;
+    while ((d = Receive(atReported, kHang)) && d->bytes == WithNul("probe")) ++probesAtReported;
+    ASSERT_TRUE(d) << "the fence never came";
+    EXPECT_EQ(d->bytes, "fence");
+    EXPECT_EQ(probesAtReported - (1 + laterAtCamera), 4)
+        << probesAtReported << " probe(s) at p, " << 1 + laterAtCamera << " at p + 13";
+    closesocket(fence);
+    closesocket(atReported);
 }
 
 TEST(RelayPunch, ClosingTheSessionEndsThePunch)
 {
     PunchRun run;
     run.Start();
-    run.ExpectAtCamera(WithNul("probe")); // the punch runs
+    ASSERT_TRUE(run.CameraGets(WithNul("probe"))); // the punch runs
     const auto closed = Clock::now();
     RelayCloseSession(run.session);
     ASSERT_EQ(run.punch.wait_for(kHang), std::future_status::ready);
