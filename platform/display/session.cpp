@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/display/display.h"
@@ -73,15 +76,37 @@ void Relay() {
 }
 
 // kProgramEndGrace, or CORVEX_END_GRACE where it holds a whole number of
-// seconds from 1 to 3600.
-int EndGraceSeconds() {
-    if (const char *text = std::getenv("CORVEX_END_GRACE"); text && *text) {
-        char *end = nullptr;
-        errno = 0;
-        const long value = std::strtol(text, &end, 10);
-        if (errno == 0 && *end == '\0' && value >= 1 && value <= 3600) return static_cast<int>(value);
+// seconds from 1 to 3600, written in digits only: no sign, no blank, as
+// CORVEX_DISPLAY takes its names exactly. Empty counts as unset. Any other
+// value is named in one line on stderr, and the default holds: a mistyped
+// grace must not pass unnoticed, yet it is no reason to refuse to start.
+int EndGraceSeconds(const char *program) {
+    const int fallback = static_cast<int>(kProgramEndGrace.count());
+    const char *text = std::getenv("CORVEX_END_GRACE");
+    if (!text || !*text) return fallback;
+    const std::string_view value(text);
+    unsigned seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error == std::errc{} && end == value.data() + value.size() && seconds >= 1 && seconds <= 3600)
+        return static_cast<int>(seconds);
+    // The value as it was given, each byte that is no printable character
+    // (a line break, say) as \xNN, so that the line stays one line.
+    std::string shown;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xf];
+        }
     }
-    return static_cast<int>(kProgramEndGrace.count());
+    std::fprintf(stderr,
+                 "%s: CORVEX_END_GRACE=\"%s\" is not a whole number of seconds from 1 to 3600; %d s is used instead\n",
+                 program, shown.c_str(), fallback);
+    return fallback;
 }
 
 } // namespace
@@ -123,7 +148,7 @@ bool OpenProgramDisplay(const char *program) {
         return false;
     }
     Display::Install(std::move(display));
-    g_endGraceSeconds = EndGraceSeconds();
+    g_endGraceSeconds = EndGraceSeconds(program);
     DeliverSignalsAsSessionEnd();
     return true;
 }

@@ -21,7 +21,12 @@ void DeliverSignalsAsSessionEnd();
 // How long a program's end may take after the signal before it ends all the
 // same (OpenProgramDisplay). CORVEX_END_GRACE (whole seconds, 1 to 3600)
 // sets another: the tests that signal a program give a loaded machine more
-// time than they themselves wait for its end.
+// time than they themselves wait for its end. It is taken in digits only
+// ("+5", " 5" or "5 " are not); empty counts as unset. Any other value
+// leaves this grace in force, said in one line on stderr when the display
+// opens: "<program>: CORVEX_END_GRACE="<value>" is not a whole number of
+// seconds from 1 to 3600; 10 s is used instead" (a byte that is no
+// printable character shown as \xNN).
 inline constexpr std::chrono::seconds kProgramEndGrace{10};
 
 // Opens the program's display (Display::Open), installs it, and delivers the

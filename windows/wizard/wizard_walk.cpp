@@ -243,15 +243,19 @@ bool Walker::NextPage(UINT from, std::chrono::milliseconds limit) {
     return true;
 }
 
+// The limits below only end a hang: 30 s for a step, 60 s where the
+// program has just started or the camera's round trips add up, longer where
+// the wizard's own waits for the camera (the search, joining a Wi-Fi) run
+// first. What a limit cut short is named in the walk's last line.
 bool Walker::Walk(const Plan &plan) {
     if (!WaitUntil([] { return g_pMainFrame->CurrentPage() == 262 && ::IsWindowVisible(g_pMainFrame->m_pageWelcome.m_hWnd); },
-                   20s))
+                   60s))
         return Fail("the welcome page did not show");
     Shown(262, -1);
     HWND button = nullptr;
     Sync([&] { button = g_pMainFrame->m_pageWelcome.m_btnStart.m_hWnd; });
     Click(button);
-    if (!NextPage(262, 10s)) return false;
+    if (!NextPage(262, 30s)) return false;
 
     Shown(261, -1);
     Sync([&] { button = g_pMainFrame->m_pageHardware.m_btnNext.m_hWnd; });
@@ -275,7 +279,7 @@ bool Walker::Walk(const Plan &plan) {
             Shown(385, code);
             Say("  the cable is out; Next");
             Click(button);
-            if (!NextPage(385, 10s)) return false;
+            if (!NextPage(385, 30s)) return false;
         } else if (page == 281) {
             return Completion(plan);
         } else {
@@ -311,7 +315,7 @@ bool Walker::CameraList(const Plan &plan) {
                 asked = list.IsPasswordArea() && ::IsWindowVisible(list.m_editPassword.m_hWnd) && !g_bFrameDimmed;
                 return BoxShown() || asked || (list.IsLoggedIn() && !g_bFrameDimmed && list.m_btnNext.IsWindowEnabled());
             },
-            40s);
+            60s);
         Sync([&] { boxType = BoxShown() ? g_pActiveMsgBox->GetType() : -1; });
         return ok;
     };
@@ -364,7 +368,7 @@ bool Walker::Connection(const Plan &plan) {
         Sync([&] { wnd = page.m_btnWireless.m_hWnd; });
         Click(wnd);
         Say("  wireless: the camera scans");
-        if (!WaitUntil([&] { return page.m_listWifi.GetCount() > 0 && !g_bFrameDimmed; }, 40s) || !Idle(20s))
+        if (!WaitUntil([&] { return page.m_listWifi.GetCount() > 0 && !g_bFrameDimmed; }, 60s) || !Idle(30s))
             return Fail("no Wi-Fi list");
         int index = -1, count = 0;
         Sync([&] {
@@ -470,7 +474,7 @@ bool Walker::Completion(const Plan &plan) {
             auto dark = [](const gfx::Color &c) { return c.r < 40 && c.g < 40 && c.b < 40; };
             return !dark(top) && !dark(bottom) && !(top == bottom);
         },
-        30s);
+        60s);  // the viewer's connection to the camera, then its frames
     Say(live ? "  live picture: top " + Rgb(top) + ", bottom " + Rgb(bottom) : "  no live picture");
     HWND wnd = nullptr;
     if (!plan.newName.empty()) {
@@ -506,7 +510,7 @@ bool Walker::Completion(const Plan &plan) {
     Say("  Finish");
     Sync([&] { wnd = page.m_btnFinish.m_hWnd; });
     Click(wnd, {-1, -1}, false);  // the wizard ends: nothing more runs on its thread
-    auto end = std::chrono::steady_clock::now() + 10s;
+    auto end = std::chrono::steady_clock::now() + 60s;  // Finish starts the opener before the frame closes
     while (!DoneFlag() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
     if (!DoneFlag()) return Fail("the wizard did not end");
     Say("the wizard ended");

@@ -74,7 +74,7 @@ public:
                 if (shown) title = w->title().UTF8String();
             });
             return shown;
-        }, 10s);
+        }, 30s);
         if (!open) return Fail("the terms window did not open from " + what);
         Note("  terms window: " + title);
         outcome_.termsTitles += (outcome_.termsTitles.empty() ? "" : "|") + title;
@@ -83,7 +83,7 @@ public:
             auto page = CloudPage();
             if (auto w = page ? page->termsWindowController()->window() : nullptr) w->performClose(nullptr);
         });
-        return Walker::WaitUntil([] { return !NSApplication::sharedApplication()->modalWindow(); }, 10s) ||
+        return Walker::WaitUntil([] { return !NSApplication::sharedApplication()->modalWindow(); }, 30s) ||
                Fail("the terms window did not close");
     }
 

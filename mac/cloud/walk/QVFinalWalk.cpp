@@ -75,7 +75,7 @@ struct FinalSteps {
 bool WalkFinal(Walker &walker, const FinalPlan &plan, FinalOutcome &outcome)
 {
     FinalSteps s{walker, outcome};
-    if (!Walker::WaitUntil([] { return Page() != nullptr; }, 10s)) return s.Stop("no final page");
+    if (!Walker::WaitUntil([] { return Page() != nullptr; }, 30s)) return s.Stop("no final page");
     outcome.page = Walker::Page();
     s.Say("final page " + std::to_string(outcome.page));
 

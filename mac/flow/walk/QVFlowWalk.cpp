@@ -78,11 +78,14 @@ NSViewRef Walker::ButtonTitled(const char *title) {
     return ButtonIn(QVLoadedView(d->currentViewController()), title);
 }
 
+// The limits of the walk's waits only end a hang: 30 s for a step, 60 s
+// where the program has just started or the camera's round trips add up.
 void Walker::Settle() {
-    if (inject_)
-        loop::Loop::Settle(10s);
-    else
+    if (inject_) {
+        if (!loop::Loop::Settle(30s)) Say("  the input was not handled and painted within 30 s");
+    } else {
         Sync([] {});
+    }
 }
 
 bool Walker::Click(const std::function<NSViewRef()> &find, const std::string &what) {
@@ -248,7 +251,7 @@ bool Walker::Search(const Plan &plan) {
 }
 
 bool Walker::Walk(const Plan &plan) {
-    if (!ReachPage(QVWizardPageWelcome, 20s)) return false;
+    if (!ReachPage(QVWizardPageWelcome, 60s)) return false;  // the program has just started
     BOOL canStart = NO;
     Sync([&] {
         auto welcome = std::dynamic_pointer_cast<QVIpcWelcomeViewController>(Delegate()->currentViewController());

@@ -29,8 +29,9 @@ struct Plan {
     // Presses the alert's button when an alert stops the walk, and reports
     // the page that follows.
     bool dismissAlerts = false;
-    // How long the search may take before the walk gives up.
-    std::chrono::seconds searchLimit{40};
+    // How long the search may take before the walk gives up: only a hang
+    // reaches it (the camera's round trips add up).
+    std::chrono::seconds searchLimit{60};
     // Closes the window with its close button while the search runs.
     bool closeDuringSearch = false;
 };

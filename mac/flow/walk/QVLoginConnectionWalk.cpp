@@ -110,7 +110,7 @@ bool WalkLoginAndConnection(Walker &walker, const SetupPlan &plan, SetupOutcome 
             auto page = Walker::Current<QVIpcLoginViewController>();
             auto d = Walker::Delegate();
             return !page || d->isAlertShown() || !page->isWorking();
-        }, 20s))
+        }, 60s))  // the probe's own budget (15 s) of round trips runs first
         return s.Stop("the probe did not end");
     if (!s.Ended() && outcome.alertTitle == "Registed_Title") {
         // A camera bound to a cloud account: close the alert and go on.

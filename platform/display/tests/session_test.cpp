@@ -3,7 +3,8 @@
 // input queued before it, through the scripted display too; a signal the
 // process was started with ignored stays ignored; after the first, the
 // signal takes its default way; a program that does not end after the
-// signal ends all the same, with status 0.
+// signal ends all the same, with status 0, after the grace that
+// CORVEX_END_GRACE gives, or 10 s and one line naming a bad value.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/display/driven.h"
@@ -154,4 +156,77 @@ TEST(SessionEndDeathTest, TheGraceComesFromTheEnvironmentWhereItIsGiven) {
             for (;;) pause();
         },
         ::testing::ExitedWithCode(0), "^stuck: still running 2 s after the signal; ended\n$");
+}
+
+namespace {
+
+// What a program whose display opens with CORVEX_END_GRACE as given writes
+// on stderr: unsignalled, it ends at once; signalled, it takes no event and
+// is ended by the grace in force.
+enum class Then { EndAtOnce, TakeSigterm };
+void ExpectSaid(const std::string &grace, Then then, const std::string &said) {
+    SCOPED_TRACE("CORVEX_END_GRACE=\"" + grace + "\"");
+    EXPECT_EXIT(
+        {
+            setenv("CORVEX_DISPLAY", "headless", 1);
+            setenv("CORVEX_END_GRACE", grace.c_str(), 1);
+            if (!OpenProgramDisplay("stuck")) _exit(3);
+            if (then == Then::EndAtOnce) _exit(0);
+            raise(SIGTERM);
+            for (;;) pause();
+        },
+        ::testing::ExitedWithCode(0), ::testing::Eq(said));
+}
+
+} // namespace
+
+// A grace that is not whole seconds from 1 to 3600, in digits only, is named
+// in one line as it was given (a line break as \x0a, so the line stays one),
+// and the default holds. A number past 2^32 or 2^64 that would wrap round to
+// 5 is no 5.
+TEST(SessionEndDeathTest, ABadGraceIsNamedInOneLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *value;
+        const char *shown;  // as the line writes it
+    } kBad[] = {
+        {"abc", "abc"},
+        {"0", "0"},
+        {"3601", "3601"},
+        {"99999", "99999"},
+        {"-5", "-5"},
+        {"+5", "+5"},
+        {" 5", " 5"},
+        {"5 ", "5 "},
+        {"5s", "5s"},
+        {"1.5", "1.5"},
+        {"0x10", "0x10"},
+        {"4294967301", "4294967301"},
+        {"18446744073709551621", "18446744073709551621"},
+        {"99999999999999999999999999999999", "99999999999999999999999999999999"},
+        {"5\n", "5\\x0a"},
+        {"\t7", "\\x097"},
+    };
+    for (const auto &bad : kBad)
+        ExpectSaid(bad.value, Then::EndAtOnce,
+                   std::string("stuck: CORVEX_END_GRACE=\"") + bad.shown +
+                       "\" is not a whole number of seconds from 1 to 3600; 10 s is used instead\n");
+}
+
+// After a bad grace the program is ended 10 s after the signal, as with none
+// (the sign of "+5" is not read past); an empty one counts as unset, without
+// a word.
+TEST(SessionEndDeathTest, ABadOrEmptyGraceLeavesTenSeconds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ExpectSaid("+5", Then::TakeSigterm,
+               "stuck: CORVEX_END_GRACE=\"+5\" is not a whole number of seconds from 1 to 3600; 10 s is used instead\n"
+               "stuck: still running 10 s after the signal; ended\n");
+    ExpectSaid("", Then::TakeSigterm, "stuck: still running 10 s after the signal; ended\n");
+}
+
+// Whole seconds from 1 to 3600 are taken without a word, leading zeros too.
+TEST(SessionEndDeathTest, AGoodGraceIsTakenWithoutAWord) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char *good : {"1", "60", "0007", "3600", ""}) ExpectSaid(good, Then::EndAtOnce, "");
+    ExpectSaid("01", Then::TakeSigterm, "stuck: still running 1 s after the signal; ended\n");
 }
