@@ -237,6 +237,22 @@ unsigned long Keyboard::FocusWindow() const {
     return focus;
 }
 
+std::string Keyboard::WindowTitle(unsigned long window) const {
+    if (!Ok() || window <= PointerRoot) return {};
+    // The window may go at any moment: its BadWindow is no failure here.
+    XSync(x_->dpy, False);
+    auto previous = XSetErrorHandler([](::Display *, XErrorEvent *) { return 0; });
+    char *name = nullptr;
+    std::string title;
+    if (XFetchName(x_->dpy, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    XSync(x_->dpy, False);
+    XSetErrorHandler(previous);
+    return title;
+}
+
 void Keyboard::MoveMouse(int x, int y) {
     if (!Ok()) return;
     XTestFakeMotionEvent(x_->dpy, -1, x, y, CurrentTime);

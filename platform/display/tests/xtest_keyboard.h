@@ -41,6 +41,8 @@ public:
     bool SetNumLock(bool on);  // through the Num_Lock key, if its state differs
     // The X input focus window (0: none, 1: PointerRoot), for focus checks.
     unsigned long FocusWindow() const;
+    // A window's title (WM_NAME); empty where it has none or has gone.
+    std::string WindowTitle(unsigned long window) const;
     // Mouse through XTEST too: move to screen (x, y), click button 1.
     void MoveMouse(int x, int y);
     void Click(int x, int y);

@@ -156,11 +156,18 @@ protected:
     }
 
     // Turns the wizard's loop (this is its main thread) until pred holds; the
-    // limit only ends a hang.
+    // limit only ends a hang. Much of what is awaited is the X server's or
+    // the manager's (a frame, a place, the active window, the input focus),
+    // and no event of the wizard's need come when it changes: the loop turns
+    // every 10 ms besides, so that pred is asked again.
     template <class P>
     bool Until(P pred, std::chrono::milliseconds limit = 30s)
     {
-        return corvex::loop::Loop::Current().RunUntil(pred, corvex::loop::Clock::now() + limit);
+        auto &loop = corvex::loop::Loop::Current();
+        const corvex::loop::TimerId tick = loop.AddTimer(10ms, [] {}, 10ms);
+        const bool held = loop.RunUntil(pred, corvex::loop::Clock::now() + limit);
+        loop.CancelTimer(tick);
+        return held;
     }
 
     // Runs the walk's steps on a thread of their own while this thread turns
@@ -198,12 +205,35 @@ protected:
         return std::dynamic_pointer_cast<P>(delegate->currentViewController());
     }
 
+    // Whose window has the X input focus: its id and title, and whether it
+    // is the wizard's main window.
     std::string FocusName() const
     {
         const unsigned long w = kb.FocusWindow();
-        char text[64];
-        std::snprintf(text, sizeof text, w == 0 ? "none" : w == 1 ? "PointerRoot" : "window 0x%lx", w);
-        return text;
+        if (w == 0) return "none";
+        if (w == 1) return "PointerRoot";
+        char id[32];
+        std::snprintf(id, sizeof id, "window 0x%lx", w);
+        const std::string title = kb.WindowTitle(w);
+        std::string name = std::string(id) + (title.empty() ? " (untitled)" : " \"" + title + "\"");
+        if (!title.empty() && delegate && delegate->window() && title == delegate->window()->title().UTF8String())
+            name += ", the wizard's main window";
+        return name;
+    }
+    // The manager made the client active and the X input focus is on it, as
+    // a person sees before typing. The manager's word alone can be stale: it
+    // sets _NET_ACTIVE_WINDOW when it reads the FocusIn of the window it
+    // focused, and a busy manager may not have read the last one yet, so
+    // that the word still names the window that had the focus before.
+    ::testing::AssertionResult Activated(const corvex::xtest::WindowManager &wm, unsigned long window,
+                                         const std::string &what)
+    {
+        if (Until([&] { return wm.Active() == window && kb.FocusWindow() == window; }))
+            return ::testing::AssertionSuccess();
+        char active[32];
+        std::snprintf(active, sizeof active, "0x%lx", wm.Active());
+        return ::testing::AssertionFailure() << what << " is not active (the manager's active window: " << active
+                                             << ", X input focus: " << FocusName() << ")";
     }
     static std::string Holds(const Field &field)
     {
@@ -630,6 +660,9 @@ protected:
         const std::string title = delegate->window()->title().UTF8String();
         ASSERT_TRUE(Until([&] { return (client = wm->ClientNamed(title)) != 0; })) << "the manager does not frame " << title;
         ASSERT_TRUE(OtherBesideTheWizard());
+        // The manager gives a new window the focus when it gets to it; the
+        // keys go to the other program until then.
+        ASSERT_TRUE(Activated(*wm, client, "the wizard, shown,"));
     }
     // Moves the other program's window, frame and all, into a corner of the
     // screen outside the wizard's frame; awaited on the X server.
@@ -743,10 +776,13 @@ TEST_F(XKeysWifiManaged, AClickOnAnotherProgramClosesTheList)
     EXPECT_EQ(Holds(name), "Home");
     EXPECT_EQ(Networks()->indexOfSelectedItem(), 0);
     EXPECT_FALSE(NSApp->isActive());
+    // The person sees the other program active before going back.
+    ASSERT_TRUE(Activated(*wm, wm->ClientNamed(kOther), "the other program, clicked,"));
 
     ClickOn(Current<QVIpcConnectionConfigViewController>()->inputPassword());
-    ASSERT_TRUE(Until([&] { return wm->Active() == client; })) << "the click did not bring the wizard back";
+    ASSERT_TRUE(Activated(*wm, client, "the wizard, clicked again,"));
     EXPECT_TRUE(TypedText(password, "back", "after the other program"));
+    EXPECT_EQ(Holds(name), "Home") << "the keys went to the network name";
 }
 
 TEST_F(XKeysWifiManaged, DownUpAndReturnChooseInTheList)
@@ -777,6 +813,9 @@ protected:
         cam = std::make_unique<SimCamera>(kCloudCamera);
         ASSERT_TRUE(WalkTo(SetupPlan{}));
         ASSERT_EQ(Page(), QVWizardPageCloudLogin);
+        if (managed) {
+            ASSERT_TRUE(Activated(*wm, MainClient(), "the wizard, shown,"));
+        }
         ClickOn(Cloud()->radioNoAccount());
         ASSERT_TRUE(Until([&] { return !Cloud()->inputNewEmail()->isHiddenOrHasHiddenAncestor(); }));
         ClickOn(Cloud()->inputNewEmail());
@@ -810,6 +849,8 @@ protected:
     }
 
     std::shared_ptr<QVIpcCloudLoginViewController> Cloud() const { return Current<QVIpcCloudLoginViewController>(); }
+    // The wizard's main window as the manager lists it.
+    unsigned long MainClient() const { return wm->ClientNamed(delegate->window()->title().UTF8String()); }
     NSWindowRef Terms() const
     {
         auto page = Cloud();
@@ -827,6 +868,12 @@ protected:
     {
         if (!Until([&] { return !NSApplication::sharedApplication()->modalWindow() && !delegate->isBlockShown(); }))
             return ::testing::AssertionFailure() << how << " left the terms window or the overlay up";
+        // Under a manager, the keys are the wizard's once the manager has
+        // given it the focus back.
+        if (wm) {
+            auto active = Activated(*wm, MainClient(), "the wizard, after the terms window closed by " + how);
+            if (!active) return active;
+        }
         return Typed(email, [&] { return kb.Type("@x"); }, "ann@x", "after the terms window closed by " + how);
     }
 
@@ -862,8 +909,6 @@ TEST_F(XKeysTerms, UnderAWindowManagerTheTermsWindowStaysAboveTheWizardAndCloses
     ASSERT_NO_FATAL_FAILURE(StartOnTheCloudPage(true));
     InTermsWindow([&] { TitleBarClickAndClose(); });
     EXPECT_TRUE(KeysBack("the window manager's close button"));
-    const unsigned long mainClient = wm->ClientNamed(delegate->window()->title().UTF8String());
-    EXPECT_TRUE(Until([&] { return wm->Active() == mainClient; })) << "the wizard is not active again";
 }
 
 // The window manager's Alt+F4 closes the terms window, and Alt is let go once
