@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -32,11 +33,18 @@ struct KernelObject {
     virtual void Acquire(DWORD) {}
 };
 
+// What one thread asked of the timed waits (testing.h's AskedBy).
+struct AskedRecord {
+    std::atomic<std::uint32_t> sleeps{0}, timedSelects{0};
+    std::atomic<std::uint64_t> sleptMs{0}, selectMs{0};
+};
+
 struct ThreadObject final : KernelObject {
     bool started = false;
     bool finished = false;
     DWORD exitCode = STILL_ACTIVE;
     DWORD id = 0;
+    AskedRecord asked;
     bool Signalled(DWORD) const override { return finished; }
 };
 
@@ -76,7 +84,16 @@ std::uintptr_t g_nextHandle = 0x1000;
 std::atomic<DWORD> g_nextThreadId{100};
 thread_local DWORD t_threadId = 0;
 std::atomic<std::uint32_t> g_tickOffset{0};
-std::atomic<std::uint64_t> g_slept{0}; // milliseconds asked of Sleep
+// The calling thread's record: its ThreadObject's where CreateThread started
+// it (so that it can be read through the handle), else one of its own.
+thread_local AskedRecord t_ownRecord;
+thread_local AskedRecord *t_record = nullptr;
+AskedRecord &MyRecord() { return t_record ? *t_record : t_ownRecord; }
+
+corvex::win::testing::AskedWaits Read(const AskedRecord &r)
+{
+    return {r.sleeps.load(), r.sleptMs.load(), r.timedSelects.load(), r.selectMs.load()};
+}
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object)
 {
@@ -126,12 +143,28 @@ std::uint64_t GetTickCount64()
 
 namespace corvex::win::testing {
 void SetTickOffset(std::uint32_t offset) { g_tickOffset.store(offset); }
-std::uint64_t SleptMilliseconds() { return g_slept.load(); }
+AskedWaits AskedBy(HANDLE thread)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto object = std::dynamic_pointer_cast<ThreadObject>(Lookup(thread));
+    return object ? Read(object->asked) : AskedWaits{};
+}
+
+AskedWaits AskedByThisThread() { return Read(MyRecord()); }
+
+void NoteSelectTimeout(std::uint64_t milliseconds)
+{
+    AskedRecord &mine = MyRecord();
+    ++mine.timedSelects;
+    mine.selectMs += milliseconds;
+}
 } // namespace corvex::win::testing
 
 void Sleep(DWORD milliseconds)
 {
-    g_slept += milliseconds;
+    AskedRecord &mine = MyRecord();
+    ++mine.sleeps;
+    mine.sleptMs += milliseconds;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
@@ -163,6 +196,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE r
     if (threadId) *threadId = state->id;
     std::thread([state, routine, parameter] {
         t_threadId = state->id;
+        t_record = &state->asked;
         {
             std::unique_lock<std::mutex> lock(g_lock);
             g_changed.wait(lock, [&] { return state->started; });

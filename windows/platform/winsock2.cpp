@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "windows/platform/errhandlingapi.h"
+#include "windows/platform/testing.h"
 
 namespace {
 
@@ -363,6 +365,9 @@ int WinsockSelect(int, fd_set *readfds, fd_set *writefds, fd_set *exceptfds, con
     }
     if (fds.empty()) return Fail(WSAEINVAL);
     if (timeout && (timeout->tv_sec < 0 || timeout->tv_usec < 0)) return Fail(WSAEINVAL);
+    if (timeout)
+        corvex::win::testing::NoteSelectTimeout(static_cast<std::uint64_t>(timeout->tv_sec) * 1000 +
+                                                static_cast<std::uint64_t>(timeout->tv_usec) / 1000);
 
     using Clock = std::chrono::steady_clock;
     const bool forever = !timeout;

@@ -351,9 +351,16 @@ TEST(CameraFinderRig, ASearchPassEndsAtItsDeadlineWhenDatagramsKeepComing)
     const auto took = Clock::now() - t0;
     // Ten passes, each cut at its limit (a lower bound: load only adds to it).
     EXPECT_GE(took, 10 * QVIpcCameraExistanceTool::kSearchPassLimit);
+    // Ten and no more: a search request each, counted up to a fence (a count,
+    // which load does not change).
+    EXPECT_EQ(Count(cam.Fence(), "search"), 10u);
     // A pass not cut would last as long as its flood, 6 s, and the silent half
     // second after it: ten of them take 65 s. The bound sits below that; load
-    // would have to add 30 s to the ten cut passes to reach it.
+    // would have to add 30 s to the ten cut passes to reach it. A tighter
+    // bound would not hold under load: the pass ends at a deadline on this
+    // process's own clock, which a stalled process passes late, and the
+    // client keeps no record of the waits it asks for (as the Windows layer
+    // does of Sleep and select) that could bound it instead.
     EXPECT_LT(took, 10 * 6s);
 }
 

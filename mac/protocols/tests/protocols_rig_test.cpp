@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "mac/protocols/QVIpcameraKeslDelegate.h"
@@ -55,6 +59,24 @@ void Send(QVKesl &kesl, const NSString &ip, std::string_view payload, int type, 
 {
     kesl.encryptAndSendRequestToIpWithRawPayloadLengthKeslTypeKeslSubType(ip, payload.data(), payload.size(), type,
                                                                          subType);
+}
+
+// This process's UDP socket bound to `port` (network order), or -1: the
+// client's one socket, for a look at what waits in it that reads nothing.
+int UdpSocketOn(in_port_t port)
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        int type = 0;
+        socklen_t typeLength = sizeof type;
+        sockaddr_in address{};
+        socklen_t addressLength = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM &&
+            getsockname(fd, reinterpret_cast<sockaddr *>(&address), &addressLength) == 0 &&
+            address.sin_family == AF_INET && address.sin_port == port)
+            return fd;
+    }
+    return -1;
 }
 
 const std::uint8_t *Raw(const QVKeslDeviceInfoRef &info)
@@ -298,36 +320,62 @@ TEST(QVKeslRig, SearchWithoutAParser)
 TEST(QVKeslRig, WaitsAndQueuedReplies)
 {
     // The first login is answered only 30 s on, long after a passing case has
-    // ended: until then nothing is queued. The second is answered after 0.7 s.
+    // ended: until then nothing is queued. Every later one after 0.7 s.
     SimCamera cam(Camera("reply login delay=30000\nreply login delay=700\n"));
     auto kesl = Client();
     Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
     const auto port = kesl->client().sin_port;
+    const int clientSocket = UdpSocketOn(port);
+    ASSERT_GE(clientSocket, 0) << "the client's socket";
     // Nothing queued: a time-out of 0 looks once. A look that blocked instead
     // would end only with the first answer, 30 s after the request; the bound
-    // tells the two apart, and only a stall of 20 s could break it.
+    // tells the two apart, and only a stall of 20 s could break it. A short
+    // wait in place of the look the clock cannot tell from a stall, and this
+    // client keeps no record of the time-out it hands the system (as the
+    // Windows layer does of select's): no tighter bound holds under load.
     auto t0 = Clock::now();
     EXPECT_EQ(kesl->getResponceWithTimeout(0), nullptr);
     EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(20));
 
-    // A time-out of 100 ms waits that long (a lower bound: load only adds to
-    // it) and gives nothing while the answer is due only 30 s on.
-    t0 = Clock::now();
-    EXPECT_EQ(kesl->getResponceAndDecryptFromIpTimeout(kCam, 100), nullptr);
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(100));
-    EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
-    // A time-out leaves the one socket open and bound where it was: the
-    // answer to the next request comes to it, and a negative time-out waits
-    // for it.
-    EXPECT_EQ(kesl->client().sin_port, port);
+    // An answer that comes after a time-out stays queued on the one socket.
+    // A try whose answer came within the 100 ms wait (this thread held up
+    // for the 0.7 s before it: a loaded machine) shows nothing and is made
+    // again; a client whose waits never end before the answer uses up the
+    // minute.
+    bool shown = false;
+    for (const auto tryUntil = Clock::now() + std::chrono::seconds(60); !shown && Clock::now() < tryUntil;) {
+        Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
+        t0 = Clock::now();
+        if (kesl->getResponceAndDecryptFromIpTimeout(kCam, 100)) continue;
+        // The 100 ms were waited (a lower bound: load only adds to it).
+        EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(100));
+        EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
+        // The answer comes now, while nothing reads, to the socket bound
+        // where it was: the kernel says when it waits there (a look that
+        // reads nothing; the 30 s only end a hang) ...
+        EXPECT_EQ(kesl->client().sin_port, port);
+        pollfd waiting{clientSocket, POLLIN, 0};
+        ASSERT_EQ(poll(&waiting, 1, 30000), 1) << "no answer came to the client's socket";
+        ASSERT_EQ(waiting.revents, POLLIN) << "the client's socket is no longer open";
+        // ... and the next look, a time-out of 0, takes it: nothing dropped it.
+        auto info = kesl->getResponceWithTimeout(0);
+        ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+        EXPECT_EQ(Raw(info)[10], 0x11);
+        EXPECT_EQ(Raw(info)[2], 2);
+        EXPECT_FALSE(info->getExtInfoWithName("LoginReply")); // a plain receive parses nothing
+        EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
+        shown = true;
+    }
+    ASSERT_TRUE(shown) << "no try had its answer come after the 100 ms wait";
+
+    // A negative time-out waits for the answer to come.
     Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
     auto info = kesl->getResponceWithTimeout(-1);
     ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
     EXPECT_EQ(Raw(info)[10], 0x11);
-    EXPECT_EQ(Raw(info)[2], 2);
-    EXPECT_FALSE(info->getExtInfoWithName("LoginReply")); // a plain receive parses nothing
     EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
+    EXPECT_EQ(UdpSocketOn(port), clientSocket);
 }
 
 TEST(QVKeslRig, CloudReplies)

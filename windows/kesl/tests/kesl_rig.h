@@ -14,6 +14,7 @@
 #include "windows/kesl/tests/test_page.h"
 #include "windows/platform/handleapi.h"
 #include "windows/platform/synchapi.h"
+#include "windows/platform/testing.h"
 
 namespace kesl_test {
 
@@ -84,7 +85,16 @@ protected:
         HANDLE thread = nullptr;
         KeslStartWorker(routine, parameter, markBusy, &thread);
         if (thread) workers.push_back(thread);
+        worker = thread;
         return thread;
+    }
+    // What the worker started last asked of Sleep and select, read once it
+    // has ended (pumping: it may still send its last message). The 30 s
+    // only end a hang.
+    corvex::win::testing::AskedWaits AskedOfTheWorker()
+    {
+        EXPECT_TRUE(TestPage::PumpUntil([&] { return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; }, 30s));
+        return corvex::win::testing::AskedBy(worker);
     }
     // Waits for every worker the test started (pumping: a worker may still
     // send its last message).
@@ -95,8 +105,10 @@ protected:
             CloseHandle(thread);
         }
         workers.clear();
+        worker = nullptr;
     }
     std::vector<HANDLE> workers;
+    HANDLE worker = nullptr; // the one started last, open until JoinWorkers
     double SinceStart(const Received &r) const { return Seconds(r.at - started); }
 
     TestPage listPage, connectPage, askingPage;

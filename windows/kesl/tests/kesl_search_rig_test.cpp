@@ -149,9 +149,17 @@ TEST_F(Search, NoCameraAnswers)
     SimCamera cam(Camera("mute", 0, 10, "reply search silence\n"));
     const Received end = Run();
     EXPECT_EQ(end.lParam, KESL_SEARCH_NO_CAMERA);
-    // Two silent addresses at the 2 s reply wait each; the upper bound tells
-    // that wait from the scan's 5 s one (10 s for both), a margin of 6 s.
+    // Two silent addresses at the 2 s reply wait each: taken (a lower bound,
+    // load only adds to it) ...
     EXPECT_GE(SinceStart(end), 4.0);
+    // ... and no longer: the worker asked select for one 2 s wait an address
+    // and for no pause, which load does not change.
+    const corvex::win::testing::AskedWaits asked = AskedOfTheWorker();
+    EXPECT_EQ(asked.timedSelects, 2u);
+    EXPECT_EQ(asked.selectMs, 2u * 2000u);
+    EXPECT_EQ(asked.sleeps, 0u);
+    // Besides, on the clock: the upper bound tells that wait from the scan's
+    // 5 s one (10 s for both), a margin of 6 s.
     EXPECT_LT(SinceStart(end), 10.0);
     EXPECT_TRUE(listPage.received.empty());
 }
@@ -164,8 +172,12 @@ TEST_F(Search, NoUsableAddress)
     ASSERT_TRUE(before.Valid()) << before;
     const Received end = Run();
     EXPECT_EQ(end.lParam, KESL_SEARCH_NO_ADDRESS);
-    // At once, not after the 2 s reply wait of an address that was tried
-    // (that nothing was sent the counters below show).
+    // At once, not after the 2 s reply wait of an address that was tried:
+    // the worker asked for no wait at all (that nothing was sent the counters
+    // below show).
+    const corvex::win::testing::AskedWaits asked = AskedOfTheWorker();
+    EXPECT_EQ(asked.timedSelects, 0u);
+    EXPECT_EQ(asked.sleeps, 0u);
     EXPECT_LT(SinceStart(end), 2.0);
     // Nothing was sent, on any link (the broadcast route over pc0 stays).
     JoinWorkers();

@@ -2,6 +2,7 @@
 // the computer at 198.18.0.1, the camera at 198.18.0.10. Cases with long
 // protocol waits are cases of their own, so that they run side by side.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <ostream>
@@ -14,6 +15,14 @@ namespace kesl_test {
 namespace {
 
 using corvex::rig::SendCounters;
+using corvex::win::testing::AskedWaits;
+
+// What the client waits, as the protocol has it: 2 s for the answer to a
+// request (5 s for a Wi-Fi scan, 10 s for a sign-up or bind), 1 s between
+// two internet checks, 2 s before each Wi-Fi check.
+constexpr std::uint64_t kReplyWaitMs = 2000;
+constexpr std::uint64_t kInternetPauseMs = 1000;
+constexpr std::uint64_t kWifiCheckPauseMs = 2000;
 
 constexpr char kCamera[] = "camera a\naddress 198.18.0.10\n";
 
@@ -203,8 +212,9 @@ struct WaitCase {
     BYTE subType;
     const wchar_t *payload;
     const wchar_t *password;
-    int seconds; // the whole wait, implicit login included
-    int below;   // the wait a wrong kind's time-out would have taken instead
+    int seconds;          // the whole wait, implicit login included
+    std::uint32_t waits;  // the reply waits it is made of
+    int below;            // the wait a wrong kind's time-out would have taken instead
 };
 
 void PrintTo(const WaitCase &c, std::ostream *os) { *os << c.name; }
@@ -216,23 +226,31 @@ TEST_P(ReplyWait, SilentCameraTakesTheWaitOfTheKind)
     const WaitCase &c = GetParam();
     SimCamera cam(Scenario("reply internet silence\nreply wifi_scan silence\nreply cloud silence\nreply login silence\n"));
     g_strCameraPassword = c.password;
+    const AskedWaits before = corvex::win::testing::AskedByThisThread();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(NasKESL::SendRequest(3, g_strCameraIp, c.payload, c.subType, nullptr), KESL_NO_REPLY);
     const double took = Seconds(std::chrono::steady_clock::now() - start);
+    const AskedWaits after = corvex::win::testing::AskedByThisThread();
+    // The waits were taken (a lower bound: load only adds to it) ...
     EXPECT_GE(took, c.seconds);
-    // Tells this kind's wait from the next longer one the client has (or,
-    // for the longest, from that wait taken twice): only a wrong wait reaches
-    // it, a stall under load would have to last the difference (3 s and more).
+    // ... and were the kind's own: what the request asked of select, which
+    // load does not change, bounds it from above to the millisecond.
+    EXPECT_EQ(after.timedSelects - before.timedSelects, c.waits);
+    EXPECT_EQ(after.selectMs - before.selectMs, static_cast<std::uint64_t>(c.seconds) * 1000);
+    EXPECT_EQ(after.sleeps - before.sleeps, 0u);
+    // Besides, on the clock: tells this kind's wait from the next longer one
+    // the client has (or, for the longest, from that wait taken twice); a
+    // stall under load would have to last the difference (3 s and more).
     EXPECT_LT(took, c.below);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReplyWait,
-    ::testing::Values(WaitCase{"Internet2s", 0x1b, L"", L"", 2, 5}, WaitCase{"WifiScan5s", 0x13, L"", L"", 5, 10},
-                      WaitCase{"SignUp10s", 0x15, L"REGISTER\nUSERNAME:u\nACCOUNT:a\nPASSWORD:p\n", L"", 10, 20},
-                      WaitCase{"Bind10s", 0x15, L"BIND\nUSERNAME:u\nPASSWORD:p\nDEVICENAME:d\n", L"", 10, 20},
-                      WaitCase{"OtherCloudText2s", 0x15, L"STATUS", L"", 2, 10},
-                      WaitCase{"InternetAfterSilentLogin4s", 0x1b, L"", L"typed", 4, 7}),
+    ::testing::Values(WaitCase{"Internet2s", 0x1b, L"", L"", 2, 1, 5}, WaitCase{"WifiScan5s", 0x13, L"", L"", 5, 1, 10},
+                      WaitCase{"SignUp10s", 0x15, L"REGISTER\nUSERNAME:u\nACCOUNT:a\nPASSWORD:p\n", L"", 10, 1, 20},
+                      WaitCase{"Bind10s", 0x15, L"BIND\nUSERNAME:u\nPASSWORD:p\nDEVICENAME:d\n", L"", 10, 1, 20},
+                      WaitCase{"OtherCloudText2s", 0x15, L"STATUS", L"", 2, 1, 10},
+                      WaitCase{"InternetAfterSilentLogin4s", 0x1b, L"", L"typed", 4, 2, 7}),
     [](const ::testing::TestParamInfo<WaitCase> &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -290,6 +308,12 @@ TEST_F(KeslRig, RequestGivesUpAfterTenSilentTries)
     // a load that stalls the worker for the 30 s between cannot reach it.
     EXPECT_LT(SinceStart(done), 50.0);
     EXPECT_EQ(Sent(cam, "login").size(), 10u);
+    // And no more than that, whatever the load: the worker asked for ten
+    // reply waits and no pause (without a login tick there is no floor).
+    const AskedWaits asked = AskedOfTheWorker();
+    EXPECT_EQ(asked.timedSelects, 10u);
+    EXPECT_EQ(asked.selectMs, 10 * kReplyWaitMs);
+    EXPECT_EQ(asked.sleeps, 0u);
 }
 
 TEST_F(KeslRig, WifiScanLeavesTheListInTheBuffer)
@@ -314,7 +338,8 @@ struct InternetCase {
     const char *replies; // scenario lines
     int result;
     std::size_t requests;
-    double atLeast; // seconds
+    std::uint32_t pauses; // of 1 s: after each answer that asks again, but the first 0
+    double atLeast;       // seconds
 };
 
 void PrintTo(const InternetCase &c, std::ostream *os) { *os << c.name; }
@@ -332,22 +357,32 @@ TEST_P(InternetCheck, Sequence)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].wParam, c.result);
     EXPECT_EQ(results[0].lParam, 0);
-    // The pauses and reply waits were taken; the requests up to the fence
-    // bound the sequence from above (one more step is one more request).
+    // The pauses and reply waits were taken (a lower bound: load only adds
+    // to it) ...
     EXPECT_GE(SinceStart(results[0]), c.atLeast);
     EXPECT_TRUE(connectPage.received.empty());
     EXPECT_EQ(Sent(cam, "internet").size(), c.requests);
+    // ... and were no longer than the behaviour's: what the worker asked of
+    // Sleep and select, which load does not change. No password: no login.
+    const AskedWaits asked = AskedOfTheWorker();
+    EXPECT_EQ(asked.sleeps, c.pauses);
+    EXPECT_EQ(asked.sleptMs, c.pauses * kInternetPauseMs);
+    EXPECT_EQ(asked.timedSelects, c.requests);
+    EXPECT_EQ(asked.selectMs, c.requests * kReplyWaitMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, InternetCheck,
-    ::testing::Values(InternetCase{"Reachable", "reply internet info=2\n", 2, 1, 0.0},
-                      InternetCase{"ZeroThenZero", "reply internet info=0\nreply internet info=0\n", 0, 2, 0.0},
-                      InternetCase{"ZeroThenReachable", "reply internet info=0\nreply internet info=2\n", 2, 2, 0.0},
-                      InternetCase{"OtherThenZero", "reply internet info=1\nreply internet info=0\n", 0, 2, 1.0},
-                      InternetCase{"SilentThenReachable", "reply internet silence\nreply internet info=2\n", 2, 2, 2.0},
-                      InternetCase{"OneElevenTimes", "reply internet info=1\n", 1, 11, 10.0},
-                      InternetCase{"Silent", "reply internet silence\n", KESL_NO_REPLY, 11, 22.0}),
+    ::testing::Values(InternetCase{"Reachable", "reply internet info=2\n", 2, 1, 0, 0.0},
+                      InternetCase{"ZeroThenZero", "reply internet info=0\nreply internet info=0\n", 0, 2, 0, 0.0},
+                      InternetCase{"ZeroThenReachable", "reply internet info=0\nreply internet info=2\n", 2, 2, 0, 0.0},
+                      InternetCase{"OtherThenZero", "reply internet info=1\nreply internet info=0\n", 0, 2, 1, 1.0},
+                      // A silent request has waited out its answer: no pause after it.
+                      InternetCase{"SilentThenReachable", "reply internet silence\nreply internet info=2\n", 2, 2, 0,
+                                   2.0},
+                      // A pause between each two of the eleven requests, none after the last.
+                      InternetCase{"OneElevenTimes", "reply internet info=1\n", 1, 11, 10, 10.0},
+                      InternetCase{"Silent", "reply internet silence\n", KESL_NO_REPLY, 11, 0, 22.0}),
     [](const ::testing::TestParamInfo<InternetCase> &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -377,8 +412,7 @@ TEST_P(WifiSetUp, SetAndCheck)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].wParam, c.result);
     EXPECT_EQ(results[0].lParam, c.connected);
-    // The pauses were taken; the checks up to the fence bound the sequence
-    // from above (one more pause is one more check).
+    // The pauses were taken (a lower bound: load only adds to it) ...
     EXPECT_GE(SinceStart(results[0]), c.atLeast);
     const auto sent = cam.Fence();
     std::vector<LogEntry> sets, checks;
@@ -388,6 +422,14 @@ TEST_P(WifiSetUp, SetAndCheck)
     EXPECT_EQ(sets[0].Text(), "Home\rpass word");
     EXPECT_EQ(checks.size(), c.checks);
     for (const LogEntry &e : checks) EXPECT_EQ(e.Text(), "Home\rpass word");
+    // ... and were no longer than the behaviour's: a pause before each check,
+    // a reply wait for the set-up and each check; what the worker asked of
+    // Sleep and select, which load does not change.
+    const AskedWaits asked = AskedOfTheWorker();
+    EXPECT_EQ(asked.sleeps, c.checks);
+    EXPECT_EQ(asked.sleptMs, c.checks * kWifiCheckPauseMs);
+    EXPECT_EQ(asked.timedSelects, 1 + c.checks);
+    EXPECT_EQ(asked.selectMs, (1 + c.checks) * kReplyWaitMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(

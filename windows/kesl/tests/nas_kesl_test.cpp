@@ -119,21 +119,31 @@ protected:
 
 TEST_F(RequestWorker, ReportsNoSoonerThan300msAfterTheTick)
 {
+    // The login's tick came 200 ms before the worker starts: it makes up the
+    // 100 ms left. Once plainly, once across the wrap of the tick counter
+    // (the counter just past it, the tick before it).
     for (bool wrap : {false, true}) {
-        // The second run starts 150 ms before the tick counter wraps.
         corvex::win::testing::SetTickOffset(0);
-        if (wrap) corvex::win::testing::SetTickOffset(0xFFFFFFFFu - 150u - GetTickCount());
+        if (wrap) corvex::win::testing::SetTickOffset(50u - GetTickCount());
         page.received.clear();
-        const DWORD ticked = GetTickCount();
+        const DWORD ticked = GetTickCount() - 200u;
         g_dwLoginTick = ticked;
-        ASSERT_TRUE(Start());
+        HANDLE thread = Start();
+        ASSERT_TRUE(thread);
         const auto *done = page.WaitFor(WM_KESL_REQUEST_DONE);
         ASSERT_TRUE(done);
         EXPECT_EQ(done->wParam, KESL_NO_REPLY);
+        // No sooner than 300 ms after the tick (a lower bound: load only
+        // adds to it) ...
         EXPECT_GE(static_cast<DWORD>(done->tick - ticked), 300u) << "wrap " << wrap;
-        // Tells the floor from a wait the counter's wrap would make endless:
-        // no load stalls the worker for 30 s.
-        EXPECT_LT(static_cast<DWORD>(done->tick - ticked), 30000u) << "wrap " << wrap;
+        // ... and no later than the floor needs: one pause of at most the
+        // 100 ms left (less where the worker came late), as the worker asked
+        // it of Sleep, which load does not change. A wait the wrap made
+        // endless would never end at all.
+        ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+        const corvex::win::testing::AskedWaits asked = corvex::win::testing::AskedBy(thread);
+        EXPECT_LE(asked.sleeps, 1u) << "wrap " << wrap;
+        EXPECT_LE(asked.sleptMs, 100u) << "wrap " << wrap;
         ASSERT_TRUE(TestPage::PumpUntil([] { return g_hKeslWorker.load() == nullptr; }, std::chrono::seconds(30)));
         EXPECT_EQ(g_dwLoginTick.load(), 0u);
     }
@@ -142,11 +152,11 @@ TEST_F(RequestWorker, ReportsNoSoonerThan300msAfterTheTick)
     // for no floor (told by what it asked of Sleep, which load does not
     // change, where its time would be).
     page.received.clear();
-    const std::uint64_t slept = corvex::win::testing::SleptMilliseconds();
-    ASSERT_TRUE(Start());
-    const auto *done = page.WaitFor(WM_KESL_REQUEST_DONE);
-    ASSERT_TRUE(done);
-    EXPECT_EQ(corvex::win::testing::SleptMilliseconds() - slept, 0u);
+    HANDLE thread = Start();
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(page.WaitFor(WM_KESL_REQUEST_DONE));
+    ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(corvex::win::testing::AskedBy(thread).sleeps, 0u);
 }
 
 TEST_F(RequestWorker, ClearsTheBusyMarkOnlyWhileItIsItsOwn)

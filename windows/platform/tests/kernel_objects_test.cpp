@@ -8,6 +8,7 @@
 #include "windows/platform/processthreadsapi.h"
 #include "windows/platform/sysinfoapi.h"
 #include "windows/platform/testing.h"
+#include "windows/platform/winsock2.h"
 
 namespace {
 
@@ -86,6 +87,51 @@ TEST(KernelObjects, TickDifferencesSurviveTheWrap)
     EXPECT_LT(after, before) << "the counter wrapped";
     EXPECT_GE(static_cast<DWORD>(after - before), 20u);
     corvex::win::testing::SetTickOffset(0);
+}
+
+// Asks for two pauses and one time-out of select, on a socket nothing
+// reaches.
+DWORD AskForWaits(LPVOID)
+{
+    Sleep(5);
+    Sleep(10);
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval tv{0, 20000};
+    const int ready = select(0, &set, nullptr, nullptr, &tv);
+    closesocket(s);
+    return ready == 0 ? 1 : 0;
+}
+
+TEST(KernelObjects, WhatAThreadAskedOfTheTimedWaitsIsItsOwn)
+{
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    const corvex::win::testing::AskedWaits before = corvex::win::testing::AskedByThisThread();
+    HANDLE t = CreateThread(nullptr, 0, AskForWaits, nullptr, 0, nullptr);
+    ASSERT_TRUE(t);
+    Sleep(1); // this thread's own, while the other one runs
+    ASSERT_EQ(WaitForSingleObject(t, 30000), WAIT_OBJECT_0);
+    DWORD timedOut = 0;
+    EXPECT_TRUE(GetExitCodeThread(t, &timedOut));
+    EXPECT_EQ(timedOut, 1u);
+
+    const corvex::win::testing::AskedWaits theirs = corvex::win::testing::AskedBy(t);
+    EXPECT_EQ(theirs.sleeps, 2u);
+    EXPECT_EQ(theirs.sleptMs, 15u);
+    EXPECT_EQ(theirs.timedSelects, 1u);
+    EXPECT_EQ(theirs.selectMs, 20u);
+    const corvex::win::testing::AskedWaits mine = corvex::win::testing::AskedByThisThread();
+    EXPECT_EQ(mine.sleeps - before.sleeps, 1u);
+    EXPECT_EQ(mine.sleptMs - before.sleptMs, 1u);
+    EXPECT_EQ(mine.timedSelects - before.timedSelects, 0u);
+
+    // A closed handle names no thread.
+    EXPECT_TRUE(CloseHandle(t));
+    EXPECT_EQ(corvex::win::testing::AskedBy(t).sleeps, 0u);
+    EXPECT_EQ(WSACleanup(), 0);
 }
 
 } // namespace

@@ -1016,7 +1016,10 @@ TEST(RelayForwarder, PumpEndsWhenNothingMoves)
     const auto start = Clock::now();
     RelayPump(served, pair.viewer, -1, 1);
     // A lower bound, which a slow machine only lengthens; and the limit
-    // given, not the pump's own 30 s.
+    // given, not the pump's own 30 s. The pump ends on the clock (the time
+    // since the last byte moved), and load changes how many of its short
+    // waits fit into that time, so no count of them bounds it from above:
+    // only the pump's own, longer limit is beyond what load can reach.
     EXPECT_GE(Clock::now() - start, 1s);
     EXPECT_LT(Clock::now() - start, 30s);
     // A peer that closes ends it at once, not at the idle limit.
