@@ -106,6 +106,14 @@ public:
         return true;
     }
 
+    std::size_t StopRepeating() override
+    {
+        for (const auto &[key, timer] : repeating_) ctx_.loop.Cancel(timer);
+        const std::size_t n = repeating_.size();
+        repeating_.clear();
+        return n;
+    }
+
 private:
     bool Fail(std::string *error, const std::string &what)
     {
@@ -143,7 +151,7 @@ private:
                 }
             }
             buf.resize(static_cast<std::size_t>(n));
-            Handle(buf, ntohl(src.sin_addr.s_addr), ntohs(src.sin_port), dst, ifindex, ArrivedMono(arrived));
+            Handle(buf, ntohl(src.sin_addr.s_addr), ntohs(src.sin_port), dst, ifindex, ArrivedText(arrived));
         }
     }
 
@@ -168,20 +176,18 @@ private:
         return "ok";
     }
 
-    // The kernel's arrival time of a datagram (wall clock) on the monotonic
-    // clock, as "seconds.micro": how long ago it came, taken off the
-    // monotonic clock now. However late this process reads a datagram, the
-    // time stands.
-    static std::string ArrivedMono(const timespec &arrivedWall)
+    // The kernel's receive stamp of a datagram (SO_TIMESTAMPNS, the wall
+    // clock of t=), as "seconds.micro", or "-" when it gave none. Taken when
+    // the datagram reached the socket: however late this process reads it,
+    // the time stands, and the gap between two stamps is the gap between the
+    // datagrams. It is kept as the kernel gave it, on its one clock: a
+    // conversion to another clock would need clock reads of this process,
+    // which a stall between them would shift.
+    static std::string ArrivedText(const timespec &stamp)
     {
-        timespec wall{}, mono{};
-        clock_gettime(CLOCK_REALTIME, &wall);
-        clock_gettime(CLOCK_MONOTONIC, &mono);
-        auto ns = [](const timespec &t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
-        long long at = ns(mono);
-        if (arrivedWall.tv_sec != 0) at -= std::max(0LL, ns(wall) - ns(arrivedWall));
+        if (stamp.tv_sec == 0 && stamp.tv_nsec == 0) return "-";
         char text[40];
-        std::snprintf(text, sizeof text, "%lld.%06lld", at / 1000000000LL, at % 1000000000LL / 1000);
+        std::snprintf(text, sizeof text, "%lld.%06ld", static_cast<long long>(stamp.tv_sec), stamp.tv_nsec / 1000);
         return text;
     }
 
@@ -419,12 +425,31 @@ private:
 
         for (const Reply &r : replies) {
             if (r.silence) continue;
-            if (r.delayMs > 0) {
+            if (r.everyMs > 0) {
+                const std::uint64_t key = nextRepeat_++;
+                if (r.delayMs > 0) {
+                    Repeat(key, camIndex, req, r, r.delayMs);
+                } else {
+                    Send(camIndex, req, r);
+                    Repeat(key, camIndex, req, r, r.everyMs);
+                }
+            } else if (r.delayMs > 0) {
                 ctx_.loop.After(std::chrono::milliseconds(r.delayMs), [this, camIndex, req, r] { Send(camIndex, req, r); });
             } else {
                 Send(camIndex, req, r);
             }
         }
+    }
+
+    // Sends r after ms and again every r.everyMs after each send, until
+    // StopRepeating. The next one is set after the send, so the gap between
+    // two is never shorter than every=.
+    void Repeat(std::uint64_t key, std::size_t camIndex, const Request &req, const Reply &r, int ms)
+    {
+        repeating_[key] = ctx_.loop.After(std::chrono::milliseconds(ms), [this, key, camIndex, req, r] {
+            Send(camIndex, req, r);
+            Repeat(key, camIndex, req, r, r.everyMs);
+        });
     }
 
     void Send(std::size_t camIndex, const Request &req, const Reply &r)
@@ -524,6 +549,8 @@ private:
     Context &ctx_;
     int fd_ = -1;
     std::vector<CameraState> state_;
+    std::map<std::uint64_t, std::uint64_t> repeating_; // each repeating answer: its next timer
+    std::uint64_t nextRepeat_ = 1;
 };
 
 std::unique_ptr<Service> MakeKeslService(Context &ctx)

@@ -12,11 +12,13 @@ namespace corvex::simcam {
 
 namespace {
 std::atomic<int> g_signalled{0};
+std::atomic<bool> g_userSignal{false};
 int g_signalWakeFd = -1;
 
 void OnSignal(int sig)
 {
-    g_signalled = sig;
+    if (sig == SIGUSR1) g_userSignal = true;
+    else g_signalled = sig;
     std::uint64_t one = 1;
     if (g_signalWakeFd >= 0) (void)!write(g_signalWakeFd, &one, sizeof one);
 }
@@ -32,6 +34,7 @@ Loop::Loop()
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    sigaction(SIGUSR1, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -44,6 +47,11 @@ Loop::~Loop()
 void Loop::Watch(int fd, Handler onReadable)
 {
     watched_[fd] = std::move(onReadable);
+}
+
+void Loop::OnUserSignal(Handler fn)
+{
+    onUserSignal_ = std::move(fn);
 }
 
 void Loop::Unwatch(int fd)
@@ -130,6 +138,8 @@ void Loop::Run()
             }
             for (auto &fn : work) fn();
         }
+        // The signal wakes the loop through the same eventfd.
+        if (g_userSignal.exchange(false) && onUserSignal_) onUserSignal_();
         for (std::size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
             auto it = watched_.find(fds[i].fd);

@@ -30,6 +30,10 @@ public:
     // Runs fn on the loop thread soon; safe from any thread.
     void Post(Handler fn);
 
+    // Calls fn on the loop thread for each SIGUSR1 (the test's "stop
+    // repeating"); the signal never ends the loop.
+    void OnUserSignal(Handler fn);
+
     // Runs until Stop, a termination signal, or the parent process is gone.
     void Run();
     void Stop();
@@ -38,6 +42,7 @@ private:
     void Wake();
     int wakeFd_ = -1;
     bool stop_ = false;
+    Handler onUserSignal_;
     std::map<int, Handler> watched_;
     std::multimap<Clock::time_point, std::uint64_t> timerOrder_;
     std::map<std::uint64_t, std::pair<Clock::time_point, Handler>> timers_;

@@ -126,6 +126,13 @@ int main(int argc, char **argv)
         services.push_back(s.make(ctx));
         if (!services.back()->Start(&error)) return Fail(error);
     }
+    // SIGUSR1: the test is done with the answers that repeat; the line tells
+    // it that none comes after.
+    loop.OnUserSignal([&] {
+        std::size_t stopped = 0;
+        for (auto &s : services) stopped += s->StopRepeating();
+        log.Write("control", {{"event", "stop-repeats"}, {"stopped", std::to_string(stopped)}}, {});
+    });
     std::fprintf(stderr, "corvex-simcam: %zu camera(s) ready, KESL on UDP %d, log %s\n", scenario->cameras.size(), port,
                  logPath.c_str());
     if (readyFd >= 0) {

@@ -10,6 +10,7 @@
 // run on the loop thread, so they need no lock for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -57,6 +58,9 @@ public:
     virtual ~Service() = default;
     // Opens the service's sockets; false and *error when it cannot run.
     virtual bool Start(std::string *error) = 0;
+    // Ends the answers it repeats (a reply with every=) at once, as the test
+    // asks with SIGUSR1; returns how many it ended.
+    virtual std::size_t StopRepeating() { return 0; }
 };
 
 using ServiceFactory = std::unique_ptr<Service> (*)(Context &);

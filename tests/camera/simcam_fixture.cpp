@@ -175,6 +175,7 @@ void SimCamera::Stop()
 {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT); // a paused camera takes the TERM only once it runs
     int status = 0;
     // The camera ends at once on TERM; KILL only for one that hangs.
     const auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -268,6 +269,45 @@ std::vector<LogEntry> SimCamera::Fence(int link) const
         if (Clock::now() >= deadline) throw std::runtime_error("the fence from " + from + " never reached the camera");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+std::size_t SimCamera::StopRepeating() const
+{
+    if (pid_ <= 0) throw std::runtime_error("the simulated camera does not run");
+    auto isStop = [](const LogEntry &e) {
+        auto it = e.fields.find("event");
+        return e.dir == "control" && it != e.fields.end() && it->second == "stop-repeats";
+    };
+    std::size_t before = 0;
+    for (const LogEntry &e : Log()) before += isStop(e);
+    // The camera (ip netns exec runs it in its own place) takes SIGUSR1 as
+    // "stop repeating" and logs one control line for each.
+    if (kill(pid_, SIGUSR1) != 0) throw std::runtime_error(std::string("cannot signal the camera: ") + std::strerror(errno));
+    auto found = WaitForLogCount(isStop, before + 1);
+    if (found.size() <= before) throw std::runtime_error("the simulated camera did not confirm that it stopped repeating");
+    return static_cast<std::size_t>(std::strtoull(found[before].fields.at("stopped").c_str(), nullptr, 10));
+}
+
+void SimCamera::Pause() const
+{
+    if (pid_ <= 0) throw std::runtime_error("the simulated camera does not run");
+    if (kill(pid_, SIGSTOP) != 0) throw std::runtime_error(std::string("cannot stop the camera: ") + std::strerror(errno));
+    // SIGSTOP takes effect on its own time: wait until the process is
+    // stopped ("T" in /proc/PID/stat, after the command in parentheses).
+    const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const std::string stat = ReadFile(statPath);
+        const auto paren = stat.rfind(')');
+        if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T') return;
+        if (Clock::now() >= deadline) throw std::runtime_error("the simulated camera did not stop on SIGSTOP");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void SimCamera::Resume() const
+{
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 std::string SimCamera::Address(std::string_view id) const

@@ -71,6 +71,18 @@ public:
     // within 30 s.
     std::vector<LogEntry> Fence(int link = 0) const;
 
+    // Ends every answer that repeats (a reply with every=): returns once the
+    // camera has logged that it stopped them (a "control" line), so that
+    // none comes after; returns how many it ended. Throws when the camera
+    // does not confirm within 30 s.
+    std::size_t StopRepeating() const;
+
+    // Stops the camera process (SIGSTOP) and returns once it is stopped:
+    // what is sent to it now waits in its socket unread. Resume lets it go
+    // on (Stop and the destructor do too).
+    void Pause() const;
+    void Resume() const;
+
     const Scenario &Config() const { return scenario_; }
     // The address of the camera with this id (dotted text).
     std::string Address(std::string_view id) const;

@@ -23,7 +23,7 @@ struct LogEntry {
     std::string dir;                  // "in" (a request), "out" (a reply), "silent" (no reply), ...
     double time = 0;                  // t: wall clock, seconds since the epoch
     double mono = 0;                  // mono: CLOCK_MONOTONIC seconds (std::chrono::steady_clock)
-    double arrived = 0;               // in: when the kernel took the datagram, on the mono clock
+    double arrived = 0;               // in: the kernel's receive stamp, on the clock of t (0: none)
     std::string src, dst;             // addresses without the port
     int srcPort = 0, dstPort = 0;
     std::string iface;                // in: the interface it arrived on (cam<k>)

@@ -188,6 +188,12 @@ bool ParseReply(std::string_view rest, std::string &kind, Reply &reply, int &cou
                 error = "delay takes milliseconds";
                 return false;
             }
+        } else if (key == "every") {
+            // At least 10 ms: a repeating answer is a slow drip, not a flood.
+            if (!ParseNumber(value, reply.everyMs) || reply.everyMs < 10 || reply.everyMs > 600000) {
+                error = "every takes 10 to 600000 milliseconds";
+                return false;
+            }
         } else if (key == "fault") {
             if (value == "long") reply.fault = Fault::Long;
             else if (value == "short") reply.fault = Fault::Short;

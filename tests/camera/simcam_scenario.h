@@ -31,6 +31,7 @@ struct Reply {
     int replyInfo = 0;
     std::optional<std::string> text; // none: the camera's own text (search, Wi-Fi scan, login)
     int delayMs = 0;
+    int everyMs = 0; // > 0: sent again every so many ms until the camera is told to stop (SIGUSR1)
     bool silence = false;
     Fault fault = Fault::None;
     std::optional<std::uint32_t> pktLength; // PktLength to write instead of the real one

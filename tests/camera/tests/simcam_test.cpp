@@ -2,7 +2,10 @@
 // and logs every request, and produces the faults it promises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tests/camera/simcam_fixture.h"
 #include "common/kesl_wire.h"
@@ -111,6 +114,85 @@ reply login info=0 delay=300
         // later, never earlier (no upper bound: load would break it).
         EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
     }
+}
+
+// A reply with every= goes again and again, each no sooner than every= after
+// the one before, until the test stops it; after that none comes, and the
+// camera answers as before.
+TEST(SimCamera, RepeatedAnswersGoOnUntilTheTestStopsThem)
+{
+    SimCamera cam(R"(
+camera a
+address 198.18.0.10
+reply login info=1 every=100
+reply login info=0
+reply wifi_scan delay=300
+)");
+    EXPECT_EQ(cam.StopRepeating(), 0u); // none runs yet
+    UdpProbe probe;
+    probe.Send(KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_LOGIN, "x\ry", Key()), "198.18.0.10");
+    for (int i = 0; i < 4; ++i) {
+        auto d = probe.Receive(kAnswerWait);
+        ASSERT_TRUE(d) << i;
+        EXPECT_EQ(KeslReplyInfo(d->bytes.data(), d->bytes.size()), 1) << i;
+    }
+    // The next login takes the list's next entry; the first one goes on.
+    auto next = AskConfig("198.18.0.10", KESL_SUB_LOGIN, "x\ry");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->replyInfo(), 0);
+    EXPECT_EQ(cam.StopRepeating(), 1u);
+    // The fence: the scan is answered from a timer that falls due later than
+    // a further repeat would, and the camera's timers go in the order they
+    // fall due.
+    ASSERT_TRUE(AskConfig("198.18.0.10", KESL_SUB_WIFI_SCAN));
+    // The camera logs a reply once it has sent it.
+    ASSERT_TRUE(cam.WaitForLog([](const LogEntry &e) { return e.dir == "out" && e.kind == "wifi_scan"; }));
+
+    const std::vector<LogEntry> log = cam.Log();
+    auto stop = std::find_if(log.begin(), log.end(), [](const LogEntry &e) {
+        return e.dir == "control" && e.fields.count("event") && e.fields.at("event") == "stop-repeats" &&
+               e.fields.at("stopped") == "1";
+    });
+    ASSERT_NE(stop, log.end());
+    auto scan = std::find_if(stop, log.end(), [](const LogEntry &e) { return e.dir == "out" && e.kind == "wifi_scan"; });
+    ASSERT_NE(scan, log.end());
+    auto repeated = [&](const LogEntry &e) { return e.dir == "out" && e.kind == "login" && e.dstPort == probe.Port(); };
+    EXPECT_EQ(std::count_if(stop, scan, repeated), 0);
+    std::vector<double> sent;
+    for (auto it = log.begin(); it != stop; ++it)
+        if (repeated(*it)) sent.push_back(it->mono);
+    ASSERT_GE(sent.size(), 4u);
+    // A floor, which load only raises (the log's times are in whole
+    // microseconds).
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i] - sent[i - 1], 0.1 - 2e-6) << i;
+}
+
+// arrived= is the kernel's receive stamp on the wall clock of t=: it lies
+// within the call that sent the datagram, though the camera reads it only
+// later (here: stopped until after the send).
+TEST(SimCamera, ArrivalIsTheKernelsStampNotTheCamerasRead)
+{
+    SimCamera cam("camera a\naddress 198.18.0.10\n");
+    auto seconds = [](std::chrono::system_clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    UdpProbe probe;
+    const auto request = KeslBuildRequest(KESL_TYPE_CONFIG, KESL_SUB_INTERNET_STATUS, "", Key());
+    cam.Pause();
+    const auto before = std::chrono::system_clock::now();
+    const bool sent = probe.Send(request, "198.18.0.10");
+    const auto after = std::chrono::system_clock::now();
+    // A read-time stamp would stand clear of the send.
+    std::this_thread::sleep_for(10ms);
+    cam.Resume();
+    ASSERT_TRUE(sent);
+    auto in = cam.WaitForLog(In("internet"));
+    ASSERT_TRUE(in);
+    // Seconds apart; the log has whole microseconds, which a double of this
+    // size holds.
+    EXPECT_GE(in->arrived - seconds(before), -2e-6);
+    EXPECT_LE(in->arrived - seconds(after), 2e-6);
+    EXPECT_GT(in->time - seconds(after), 0.0); // the line itself was written after the read
 }
 
 TEST(SimCamera, BehavesLikeACameraWithoutAScript)

@@ -83,6 +83,7 @@ reply login sub=0x12 code=1 type=3 cut=20 repeat=2 apply=no
 reply login also from=198.18.0.99 delay=100
 reply internet info=1 count=3
 reply search fault=undecryptable
+reply wifi_scan info=1 delay=200 every=1500
 camera b
 address 198.18.0.11
 wifi_check_pending never
@@ -108,6 +109,9 @@ wifi_check_pending never
     EXPECT_TRUE(login[1].also);
     EXPECT_EQ(a.replies.at("internet").size(), 3u);
     EXPECT_EQ(a.replies.at("search")[0].fault, Fault::Undecryptable);
+    EXPECT_EQ(a.replies.at("search")[0].everyMs, 0);
+    EXPECT_EQ(a.replies.at("wifi_scan")[0].delayMs, 200);
+    EXPECT_EQ(a.replies.at("wifi_scan")[0].everyMs, 1500);
     EXPECT_EQ(sc->cameras[1].wifiCheckPending, -1);
     EXPECT_EQ(sc->cameras[1].moveOn, CameraConfig::MoveOn::WifiJoined);
     // The camera side needs the address it moves to.
@@ -200,6 +204,8 @@ TEST(SimScenario, RefusesMistakesWithTheirLine)
         {"camera a\naddress 198.18.0.10\nreply login sub=0x100", "line 3: sub takes"},
         {"camera a\naddress 198.18.0.10\nreply login count=0", "line 3: count takes"},
         {"camera a\naddress 198.18.0.10\nreply login apply=maybe", "line 3: apply takes"},
+        {"camera a\naddress 198.18.0.10\nreply login every=5", "line 3: every takes"},
+        {"camera a\naddress 198.18.0.10\nreply login every=soon", "line 3: every takes"},
         {"camera a\naddress 198.18.0.10\nwifi_password Home", "line 3: wifi_password takes"},
         {"camera a\naddress 198.18.0.10\nwifi_check_pending soon", "line 3: wifi_check_pending takes"},
         {"camera a\naddress 198.18.0.10\nmove_to 198.18.0.1", "line 3: move_to takes"},

@@ -19,18 +19,16 @@ namespace {
 const char kCamera[] = "camera a\naddress 198.18.0.10\nname Hall\n";
 const char kMute[] = "camera mute\naddress 198.18.0.10\nreply search silence\n";
 
-// A camera that keeps a search going for about 10 s and is found all the
-// same by nobody: to the first broadcast it sends 19 answers that the
-// worker drops (ReplyInfo 1), half a second apart, so that no silent spell
-// of 2 s ends the search before them; the other broadcasts it does not
-// answer. The test has time for its input while the search surely runs, a
-// loaded machine's too.
-std::string SlowlyRefusing() {
-    std::string s = "camera slow\naddress 198.18.0.10\n";
-    for (int i = 1; i <= 19; ++i)
-        s += "reply search info=1 delay=" + std::to_string(500 * i) + (i > 1 ? " also\n" : "\n");
-    return s + "reply search silence\n";
-}
+// A camera that keeps a search going while the test works and is found all
+// the same by nobody: to the first broadcast it answers every 1.5 s with an
+// answer that the worker drops (ReplyInfo 1), until the test stops it
+// (SimCamera::StopRepeating); the other broadcasts it does not answer. Each
+// answer comes well within the worker's 2 s wait for the next, so no silent
+// spell ends the search before the test lets it. The worker reads at most
+// 20 datagrams of a search, so it ends by itself after about 30 s.
+const char kRefusingUntilStopped[] = "camera slow\naddress 198.18.0.10\n"
+                                     "reply search info=1 delay=1500 every=1500\n"
+                                     "reply search silence\n";
 
 bool IsSearch(const LogEntry &e) { return e.dir == "in" && e.kind == "search"; }
 
@@ -107,19 +105,28 @@ TEST_F(HardwarePage, NoCameraShowsTheMessageOnceAndNextWorksAgain) {
 }
 
 TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
-    SimCamera cam(SlowlyRefusing());
+    SimCamera cam(kRefusingUntilStopped);
     ClickNext();
     ASSERT_TRUE(w_.WaitUntil([&] { return g_bFrameDimmed && g_hKeslWorker.load(); }));
-    // The dead page and the frame's buttons first, while the search surely
-    // runs (the message box that ends it takes Enter and the frame's input).
+    HANDLE search = g_hKeslWorker.load();
+    // The dead page and the frame's buttons first, while the camera keeps
+    // the search going (the message box that ends it takes Enter and the
+    // frame's input). Each input to the page changes nothing: the page
+    // stays, dimmed, and no box comes.
+    auto unchanged = [&](const char *input) {
+        w_.Sync([&] {
+            EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u) << input;
+            EXPECT_TRUE(g_bFrameDimmed) << input;
+            EXPECT_EQ(g_pActiveMsgBox, nullptr) << input;
+        });
+    };
     ClickBack();
+    unchanged("Back");
     ClickNext();
+    unchanged("Next");
     w_.Key(display::key::kReturn);
     w_.Settle();
-    w_.Sync([&] {
-        EXPECT_EQ(g_pMainFrame->CurrentPage(), 261u);
-        EXPECT_EQ(g_pActiveMsgBox, nullptr);
-    });
+    unchanged("Enter");
     // The frame's minimise button (666, 1) still works.
     w_.Click(w_.Frame(), 680, 8);
     EXPECT_TRUE(w_.WaitUntil([&] { return ::IsIconic(w_.Frame()) != 0; }, 30s));
@@ -145,7 +152,15 @@ TEST_F(HardwarePage, WhileSearchingThePageIsDeadButTheFrameButtonsWork) {
     WizardRun::SaveShot(b, "hardware-searching.png");
     ASSERT_TRUE(b.Valid());
     EXPECT_GT(changed(b), 10);
+    // All of it happened within the one search that the first Next started:
+    // it still runs, and no box came up.
+    w_.Sync([&] {
+        EXPECT_EQ(g_hKeslWorker.load(), search) << "the search ended before the test's input was done";
+        EXPECT_EQ(g_pActiveMsgBox, nullptr);
+    });
 
+    // Now the search may end: the camera goes silent, and the worker finds no camera.
+    EXPECT_EQ(cam.StopRepeating(), 1u);
     CMsgDlg *box = WaitForBox();
     ASSERT_NE(box, nullptr);
     w_.Key(display::key::kReturn);
