@@ -339,35 +339,30 @@ TEST(QVKeslRig, WaitsAndQueuedReplies)
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(20));
 
     // An answer that comes after a time-out stays queued on the one socket.
-    // A try whose answer came within the 100 ms wait (this thread held up
-    // for the 0.7 s before it: a loaded machine) shows nothing and is made
-    // again; a client whose waits never end before the answer uses up the
-    // minute.
-    bool shown = false;
-    for (const auto tryUntil = Clock::now() + std::chrono::seconds(60); !shown && Clock::now() < tryUntil;) {
-        Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
-        t0 = Clock::now();
-        if (kesl->getResponceAndDecryptFromIpTimeout(kCam, 100)) continue;
-        // The 100 ms were waited (a lower bound: load only adds to it).
-        EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(100));
-        EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
-        // The answer comes now, while nothing reads, to the socket bound
-        // where it was: the kernel says when it waits there (a look that
-        // reads nothing; the 30 s only end a hang) ...
-        EXPECT_EQ(kesl->client().sin_port, port);
-        pollfd waiting{clientSocket, POLLIN, 0};
-        ASSERT_EQ(poll(&waiting, 1, 30000), 1) << "no answer came to the client's socket";
-        ASSERT_EQ(waiting.revents, POLLIN) << "the client's socket is no longer open";
-        // ... and the next look, a time-out of 0, takes it: nothing dropped it.
-        auto info = kesl->getResponceWithTimeout(0);
-        ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
-        EXPECT_EQ(Raw(info)[10], 0x11);
-        EXPECT_EQ(Raw(info)[2], 2);
-        EXPECT_FALSE(info->getExtInfoWithName("LoginReply")); // a plain receive parses nothing
-        EXPECT_TRUE(info->deviceIp().isEqualToString(kCam));
-        shown = true;
-    }
-    ASSERT_TRUE(shown) << "no try had its answer come after the 100 ms wait";
+    // The camera is held while the client waits 100 ms, so that no answer
+    // can come within them, however loaded the machine.
+    cam.Pause();
+    Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);
+    t0 = Clock::now();
+    EXPECT_EQ(kesl->getResponceAndDecryptFromIpTimeout(kCam, 100), nullptr);
+    // The 100 ms were waited (a lower bound: load only adds to it).
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_EQ(kesl->status(), QVKeslStatusNoResponce);
+    cam.Resume();
+    // The answer comes now, while nothing reads, to the socket bound where
+    // it was: the kernel says when it waits there (a look that reads
+    // nothing; the 30 s only end a hang) ...
+    EXPECT_EQ(kesl->client().sin_port, port);
+    pollfd waiting{clientSocket, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 30000), 1) << "no answer came to the client's socket";
+    ASSERT_EQ(waiting.revents, POLLIN) << "the client's socket is no longer open";
+    // ... and the next look, a time-out of 0, takes it: nothing dropped it.
+    auto queued = kesl->getResponceWithTimeout(0);
+    ASSERT_EQ(kesl->status(), QVKeslStatusSuccess);
+    EXPECT_EQ(Raw(queued)[10], 0x11);
+    EXPECT_EQ(Raw(queued)[2], 2);
+    EXPECT_FALSE(queued->getExtInfoWithName("LoginReply")); // a plain receive parses nothing
+    EXPECT_TRUE(queued->deviceIp().isEqualToString(kCam));
 
     // A negative time-out waits for the answer to come.
     Send(*kesl, kCam, "kelpo\rkelpo", 3, 0x11);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "tests/camera/simcam_fixture.h"
 #include "common/kesl_wire.h"
@@ -182,8 +181,8 @@ TEST(SimCamera, ArrivalIsTheKernelsStampNotTheCamerasRead)
     const auto before = std::chrono::system_clock::now();
     const bool sent = probe.Send(request, "198.18.0.10");
     const auto after = std::chrono::system_clock::now();
-    // A read-time stamp would stand clear of the send.
-    std::this_thread::sleep_for(10ms);
+    // The camera reads it only now, after the send: a stamp of the read
+    // would lie past `after`.
     cam.Resume();
     ASSERT_TRUE(sent);
     auto in = cam.WaitForLog(In("internet"));

@@ -158,9 +158,6 @@ TEST_F(Search, NoCameraAnswers)
     EXPECT_EQ(asked.timedSelects, 2u);
     EXPECT_EQ(asked.selectMs, 2u * 2000u);
     EXPECT_EQ(asked.sleeps, 0u);
-    // Besides, on the clock: the upper bound tells that wait from the scan's
-    // 5 s one (10 s for both), a margin of 6 s.
-    EXPECT_LT(SinceStart(end), 10.0);
     EXPECT_TRUE(listPage.received.empty());
 }
 
@@ -178,7 +175,6 @@ TEST_F(Search, NoUsableAddress)
     const corvex::win::testing::AskedWaits asked = AskedOfTheWorker();
     EXPECT_EQ(asked.timedSelects, 0u);
     EXPECT_EQ(asked.sleeps, 0u);
-    EXPECT_LT(SinceStart(end), 2.0);
     // Nothing was sent, on any link (the broadcast route over pc0 stays).
     JoinWorkers();
     EXPECT_EQ(SendCounters::Now(), before);

@@ -214,7 +214,6 @@ struct WaitCase {
     const wchar_t *password;
     int seconds;          // the whole wait, implicit login included
     std::uint32_t waits;  // the reply waits it is made of
-    int below;            // the wait a wrong kind's time-out would have taken instead
 };
 
 void PrintTo(const WaitCase &c, std::ostream *os) { *os << c.name; }
@@ -238,19 +237,15 @@ TEST_P(ReplyWait, SilentCameraTakesTheWaitOfTheKind)
     EXPECT_EQ(after.timedSelects - before.timedSelects, c.waits);
     EXPECT_EQ(after.selectMs - before.selectMs, static_cast<std::uint64_t>(c.seconds) * 1000);
     EXPECT_EQ(after.sleeps - before.sleeps, 0u);
-    // Besides, on the clock: tells this kind's wait from the next longer one
-    // the client has (or, for the longest, from that wait taken twice); a
-    // stall under load would have to last the difference (3 s and more).
-    EXPECT_LT(took, c.below);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReplyWait,
-    ::testing::Values(WaitCase{"Internet2s", 0x1b, L"", L"", 2, 1, 5}, WaitCase{"WifiScan5s", 0x13, L"", L"", 5, 1, 10},
-                      WaitCase{"SignUp10s", 0x15, L"REGISTER\nUSERNAME:u\nACCOUNT:a\nPASSWORD:p\n", L"", 10, 1, 20},
-                      WaitCase{"Bind10s", 0x15, L"BIND\nUSERNAME:u\nPASSWORD:p\nDEVICENAME:d\n", L"", 10, 1, 20},
-                      WaitCase{"OtherCloudText2s", 0x15, L"STATUS", L"", 2, 1, 10},
-                      WaitCase{"InternetAfterSilentLogin4s", 0x1b, L"", L"typed", 4, 2, 7}),
+    ::testing::Values(WaitCase{"Internet2s", 0x1b, L"", L"", 2, 1}, WaitCase{"WifiScan5s", 0x13, L"", L"", 5, 1},
+                      WaitCase{"SignUp10s", 0x15, L"REGISTER\nUSERNAME:u\nACCOUNT:a\nPASSWORD:p\n", L"", 10, 1},
+                      WaitCase{"Bind10s", 0x15, L"BIND\nUSERNAME:u\nPASSWORD:p\nDEVICENAME:d\n", L"", 10, 1},
+                      WaitCase{"OtherCloudText2s", 0x15, L"STATUS", L"", 2, 1},
+                      WaitCase{"InternetAfterSilentLogin4s", 0x1b, L"", L"typed", 4, 2}),
     [](const ::testing::TestParamInfo<WaitCase> &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -304,12 +299,10 @@ TEST_F(KeslRig, RequestGivesUpAfterTenSilentTries)
     const Received done = askingPage.Of(WM_KESL_REQUEST_DONE).at(0);
     EXPECT_EQ(done.wParam, KESL_NO_REPLY);
     EXPECT_GE(SinceStart(done), 20.0);
-    // Ten tries of the login's 2 s wait, not of the scan's 5 s one (50 s):
-    // a load that stalls the worker for the 30 s between cannot reach it.
-    EXPECT_LT(SinceStart(done), 50.0);
     EXPECT_EQ(Sent(cam, "login").size(), 10u);
-    // And no more than that, whatever the load: the worker asked for ten
-    // reply waits and no pause (without a login tick there is no floor).
+    // Ten tries of the login's 2 s wait, not of the scan's 5 s one, whatever
+    // the load: the worker asked for ten reply waits of 2 s and no pause
+    // (without a login tick there is no floor).
     const AskedWaits asked = AskedOfTheWorker();
     EXPECT_EQ(asked.timedSelects, 10u);
     EXPECT_EQ(asked.selectMs, 10 * kReplyWaitMs);
